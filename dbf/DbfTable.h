@@ -1,0 +1,154 @@
+#pragma once
+// Read-only access to one dBase-family table: exclusive open, header and
+// descriptor checks, a cursor over whole records read in blocks, and field
+// objects that decode the current record on every request.
+#include "dbf/Error.h"
+#include "dbf/FormatSettings.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ledra::dbf {
+
+// Positions in the platform's field type enumeration; DataType() reports these.
+enum FieldType : int {
+    ftUnknown = 0, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat,
+    ftCurrency, ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc,
+    ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary,
+    ftCursor, ftFixedChar, ftWideString, ftLargeint
+};
+
+// The platform's name of a data type ("String", "Integer", "LargeInt", ...),
+// as used in the type-mismatch message.
+const char* fieldTypeName(int dataType);
+
+enum class DbfVariant { dBaseIII, Clipper, dBaseIV, dBaseVII, FoxPro, VisualFoxPro };
+
+// A field value. A string view points into the table's own buffers and stays
+// valid until the cursor moves, the table closes, or the same field is asked
+// for its value again.
+using Value = std::variant<std::monostate, std::string_view, std::int32_t,
+                           std::int64_t, double, bool, Date>;
+
+inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+class DbfTable;
+
+class DbfField {
+public:
+    const std::string& FullName() const { return name_; }
+    int DataType() const { return dataType_; }
+    int Size() const { return size_; }
+
+    bool IsNull() const;
+    // Text of the value for the current record ("" when it has none).
+    std::string AsString() const;
+    // Same text without a heap allocation: a view into a buffer owned by
+    // the field, valid until the next call on this field or cursor move.
+    std::string_view AsStringView() const;
+    Value AsVariant() const;
+
+    char TypeLetter() const { return letter_; }
+    int Width() const { return width_; }
+    int Decimals() const { return decimals_; }
+    int Offset() const { return offset_; }  // byte offset within the record
+    int Index() const { return index_; }
+
+private:
+    friend class DbfTable;
+    friend struct DbfTableAccess;
+    DbfTable* table_ = nullptr;
+    std::string name_;
+    char letter_ = 'C';
+    int dataType_ = ftUnknown;
+    int size_ = 0;
+    int width_ = 0;
+    int decimals_ = 0;
+    int offset_ = 0;
+    int index_ = 0;
+    std::uint8_t flags_ = 0;  // VisualFoxPro descriptor flags
+    int nullBit_ = -1;        // VisualFoxPro CanStoreNull bit number, -1 if none
+    mutable std::string scratch_;
+};
+
+class DbfTable {
+public:
+    // How the field objects are made at open.
+    enum class FieldMode {
+        Descriptors,  // one field per descriptor of the file
+        CompanyList   // the four fixed character fields COD_SEG, EMPRESA, INIVIG, FIMVIG
+    };
+
+    static constexpr int BufferSize = 4096;
+    static constexpr int MemoBlockSize = 512;
+    // Upper bound on a fixed field's text in the company-list mode.
+    static constexpr int FixedFieldCapacity = 8192;
+
+    explicit DbfTable(std::string objectName, bool skipDeleted = false,
+                      FieldMode mode = FieldMode::Descriptors);
+    ~DbfTable();
+    DbfTable(const DbfTable&) = delete;
+    DbfTable& operator=(const DbfTable&) = delete;
+
+    // Object name, e.g. "tbDados"; it prefixes some failure texts.
+    const std::string& Name() const { return objectName_; }
+
+    // Path in Windows-1252 bytes, exactly as it appears in failure texts.
+    void SetFileName(std::string path);
+    const std::string& FileName() const { return fileName_; }
+
+    // Formats used by AsString for dates and floating-point values; defaults
+    // to the Brazilian ones. The object must outlive the table's use.
+    void SetFormats(const FormatSettings* fs);
+    const FormatSettings& Formats() const { return *formats_; }
+
+    bool SkipDeleted() const { return skipDeleted_; }
+    void SetSkipDeleted(bool on) { skipDeleted_ = on; }
+
+    void Open();    // throws ledra::Error with the open-failure texts
+    void Close();   // closing a closed table does nothing
+    bool Active() const;
+
+    bool Eof() const;
+    void First();
+    void Next();
+
+    // Whole records in the file, deleted ones included (from the file size).
+    std::int64_t RecordCount() const;
+    // Record number (from 1, deleted records counted) of the current record;
+    // 0 when there is none.
+    std::int64_t RecNo() const;
+    // Deletion flag of the current record.
+    bool CurrentDeleted() const;
+
+    int FieldCount() const;
+    DbfField& Fields(int index);
+    // Name lookup ignoring letter case; throws "<object>: Field '<name>' not found".
+    DbfField& FieldByName(std::string_view name);
+    // Same lookup; nullptr when there is no such field.
+    DbfField* FindField(std::string_view name);
+
+    DbfVariant Variant() const;
+    std::int64_t HeaderLength() const;
+    int RecordLength() const;
+
+    // The current record's bytes (RecordLength() of them), empty when none.
+    std::string_view RecordBytes() const;
+
+private:
+    friend class DbfField;
+    friend struct DbfTableAccess;
+    struct Impl;
+    std::string objectName_;
+    std::string fileName_;
+    bool skipDeleted_;
+    FieldMode mode_;
+    const FormatSettings* formats_;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace ledra::dbf

@@ -1,0 +1,48 @@
+#pragma once
+// Regional formats used wherever a value is turned into text: dates in the
+// short date format, floating-point texts with the decimal separator,
+// percentages with the thousands separator, report times in the long time
+// format. Filled by platform/ from the user's settings; tests build their own.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ledra {
+
+struct Date {
+    int year = 0;   // 1..9999
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
+    friend bool operator==(const Date&, const Date&) = default;
+};
+
+struct DateTime {
+    Date date;
+    int hour = 0, minute = 0, second = 0;
+};
+
+struct FormatSettings {
+    char decimalSeparator = ',';
+    char thousandSeparator = '.';
+    // Tokens: d dd m mm yy yyyy; anything else is copied as is.
+    std::string shortDateFormat = "dd/mm/yyyy";
+    // Tokens: h hh n nn s ss (n = minutes); anything else is copied as is.
+    std::string longTimeFormat = "hh:nn:ss";
+
+    static FormatSettings brazilian() { return FormatSettings{}; }
+};
+
+// Date in the short date format.
+std::string formatDate(const Date& d, const FormatSettings& fs);
+// Time of day in the long time format.
+std::string formatTime(const DateTime& t, const FormatSettings& fs);
+// The general floating-point text: 15 significant digits, no trailing zeros,
+// scientific form only for magnitudes >= 1e15 or < 1e-4, the regional decimal
+// separator. Appends to out, so callers can reuse a buffer.
+void appendGeneralFloat(std::string& out, double value, const FormatSettings& fs);
+std::string formatGeneralFloat(double value, const FormatSettings& fs);
+// Days since 30 December 1899 (the day number of a date value).
+std::int64_t dayNumber(const Date& d);
+bool isValidDate(int year, int month, int day);
+
+} // namespace ledra

@@ -1,0 +1,18 @@
+#pragma once
+// Hands a file to the program the system associates with its type. Answers a
+// code in the manner of ShellExecute: above 32 is success; 2 file not found,
+// 3 path not found, 5 access denied, 8 out of memory, 26 sharing violation,
+// 31 no program associated with the type, and so on.
+#include <string>
+
+namespace ledra::platform {
+
+// Path in UTF-8. Never waits for the program it starts. On POSIX the desktop's
+// opener (xdg-open, open) is started by argument vector, never through a shell.
+int shellOpen(const std::string& path);
+
+// The message the user is shown for a shell failure code, or nullptr for
+// codes that show nothing (success included).
+const char* shellErrorMessage(int code);
+
+} // namespace ledra::platform

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a build needs, only those that are missing.
+# Usage: scripts/setup.sh [base] [qt] [windows] [fuzz] [bench]   (default: base qt)
+set -euo pipefail
+
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(base qt)
+
+want=()
+for g in "${groups[@]}"; do
+  case "$g" in
+    base)    want+=(g++ cmake make libgtest-dev libgmock-dev) ;;
+    qt)      want+=(qt6-base-dev xvfb xauth) ;;
+    windows) want+=(mingw-w64 wine64 googletest) ;;
+    fuzz)    want+=(clang libclang-rt-14-dev) ;;
+    bench)   want+=(libbenchmark-dev libshp-dev) ;;
+    *) echo "setup.sh: unknown group '$g'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

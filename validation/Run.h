@@ -1,0 +1,86 @@
+#pragma once
+// The validation run behind "&Criticar": from the file kind and the two
+// paths to the last report line.
+#include "dbf/FormatSettings.h"
+#include "platform/Clock.h"
+#include "validation/Findings.h"
+#include "validation/RunHost.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ledra::validation {
+
+// Table names of each kind: index 0 Sobrevivência, 1 Morte, 2 Invalidez, 3 Renda.
+struct KindTables {
+    const char* active;
+    const char* exits;
+};
+extern const std::array<KindTables, 4> kKindTables;
+
+struct RunInput {
+    int kind = -1;              // -1 none chosen, else 0..3
+    std::string activePath;     // as typed (Windows-1252), untrimmed
+    std::string exitsPath;
+};
+
+struct RunEnvironment {
+    std::string catalogFolder;  // Windows-1252, with its trailing separator
+    const FormatSettings* formats = nullptr;
+    const platform::Clock* clock = nullptr;
+    FindingObserver* observer = nullptr;  // optional
+};
+
+// Figures of one field's structure row after the run.
+struct FieldOutcome {
+    std::string name;       // trimmed catalogue name
+    int position = 0;
+    std::int32_t erroNulo = 0;
+    std::int32_t erroDom = 0;
+};
+
+struct FileOutcome {
+    std::string tableName;
+    std::string path;
+    bool given = false;        // path not blank
+    bool opened = false;
+    bool structureOk = false;
+    bool valid = false;        // arquivoValido at the end
+    bool blockWritten = false;
+    std::int32_t records = 0;
+    std::vector<FieldOutcome> fields;
+    std::int32_t prodSemDataNasc = 0;
+    std::int32_t nascMaior = 0;   // qtdNascMaiorInicio or qtdNascMaiorEvento
+};
+
+struct MonthlyCell {
+    std::int32_t qtdM = 0;
+    std::int32_t qtdF = 0;
+};
+
+// What a run leaves behind, for front ends that report more than the text.
+struct RunOutcome {
+    bool started = false;      // false when refused for lack of a kind
+    bool completed = false;    // reached the end line
+    std::optional<std::string> error;  // the text of the error that ended the run
+    int kind = -1;
+    std::string anoAnalise;
+    std::string codEmpresa, nomeEmpresa;
+    FileOutcome active, exits;
+    std::array<std::array<MonthlyCell, 9>, 12> monthly{};  // [month-1][reason-1]
+    std::vector<std::string> messages;  // message box texts, in order
+    // Completed with both files valid and holding records, every counter 0
+    // and no message box.
+    bool clean() const;
+};
+
+// Runs the validation. Errors that end the run propagate as ledra::Error
+// (after outcome->error is set when an outcome is given); the host keeps the
+// lines already written.
+void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& host,
+                    RunOutcome* outcome = nullptr);
+
+} // namespace ledra::validation
