@@ -1,0 +1,56 @@
+#include "tests/support/TestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace ledra::test {
+
+TempDir::TempDir() {
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (;;) {
+        auto candidate = std::filesystem::temp_directory_path()
+                         / ("qvd-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::file(const std::string& name) const {
+    if (name.empty()) return (path_ / "").string();
+    return (path_ / name).string();
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void RecordingHost::replaceLine(int index, std::string_view line) {
+    if (index < 0 || static_cast<std::size_t>(index) >= lines.size())
+        throw std::out_of_range("replaceLine: no line " + std::to_string(index));
+    lines[static_cast<std::size_t>(index)] = std::string(line);
+}
+
+std::string RecordingHost::text() const {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+} // namespace ledra::test
