@@ -73,6 +73,7 @@ private:
     std::uint8_t flags_ = 0;  // VisualFoxPro descriptor flags
     int nullBit_ = -1;        // VisualFoxPro CanStoreNull bit number, -1 if none
     mutable std::string scratch_;
+    mutable std::string raw_;  // the field's bytes when it runs past the record
 };
 
 class DbfTable {

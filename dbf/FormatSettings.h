@@ -34,6 +34,8 @@ struct FormatSettings {
 
 // Date in the short date format.
 std::string formatDate(const Date& d, const FormatSettings& fs);
+// Same, appended to out, so callers can reuse a buffer.
+void appendDate(std::string& out, const Date& d, const FormatSettings& fs);
 // Time of day in the long time format.
 std::string formatTime(const DateTime& t, const FormatSettings& fs);
 // The general floating-point text: 15 significant digits, no trailing zeros,

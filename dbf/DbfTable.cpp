@@ -1,0 +1,776 @@
+#include "dbf/DbfTable.h"
+#include "dbf/FieldDecode.h"
+
+#include "platform/ExclusiveFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+namespace ledra::dbf {
+
+namespace {
+
+constexpr std::uint8_t kCanStoreNull = 0x02;
+constexpr std::uint8_t kBinaryColumn = 0x04;
+constexpr std::uint8_t kAutoIncrement = 0x08;
+
+// Memo files never hand out more than this per field value; a pointer or a
+// length taken from a broken memo file must not make us swallow gigabytes.
+constexpr std::uint64_t kMemoLimit = std::uint64_t{64} << 20;
+
+enum class MemoKind { None, Dbt3, Dbt4, Fpt };
+
+const FormatSettings& defaultFormats() {
+    static const FormatSettings fs = FormatSettings::brazilian();
+    return fs;
+}
+
+bool selectVariant(std::uint8_t version, DbfVariant& variant, MemoKind& memo) {
+    switch (version) {
+    case 0x03: variant = DbfVariant::dBaseIII; memo = MemoKind::None; return true;
+    case 0x83: variant = DbfVariant::dBaseIII; memo = MemoKind::Dbt3; return true;
+    case 0x07: variant = DbfVariant::Clipper; memo = MemoKind::None; return true;
+    case 0x7B:
+    case 0x8E: variant = DbfVariant::dBaseIV; memo = MemoKind::None; return true;
+    case 0x8B: variant = DbfVariant::dBaseIV; memo = MemoKind::Dbt4; return true;
+    case 0x04: variant = DbfVariant::dBaseVII; memo = MemoKind::None; return true;
+    case 0x8C: variant = DbfVariant::dBaseVII; memo = MemoKind::Dbt4; return true;
+    case 0xF5: variant = DbfVariant::FoxPro; memo = MemoKind::Fpt; return true;
+    case 0x30:
+    case 0x31: variant = DbfVariant::VisualFoxPro; memo = MemoKind::Fpt; return true;
+    default: return false;
+    }
+}
+
+std::uint32_t le16(const unsigned char* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
+std::uint32_t be16(const unsigned char* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
+std::uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
+std::uint32_t be32(const unsigned char* p) { return (be16(p) << 16) | be16(p + 2); }
+std::uint64_t le64(const unsigned char* p) { return le32(p) | (std::uint64_t{le32(p + 4)} << 32); }
+std::uint64_t be64(const unsigned char* p) { return (std::uint64_t{be32(p)} << 32) | be32(p + 4); }
+
+double bitsToDouble(std::uint64_t u) {
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}
+
+const unsigned char* bytesOf(std::string_view s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+bool allBytes(std::string_view s, char c) {
+    return std::all_of(s.begin(), s.end(), [c](char x) { return x == c; });
+}
+
+std::string_view upToZero(std::string_view s) {
+    const auto z = s.find('\0');
+    return z == std::string_view::npos ? s : s.substr(0, z);
+}
+
+// dBase 7 stores numbers big-endian with the sign bit inverted, so that the
+// bytes sort like the values.
+std::int32_t dBase7Int(const unsigned char* p) {
+    return static_cast<std::int32_t>(be32(p) ^ 0x80000000u);
+}
+
+double dBase7Double(const unsigned char* p) {
+    std::uint64_t u = be64(p);
+    if (u & 0x8000000000000000ull) u &= ~0x8000000000000000ull;
+    else u = ~u;
+    return bitsToDouble(u);
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+std::string buildName(const unsigned char* area, std::size_t n) {
+    std::size_t len = 0;
+    while (len < n && area[len] != 0) ++len;
+    std::size_t b = 0;
+    while (b < len && area[b] <= 0x20) ++b;
+    while (len > b && area[len - 1] <= 0x20) --len;
+    std::string name(reinterpret_cast<const char*>(area + b), len - b);
+    for (char& c : name) c = upper(c);
+    return name;
+}
+
+struct Descriptor {
+    std::string name;
+    char letter = 0;
+    int length = 0;
+    int decimals = 0;
+    std::uint8_t flags = 0;
+};
+
+struct TypeInfo {
+    int dataType;
+    int size;
+    int width;
+};
+
+// Data type, size and width of a descriptor; dataType ftUnknown when the
+// letter makes no field. Throws for letters the variant does not allow.
+TypeInfo typeOf(const Descriptor& d, DbfVariant v) {
+    const bool vfp = v == DbfVariant::VisualFoxPro;
+    const bool atLeastIV = v == DbfVariant::dBaseIV || v == DbfVariant::dBaseVII
+                           || v == DbfVariant::FoxPro || vfp;
+    const bool binary = vfp && (d.flags & kBinaryColumn);
+    const int wide = d.length + 256 * d.decimals;
+    switch (d.letter) {
+    case 'B':
+    case 'G':
+        if (!atLeastIV)
+            throw Error("DbfTable.InitFieldDefs: DBF Version must be greater then dBaseIII for "
+                        "field type \"B\" and \"G\"!");
+        break;
+    case 'P':
+        if (v != DbfVariant::FoxPro && !vfp)
+            throw Error("DbfTable.InitFieldDefs: DBF Version must be FoxPro or greater for field "
+                        "type \"P\"!");
+        break;
+    case 'T':
+    case 'Y':
+        if (!vfp)
+            throw Error(std::string("DbfTable.InitFieldDefs: DBF Version must be VisualFoxPro or "
+                                    "greater for field type \"")
+                        + d.letter + "\"!");
+        break;
+    case 'I':
+    case '+':
+    case 'O':
+    case '@':
+        if (!vfp && v != DbfVariant::dBaseVII)
+            throw Error("DbfTable.InitFieldDefs: DBF Version must be greater then dBaseV for "
+                        "field type \"+\", \"I\", \"O\" and \"@\"!");
+        break;
+    default:
+        break;
+    }
+    switch (d.letter) {
+    case 'C': return {binary ? ftBytes : ftString, wide, wide};
+    case 'N':
+    case 'F':
+        if (d.decimals != 0) return {ftFloat, 0, d.length};
+        return {d.length <= 9 ? ftInteger : ftLargeint, 0, d.length};
+    case 'D': return {ftDate, 0, 8};
+    case 'L': return {ftBoolean, 0, 1};
+    case 'M':
+        if (!vfp) return {ftMemo, 0, 10};
+        return {binary ? ftBlob : ftMemo, 0, 4};
+    case 'B': return vfp ? TypeInfo{ftFloat, 0, 8} : TypeInfo{ftBlob, 0, 10};
+    case 'G': return vfp ? TypeInfo{ftParadoxOle, 0, 4} : TypeInfo{ftGraphic, 0, 10};
+    case 'P': return {ftGraphic, 0, vfp ? 4 : 10};
+    case 'T': return {ftDateTime, 0, 8};
+    case 'Y': return {ftCurrency, 0, 8};
+    case 'I': return {(vfp && (d.flags & kAutoIncrement)) ? ftAutoInc : ftInteger, 0, 4};
+    case '+': return {ftAutoInc, 0, 4};
+    case 'O': return {ftFloat, 0, 8};
+    case '@': return {ftDateTime, 0, 8};
+    case '0': return {ftBytes, wide, wide};
+    default: return {ftUnknown, 0, 0};
+    }
+}
+
+std::string extensionLike(const std::string& path, const char* lowerExt) {
+    const auto sep = path.find_last_of("/\\");
+    auto dot = path.rfind('.');
+    if (dot != std::string::npos && sep != std::string::npos && dot < sep) dot = std::string::npos;
+    const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
+    // A table named in capitals (DADOS.DBF) has its memo in capitals too;
+    // this matters where file names are case-sensitive.
+    bool upperExt = dot != std::string::npos && dot + 1 < path.size();
+    if (upperExt)
+        for (std::size_t i = dot + 1; i < path.size(); ++i)
+            if (path[i] >= 'a' && path[i] <= 'z') upperExt = false;
+    std::string ext = lowerExt;
+    if (upperExt)
+        for (char& c : ext) c = upper(c);
+    return base + ext;
+}
+
+struct FixedField {
+    const char* name;
+    int size;
+};
+constexpr FixedField kCompanyFields[4] = {
+    {"COD_SEG", 5}, {"EMPRESA", 130}, {"INIVIG", 4}, {"FIMVIG", 4}};
+
+} // namespace
+
+const char* fieldTypeName(int dataType) {
+    static constexpr const char* kNames[] = {
+        "Unknown", "String", "SmallInt", "Integer", "Word", "Boolean", "Float",
+        "Currency", "BCD", "Date", "Time", "DateTime", "Bytes", "VarBytes", "AutoInc",
+        "Blob", "Memo", "Graphic", "FmtMemo", "ParadoxOle", "DBaseOle", "TypedBinary",
+        "Cursor", "FixedChar", "WideString", "LargeInt"};
+    if (dataType < 0 || dataType >= static_cast<int>(std::size(kNames))) return "Unknown";
+    return kNames[dataType];
+}
+
+struct DbfTable::Impl {
+    platform::ExclusiveFile file;
+    platform::ExclusiveFile memo;
+    bool open = false;
+    DbfVariant variant = DbfVariant::dBaseIII;
+    MemoKind memoKind = MemoKind::None;
+    std::uint64_t memoBlockSize = MemoBlockSize;
+    std::uint64_t memoSize = 0;
+    std::int64_t headerLength = 0;
+    int recordLength = 0;
+    int capacity = 0;
+    std::uint64_t fileSize = 0;
+
+    std::vector<DbfField> fields;  // one per descriptor of a Table-1 letter
+    std::vector<DbfField> fixed;   // company-list mode only
+    bool useFixed = false;
+    std::int64_t nullFlagsOffset = -1;
+    int nullFlagsWidth = 0;
+
+    std::vector<char> block;
+    int blockCount = 0;
+    int blockPos = 0;
+    std::int64_t blockFirst = 1;  // record number of block[0]
+
+    std::string record;
+    bool hasRecord = false;
+    std::int64_t recNo = 0;
+
+    std::vector<DbfField>& list() { return useFixed ? fixed : fields; }
+
+    bool loadBlock(std::int64_t first) {
+        blockFirst = first;
+        blockPos = 0;
+        blockCount = 0;
+        const std::uint64_t offset = static_cast<std::uint64_t>(headerLength)
+                                     + static_cast<std::uint64_t>(first - 1)
+                                           * static_cast<std::uint64_t>(recordLength);
+        const std::size_t got = file.readAt(offset, block.data(), block.size());
+        blockCount = static_cast<int>(got / static_cast<std::size_t>(recordLength));
+        return blockCount > 0;
+    }
+
+    void settle(bool skipDeleted) {
+        for (;;) {
+            if (blockPos >= blockCount) {
+                // A block that came back short was the end of the file.
+                if (blockCount < capacity || !loadBlock(blockFirst + blockCount)) {
+                    hasRecord = false;
+                    recNo = 0;
+                    return;
+                }
+                continue;
+            }
+            const char* r = block.data() + static_cast<std::size_t>(blockPos) * recordLength;
+            if (skipDeleted && r[0] == '*') {
+                ++blockPos;
+                continue;
+            }
+            record.assign(r, static_cast<std::size_t>(recordLength));
+            recNo = blockFirst + blockPos;
+            hasRecord = true;
+            return;
+        }
+    }
+
+    // The field's bytes in the current record. A field that the descriptors
+    // place past the record's end reads the missing bytes as blanks.
+    std::string_view bytes(const DbfField& f) const {
+        const std::int64_t off = f.offset_;
+        const std::int64_t w = f.width_;
+        if (off + w <= recordLength) return {record.data() + off, static_cast<std::size_t>(w)};
+        f.raw_.assign(static_cast<std::size_t>(w), ' ');
+        if (off < recordLength)
+            std::memcpy(f.raw_.data(), record.data() + off, static_cast<std::size_t>(recordLength - off));
+        return f.raw_;
+    }
+
+    bool nullBitSet(const DbfField& f) const {
+        if (variant != DbfVariant::VisualFoxPro || f.nullBit_ < 0 || nullFlagsOffset < 0) return false;
+        const int byteIndex = f.nullBit_ / 8;
+        if (byteIndex >= nullFlagsWidth) return false;
+        const std::int64_t at = nullFlagsOffset + byteIndex;
+        const auto b = at < recordLength ? static_cast<unsigned char>(record[static_cast<std::size_t>(at)])
+                                         : static_cast<unsigned char>(' ');
+        return (b >> (f.nullBit_ % 8)) & 1u;
+    }
+
+    // Memo text (or binary data) of one block into out; empty when the
+    // pointer leads nowhere.
+    void readMemo(std::uint64_t blockNo, std::string& out) {
+        out.clear();
+        if (!memo.isOpen()) return;
+        const std::uint64_t bs = memoKind == MemoKind::Dbt3 ? MemoBlockSize : memoBlockSize;
+        if (memoKind != MemoKind::Dbt3 && blockNo == 0) return;  // 0: no memo
+        if (blockNo > memoSize / bs) return;
+        const std::uint64_t at = blockNo * bs;
+        if (at >= memoSize) return;
+
+        unsigned char head[8];
+        if (memoKind == MemoKind::Fpt) {
+            if (memo.readAt(at, head, 8) != 8) return;
+            const std::uint64_t len = std::min<std::uint64_t>(be32(head + 4), memoSize - at - 8);
+            readExact(at + 8, len, out);
+            return;
+        }
+        if (memoKind == MemoKind::Dbt4 && memo.readAt(at, head, 8) == 8 && head[0] == 0xFF
+            && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+            const std::uint64_t stored = le32(head + 4);
+            const std::uint64_t len = std::min<std::uint64_t>(stored >= 8 ? stored - 8 : 0,
+                                                              memoSize - at - std::min<std::uint64_t>(8, memoSize - at));
+            readExact(at + 8, len, out);
+            return;
+        }
+        // dBase III: the text runs to the first end-of-file byte.
+        char chunk[512];
+        std::uint64_t pos = at;
+        while (out.size() < kMemoLimit) {
+            const std::size_t got = memo.readAt(pos, chunk, sizeof chunk);
+            if (got == 0) return;
+            const void* eof = std::memchr(chunk, 0x1A, got);
+            if (eof) {
+                out.append(chunk, static_cast<std::size_t>(static_cast<const char*>(eof) - chunk));
+                return;
+            }
+            out.append(chunk, got);
+            pos += got;
+        }
+    }
+
+    void readExact(std::uint64_t at, std::uint64_t len, std::string& out) {
+        len = std::min(len, kMemoLimit);
+        out.resize(static_cast<std::size_t>(len));
+        const std::size_t got = len ? memo.readAt(at, out.data(), out.size()) : 0;
+        out.resize(got);
+    }
+
+    void closeAll() {
+        file.close();
+        memo.close();
+        open = false;
+        fields.clear();
+        for (auto& f : fixed) {
+            f.offset_ = 0;
+            f.width_ = 0;
+            f.nullBit_ = -1;
+            f.flags_ = 0;
+        }
+        block.clear();
+        block.shrink_to_fit();
+        record.clear();
+        record.shrink_to_fit();
+        hasRecord = false;
+        recNo = 0;
+        blockCount = blockPos = 0;
+        blockFirst = 1;
+        nullFlagsOffset = -1;
+        nullFlagsWidth = 0;
+        memoSize = 0;
+        memoBlockSize = MemoBlockSize;
+        memoKind = MemoKind::None;
+        headerLength = 0;
+        recordLength = 0;
+        capacity = 0;
+        fileSize = 0;
+    }
+};
+
+DbfTable::DbfTable(std::string objectName, bool skipDeleted, FieldMode mode)
+    : objectName_(std::move(objectName)),
+      skipDeleted_(skipDeleted),
+      mode_(mode),
+      formats_(&defaultFormats()),
+      impl_(std::make_unique<Impl>()) {
+    if (mode_ == FieldMode::CompanyList) {
+        impl_->useFixed = true;
+        int i = 0;
+        for (const auto& fx : kCompanyFields) {
+            DbfField f;
+            f.table_ = this;
+            f.name_ = fx.name;
+            f.letter_ = 'C';
+            f.dataType_ = ftString;
+            f.size_ = fx.size;
+            f.index_ = i++;
+            impl_->fixed.push_back(std::move(f));
+        }
+    }
+}
+
+DbfTable::~DbfTable() = default;
+
+void DbfTable::SetFileName(std::string path) { fileName_ = std::move(path); }
+
+void DbfTable::SetFormats(const FormatSettings* fs) { formats_ = fs ? fs : &defaultFormats(); }
+
+bool DbfTable::Active() const { return impl_->open; }
+
+void DbfTable::Close() { impl_->closeAll(); }
+
+void DbfTable::Open() {
+    Close();
+    Impl& m = *impl_;
+    try {
+        const std::string notDbf = "DbfTable.Open: File \"" + fileName_ + "\" is not DBF file";
+        if (!m.file.open(fileName_)) throw Error("DbfTable.Open: Open error \"" + fileName_ + "\"");
+        m.fileSize = m.file.size();
+
+        unsigned char header[32];
+        if (m.file.readAt(0, header, 32) != 32) throw Error(notDbf);
+        if (!selectVariant(header[0], m.variant, m.memoKind)) throw Error(notDbf);
+        const bool v7 = m.variant == DbfVariant::dBaseVII;
+        if (m.variant == DbfVariant::VisualFoxPro && !(header[28] & 0x02)) m.memoKind = MemoKind::None;
+
+        m.headerLength = le16(header + 8);
+        m.recordLength = static_cast<int>(le16(header + 10));
+        if (m.recordLength == 0) throw Error(notDbf);
+        m.capacity = BufferSize / m.recordLength;
+        if (m.capacity == 0) throw Error("DbfTable.Open: BufferSize too small!");
+
+        if (m.memoKind != MemoKind::None) {
+            const std::string memoPath =
+                extensionLike(fileName_, m.memoKind == MemoKind::Fpt ? ".fpt" : ".dbt");
+            if (m.memo.open(memoPath)) {
+                m.memoSize = m.memo.size();
+                unsigned char mh[8];
+                std::uint32_t bs = 0;
+                if (m.memoKind == MemoKind::Dbt4) {
+                    unsigned char w[2];
+                    if (m.memo.readAt(20, w, 2) == 2) bs = le16(w);
+                } else if (m.memoKind == MemoKind::Fpt) {
+                    if (m.memo.readAt(0, mh, 8) == 8) bs = be16(mh + 6);
+                }
+                if (bs != 0) m.memoBlockSize = bs;
+            }
+        }
+
+        // Descriptors, read in one pass up to the 0x0D that ends them.
+        const std::uint64_t descStart = v7 ? 68 : 32;
+        const std::size_t descSize = v7 ? 48 : 32;
+        std::vector<Descriptor> descs;
+        {
+            std::vector<unsigned char> area;
+            std::uint64_t loaded = 0;
+            std::size_t pos = 0;
+            bool atEnd = false;
+            for (;;) {
+                while (!atEnd && area.size() - pos < descSize) {
+                    const std::size_t old = area.size();
+                    area.resize(old + 4096);
+                    const std::size_t got = m.file.readAt(descStart + loaded, area.data() + old, 4096);
+                    area.resize(old + got);
+                    loaded += got;
+                    if (got < 4096) atEnd = true;
+                }
+                if (area.size() > pos && area[pos] == 0x0D) break;
+                if (area.size() - pos < descSize) throw Error(notDbf);
+                const unsigned char* d = area.data() + pos;
+                Descriptor desc;
+                desc.name = buildName(d, v7 ? 32 : 11);
+                if (v7) {
+                    desc.letter = static_cast<char>(d[32]);
+                    desc.length = d[33];
+                    desc.decimals = d[34];
+                } else {
+                    desc.letter = static_cast<char>(d[11]);
+                    desc.length = d[16];
+                    desc.decimals = d[17];
+                    if (m.variant == DbfVariant::VisualFoxPro) desc.flags = d[18];
+                }
+                descs.push_back(std::move(desc));
+                pos += descSize;
+                // Keep the window small: drop what has been read.
+                if (pos >= 4096) {
+                    area.erase(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(pos));
+                    pos = 0;
+                }
+            }
+        }
+
+        std::unordered_set<std::string_view> seen;
+        std::int64_t offset = 1;
+        int nullBits = 0;
+        for (const auto& d : descs) {
+            if (!d.name.empty() && !seen.insert(d.name).second)
+                throw Error("A component named " + d.name + " already exists");
+            const TypeInfo t = typeOf(d, m.variant);
+            if (t.dataType == ftUnknown) continue;
+            DbfField f;
+            f.table_ = this;
+            f.name_ = d.name;
+            f.letter_ = d.letter;
+            f.dataType_ = t.dataType;
+            f.size_ = t.size;
+            f.width_ = t.width;
+            f.decimals_ = d.decimals;
+            f.offset_ = static_cast<int>(std::min<std::int64_t>(offset, 0x7FFF0000));
+            f.index_ = static_cast<int>(m.fields.size());
+            f.flags_ = d.flags;
+            if (m.variant == DbfVariant::VisualFoxPro) {
+                if (d.flags & kCanStoreNull) f.nullBit_ = nullBits++;
+                if (d.letter == '0' && d.name == "_NULLFLAGS") {
+                    m.nullFlagsOffset = f.offset_;
+                    m.nullFlagsWidth = t.width;
+                }
+            }
+            offset += t.width;
+            m.fields.push_back(std::move(f));
+        }
+
+        if (mode_ == FieldMode::CompanyList) {
+            for (auto& fx : m.fixed) {
+                const DbfField* src = nullptr;
+                for (const auto& f : m.fields)
+                    if (f.name_ == fx.name_) {
+                        src = &f;
+                        break;
+                    }
+                if (!src) throw Error(objectName_ + ": Field '" + fx.name_ + "' not found");
+                if (src->dataType_ != ftString)
+                    throw Error(objectName_ + ": Type mismatch for field '" + fx.name_
+                                + "', expecting: String actual: " + fieldTypeName(src->dataType_));
+                fx.offset_ = src->offset_;
+                fx.width_ = std::min(src->width_, FixedFieldCapacity);
+                fx.decimals_ = src->decimals_;
+                fx.flags_ = src->flags_;
+                fx.nullBit_ = src->nullBit_;
+            }
+        } else {
+            for (const auto& f : m.fields)
+                if (f.name_.empty()) throw Error(objectName_ + ": Field name missing");
+        }
+
+        m.block.assign(static_cast<std::size_t>(m.capacity) * m.recordLength, '\0');
+        m.record.assign(static_cast<std::size_t>(m.recordLength), ' ');
+        m.open = true;
+        First();
+    } catch (...) {
+        m.closeAll();
+        throw;
+    }
+}
+
+bool DbfTable::Eof() const { return !impl_->hasRecord; }
+
+void DbfTable::First() {
+    Impl& m = *impl_;
+    if (!m.open) return;
+    m.loadBlock(1);
+    m.settle(skipDeleted_);
+}
+
+void DbfTable::Next() {
+    Impl& m = *impl_;
+    if (!m.open || !m.hasRecord) return;
+    ++m.blockPos;
+    m.settle(skipDeleted_);
+}
+
+std::int64_t DbfTable::RecordCount() const {
+    const Impl& m = *impl_;
+    if (!m.open || m.fileSize <= static_cast<std::uint64_t>(m.headerLength)) return 0;
+    return static_cast<std::int64_t>((m.fileSize - static_cast<std::uint64_t>(m.headerLength))
+                                     / static_cast<std::uint64_t>(m.recordLength));
+}
+
+std::int64_t DbfTable::RecNo() const { return impl_->hasRecord ? impl_->recNo : 0; }
+
+bool DbfTable::CurrentDeleted() const { return impl_->hasRecord && impl_->record[0] == '*'; }
+
+int DbfTable::FieldCount() const { return static_cast<int>(impl_->list().size()); }
+
+DbfField& DbfTable::Fields(int index) {
+    auto& l = impl_->list();
+    if (index < 0 || index >= static_cast<int>(l.size()))
+        throw Error("List index out of bounds (" + std::to_string(index) + ")");
+    return l[static_cast<std::size_t>(index)];
+}
+
+DbfField* DbfTable::FindField(std::string_view name) {
+    for (auto& f : impl_->list())
+        if (sameName(f.name_, name)) return &f;
+    return nullptr;
+}
+
+DbfField& DbfTable::FieldByName(std::string_view name) {
+    if (DbfField* f = FindField(name)) return *f;
+    throw Error(objectName_ + ": Field '" + std::string(name) + "' not found");
+}
+
+DbfVariant DbfTable::Variant() const { return impl_->variant; }
+std::int64_t DbfTable::HeaderLength() const { return impl_->headerLength; }
+int DbfTable::RecordLength() const { return impl_->recordLength; }
+
+std::string_view DbfTable::RecordBytes() const {
+    if (!impl_->hasRecord) return {};
+    return impl_->record;
+}
+
+// ---- field values -------------------------------------------------------
+
+struct DbfTableAccess {
+    static Value decode(const DbfField& f, DbfTable::Impl& m, std::string_view b);
+};
+
+// What the field's bytes give; monostate when the field is null or has no
+// value. The large-integer and memo variant rules are applied on top.
+Value DbfTableAccess::decode(const DbfField& f, DbfTable::Impl& m, std::string_view b) {
+    const bool vfp = m.variant == DbfVariant::VisualFoxPro;
+    const auto* u = bytesOf(b);
+    switch (f.TypeLetter()) {
+    case 'C':
+        if (f.DataType() == ftBytes) return b;
+        return upToZero(b);
+    case '0':
+        return b;
+    case 'N':
+    case 'F': {
+        if (allBytes(b, ' ')) return {};
+        const std::string_view text = upToZero(b);
+        if (f.DataType() == ftFloat) {
+            double d;
+            if (parseFloatText(text, d)) return d;
+            return {};
+        }
+        std::int64_t v;
+        if (f.DataType() == ftInteger) {
+            if (parseIntegerText(text, INT32_MIN, INT32_MAX, v)) return static_cast<std::int32_t>(v);
+            return {};
+        }
+        if (parseIntegerText(text, INT64_MIN, INT64_MAX, v)) return v;
+        return {};
+    }
+    case 'D': {
+        if (allBytes(b, ' ')) return {};
+        Date d;
+        if (decodeDateText(b, d)) return d;
+        return {};
+    }
+    case 'L':
+        if (b[0] == 'T') return true;
+        if (b[0] == 'F') return false;
+        return {};
+    case 'M':
+    case 'B':
+    case 'G':
+    case 'P': {
+        if (vfp && f.TypeLetter() == 'B') return bitsToDouble(le64(u));
+        std::uint64_t blockNo = 0;
+        if (vfp) {
+            blockNo = le32(u);
+        } else {
+            if (allBytes(b, ' ')) return f.DataType() == ftMemo ? Value{std::string_view{}} : Value{};
+            std::int64_t v;
+            if (!parseIntegerText(upToZero(b), INT64_MIN, INT64_MAX, v) || v < 0)
+                return std::string_view{};
+            blockNo = static_cast<std::uint64_t>(v);
+        }
+        m.readMemo(blockNo, f.scratch_);
+        return std::string_view(f.scratch_);
+    }
+    case 'I':
+    case '+':
+        if (vfp) return static_cast<std::int32_t>(le32(u));
+        return dBase7Int(u);
+    case 'O':
+        if (vfp) return bitsToDouble(le64(u));
+        return dBase7Double(u);
+    case 'Y':
+        return static_cast<double>(static_cast<std::int64_t>(le64(u))) / 10000.0;
+    case 'T':
+    case '@': {
+        if (allBytes(b, '\0') || allBytes(b, ' ')) return {};
+        std::int64_t jdn;
+        if (f.TypeLetter() == 'T') {
+            jdn = static_cast<std::int32_t>(le32(u));
+        } else {
+            // Milliseconds since the start of the Julian day count; positive
+            // values come both plain and with dBase 7's inverted sign bit.
+            std::uint64_t bits = be64(u);
+            bits &= ~0x8000000000000000ull;
+            const double ms = bitsToDouble(bits);
+            if (!(ms >= 0.0 && ms < 1e18)) return {};
+            jdn = static_cast<std::int64_t>(ms / 86400000.0);
+        }
+        Date d;
+        if (julianDayToDate(jdn, d)) return d;
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+bool DbfField::IsNull() const {
+    if (!table_) return true;
+    DbfTable::Impl& m = *table_->impl_;
+    if (!m.hasRecord || width_ == 0) return true;
+    const bool vfp = m.variant == DbfVariant::VisualFoxPro;
+    if (letter_ != 'M' && letter_ != 'G' && letter_ != 'P' && m.nullBitSet(*this)) return true;
+    const std::string_view b = m.bytes(*this);
+    switch (letter_) {
+    case 'N':
+    case 'F':
+    case 'D':
+    case 'L':
+        return allBytes(b, ' ');
+    case 'M':
+    case 'B':
+    case 'G':
+    case 'P':
+        return !vfp && allBytes(b, ' ');
+    case 'T':
+    case '@':
+        return allBytes(b, '\0') || allBytes(b, ' ');
+    default:
+        return false;
+    }
+}
+
+Value DbfField::AsVariant() const {
+    if (!table_) return {};
+    DbfTable::Impl& m = *table_->impl_;
+    if (!m.hasRecord || width_ == 0) return dataType_ == ftMemo ? Value{std::string_view{}} : Value{};
+    if (letter_ != 'M' && letter_ != 'G' && letter_ != 'P' && m.nullBitSet(*this)) return {};
+    Value v = DbfTableAccess::decode(*this, m, m.bytes(*this));
+    if (dataType_ == ftLargeint && isNull(v) && !IsNull()) return std::int64_t{0};
+    return v;
+}
+
+std::string_view DbfField::AsStringView() const {
+    if (!table_) return {};
+    DbfTable::Impl& m = *table_->impl_;
+    if (!m.hasRecord || width_ == 0) return {};
+    if (letter_ != 'M' && letter_ != 'G' && letter_ != 'P' && m.nullBitSet(*this)) return {};
+    const Value v = DbfTableAccess::decode(*this, m, m.bytes(*this));
+    const FormatSettings& fs = table_->Formats();
+    return std::visit(
+        [&](const auto& x) -> std::string_view {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return {};
+            } else if constexpr (std::is_same_v<T, std::string_view>) {
+                return x;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                return x ? std::string_view("True") : std::string_view("False");
+            } else {
+                scratch_.clear();
+                if constexpr (std::is_same_v<T, Date>) appendDate(scratch_, x, fs);
+                else if constexpr (std::is_same_v<T, double>) appendGeneralFloat(scratch_, x, fs);
+                else appendDecimal(scratch_, static_cast<std::int64_t>(x));
+                return scratch_;
+            }
+        },
+        v);
+}
+
+std::string DbfField::AsString() const { return std::string(AsStringView()); }
+
+} // namespace ledra::dbf
