@@ -1,0 +1,105 @@
+#include "tests/validation/Fixtures.h"
+
+#include <stdexcept>
+
+namespace ledra::test {
+
+using dbf::DbfWriter;
+using dbf::FieldSpec;
+
+void writeTabelas(const std::string& path, const std::vector<RuleRow>& rows) {
+    DbfWriter w({{"TABELA", 'C', 20}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10}, {"DEPENDE", 'C', 10},
+                 {"TIPO", 'N', 3}, {"TAMANHO", 'N', 4}, {"DOMINIO", 'N', 2}, {"NULO", 'N', 2},
+                 {"DATA", 'N', 2}, {"POSITIVO", 'N', 2}, {"ZEROS", 'N', 2}, {"ORDEM", 'N', 4},
+                 {"ZEROSESQ", 'N', 2}, {"SOMA", 'N', 2}});
+    for (const auto& r : rows)
+        w.addRecord({r.tabela, r.ramo, r.campo, r.depende, r.tipo, r.tamanho, r.dominio, r.nulo,
+                     r.data, "0", r.zeros, r.ordem, r.zerosesq, "0"},
+                    r.deleted);
+    w.writeFile(path);
+}
+
+void writeAnexos(const std::string& path, const std::vector<DomainRow>& rows, int valor1Width) {
+    DbfWriter w({{"TABELA", 'C', 20}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10},
+                 {"VALOR1", 'C', valor1Width}, {"VALOR2", 'C', 2}});
+    for (const auto& r : rows) w.addRecord({r.tabela, r.ramo, r.campo, r.valor1, r.valor2});
+    w.writeFile(path);
+}
+
+void writeCompanies(const std::string& path, const std::vector<Company>& rows) {
+    DbfWriter w({{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 130}, {"INIVIG", 'C', 4}, {"FIMVIG", 'C', 4}});
+    for (const auto& c : rows) w.addRecord({c.code, c.name, c.inivig, c.fimvig}, c.deleted);
+    w.writeFile(path);
+}
+
+RunFixture::RunFixture() = default;
+
+void RunFixture::addTable(const std::string& tabela, const std::vector<FieldSpec>& fields) {
+    int pos = 1;
+    for (const auto& f : fields) {
+        RuleRow r;
+        r.tabela = tabela;
+        r.campo = f.name;
+        switch (f.type) {
+        case 'C': r.tipo = "1"; r.tamanho = std::to_string(f.length); break;
+        case 'N': r.tipo = f.decimals ? "6" : (f.length <= 9 ? "3" : "25"); r.tamanho = "0"; break;
+        case 'D': r.tipo = "9"; r.tamanho = "0"; break;
+        case 'L': r.tipo = "5"; r.tamanho = "0"; break;
+        default: throw std::logic_error("fixture: unsupported type");
+        }
+        r.ordem = std::to_string(pos++);
+        rules.push_back(r);
+    }
+}
+
+RuleRow& RunFixture::rule(const std::string& tabela, const std::string& campo) {
+    for (auto& r : rules)
+        if (r.tabela == tabela && r.campo == campo) return r;
+    throw std::logic_error("fixture: no rule " + tabela + "." + campo);
+}
+
+void RunFixture::writeCatalogue() const {
+    writeTabelas(dir.file("tabelas.dbf"), rules);
+    writeAnexos(dir.file("anexos.dbf"), domain);
+    writeCompanies(dir.file("DadosOrn.DBF"), companies);
+}
+
+std::string RunFixture::writeInput(const std::string& name, const std::vector<FieldSpec>& fields,
+                                   const std::vector<std::vector<std::string>>& records,
+                                   const std::vector<bool>& deleted) const {
+    DbfWriter w(fields);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        w.addRecord(records[i], i < deleted.size() && deleted[i]);
+    const std::string path = dir.file(name);
+    w.writeFile(path);
+    return path;
+}
+
+void RunFixture::run(int kind, const std::string& activePath, const std::string& exitsPath) {
+    writeCatalogue();
+    validation::RunInput in;
+    in.kind = kind;
+    in.activePath = activePath;
+    in.exitsPath = exitsPath;
+    validation::RunEnvironment env;
+    env.catalogFolder = dir.folder();
+    env.formats = &formats;
+    env.clock = &clock;
+    env.observer = observer;
+    validation::executaCritica(in, env, host, &outcome);
+}
+
+std::vector<FieldSpec> atSobFields() {
+    return {{"COD_EMP", 'C', 5}, {"CPF", 'C', 11}, {"DATA_NASC", 'C', 8}, {"DATA_INGR", 'C', 8},
+            {"PRODUTO", 'C', 3}, {"SEXO", 'C', 1}};
+}
+std::vector<FieldSpec> saSobFields() {
+    return {{"COD_EMP", 'C', 5}, {"DATA_NASC", 'C', 8}, {"DAT_EVENTO", 'C', 8}, {"DATA_AVISO", 'C', 8},
+            {"MOT_SAIDA", 'C', 3}, {"SEXO", 'C', 1}};
+}
+std::vector<FieldSpec> beRenFields() {
+    return {{"COD_EMP", 'C', 5}, {"DATA_NASC", 'C', 8}, {"DAT_INICIO", 'C', 8}};
+}
+std::vector<FieldSpec> sbRenFields() { return saSobFields(); }
+
+} // namespace ledra::test

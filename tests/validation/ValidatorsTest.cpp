@@ -1,0 +1,153 @@
+// The value validators and the conversions the checks build on.
+#include "dbf/Error.h"
+#include "validation/ReportBlock.h"
+#include "validation/Validators.h"
+#include "validation/ValueText.h"
+
+#include <gtest/gtest.h>
+
+namespace ledra::validation {
+namespace {
+
+TEST(ValidaTamanho, TrimsThenCountsEveryCharacter) {
+    struct Case { const char* text; int expected; bool ok; };
+    const Case cases[] = {
+        {"  012  ", 3, true}, {"012", 4, false}, {"0 12", 4, true}, {"   ", 0, true},
+        {"", 0, true},        {"\t012\x01", 3, true}, {"AB1", 3, true}, {"012", 2, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(validaTamanho(c.text, c.expected), c.ok) << '"' << c.text << "\" " << c.expected;
+}
+
+TEST(ValidaCPF, AnswersByTheCheckDigits) {
+    struct Case { const char* text; bool ok; };
+    const Case cases[] = {
+        {"52998224725", true},
+        {"529.982.247-25", true},     // two points and the hyphen go
+        {"52998224726", false},       // second check digit wrong
+        {"52998224735", false},       // first check digit wrong
+        {"11111111111", false},       // one repeated digit, digits agree
+        {"111.111.111-11", false},
+        {"00000000000", false},
+        {"529982247250", true},       // a twelfth character takes no part
+        {"5299822479", false},        // ten characters, tenth not the check digit
+        {"52998224725 ", true},
+        {"5299822472X", false},       // non-digit in the 11th place only fails
+        {"529.982.247-2.5", false},   // a third point stays and is the 11th character
+    };
+    for (const auto& c : cases) EXPECT_EQ(validaCPF(c.text), c.ok) << c.text;
+}
+
+TEST(ValidaCPF, RaisesWhereItWouldReadPastTheTextOrANonDigit) {
+    EXPECT_THROW(validaCPF(""), Error);
+    EXPECT_THROW(validaCPF("5299822472"), Error);    // needs an 11th character
+    EXPECT_THROW(validaCPF("529.982.247"), Error);   // nine characters remain
+    EXPECT_THROW(validaCPF("5299A224725"), Error);   // letter among the first nine
+    EXPECT_THROW(validaCPF("529 982 247 25"), Error);
+    try {
+        validaCPF("5299A224725");
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "'A' is not a valid integer value");
+    }
+    // A text made only of what punctuation removal leaves untouched is all one character.
+    EXPECT_FALSE(validaCPF("."));
+}
+
+TEST(ValidaAnoMes, YearFrom1900ToFiveAheadAndAMonth) {
+    struct Case { const char* text; bool ok; };
+    const Case cases[] = {
+        {"190001", true},   {"189912", false}, {"202600", false}, {"202613", false},
+        {"2026", false},    {"20261231", true}, {"20261299", true}, {"203112", true},
+        {"203201", false},  {"2026 1", true},  {"20261 ", false}, {"20A601", false},
+        {"", false},        {" 202601", false}, {"2026-1", false}, {"202612  ", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(validaAnoMes(c.text, 2026), c.ok) << '"' << c.text << '"';
+}
+
+TEST(ValueText, IntegerConversionsOfValues) {
+    EXPECT_EQ(valueToInt32(dbf::Value{2.5}), 2);
+    EXPECT_EQ(valueToInt32(dbf::Value{3.5}), 4);
+    EXPECT_EQ(valueToInt32(dbf::Value{-2.5}), -2);
+    EXPECT_EQ(valueToInt32(dbf::Value{2.6}), 3);
+    EXPECT_EQ(valueToInt32(dbf::Value{true}), -1);
+    EXPECT_EQ(valueToInt32(dbf::Value{false}), 0);
+    EXPECT_EQ(valueToInt32(dbf::Value{Date{1900, 1, 1}}), 2);
+    EXPECT_EQ(valueToInt32(dbf::Value{std::int64_t{-7}}), -7);
+    EXPECT_THROW(valueToInt32(dbf::Value{std::int64_t{1} << 40}), Error);
+    EXPECT_THROW(valueToInt32(dbf::Value{3e9}), Error);
+    try {
+        valueToInt32(dbf::Value{});
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Could not convert variant of type (Null) into type (Integer)");
+    }
+}
+
+TEST(ValueText, TextOfValues) {
+    const FormatSettings fs = FormatSettings::brazilian();
+    auto text = [&](const dbf::Value& v) {
+        std::string s;
+        appendValueText(s, v, fs);
+        return s;
+    };
+    EXPECT_EQ(text(std::string_view(" ab ")), " ab ");
+    EXPECT_EQ(text(std::int32_t{-12}), "-12");
+    EXPECT_EQ(text(std::int64_t{INT64_MIN}), "-9223372036854775808");
+    EXPECT_EQ(text(12.5), "12,5");
+    EXPECT_EQ(text(true), "True");
+    EXPECT_EQ(text(Date{2024, 2, 29}), "29/02/2024");
+    try {
+        text(dbf::Value{});
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Could not convert variant of type (Null) into type (String)");
+    }
+}
+
+TEST(ValueText, StrictIntegerText) {
+    struct Case { const char* text; bool ok; std::int32_t v; };
+    const Case cases[] = {
+        {"12", true, 12}, {"  -3", true, -3}, {"+7", true, 7}, {"07", true, 7},
+        {"", false, 0},   {"  ", false, 0},   {"1 ", false, 0}, {"a", false, 0},
+        {"-", false, 0},  {"2147483647", true, 2147483647}, {"2147483648", false, 0},
+        {"-2147483648", true, INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        std::int32_t v = 0;
+        EXPECT_EQ(tryStrToInt(c.text, v), c.ok) << '"' << c.text << '"';
+        if (c.ok) { EXPECT_EQ(v, c.v); }
+    }
+    try {
+        strToInt(" x");
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "' x' is not a valid integer value");
+    }
+}
+
+TEST(ReportNumbers, PercentagesTwoDecimalsGroupedHalvesAwayFromZero) {
+    const FormatSettings br = FormatSettings::brazilian();
+    FormatSettings us = br;
+    us.decimalSeparator = '.';
+    us.thousandSeparator = ',';
+    struct Case { std::int32_t count, total; const char* br; };
+    const Case cases[] = {
+        {0, 5, "0,00%"},    {1, 3, "33,33%"},     {2, 3, "66,67%"}, {3, 3, "100,00%"},
+        {1, 32, "3,13%"},   {1, 800, "0,13%"},    {1, 8, "12,50%"}, {10, 1, "1.000,00%"},
+        {1, 200000, "0,00%"}, {1, 20000, "0,01%"}, {123456, 1, "12.345.600,00%"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatPercent(c.count, c.total, br), c.br) << c.count << "/" << c.total;
+    EXPECT_EQ(formatPercent(10, 1, us), "1,000.00%");
+    EXPECT_EQ(formatPercent(1, 3, us), "33.33%");
+}
+
+TEST(ReportNumbers, ColumnsPadAndNeverCut) {
+    std::string line;
+    appendColumn(line, "AT_SOB", 10);
+    appendColumn(line, "ABCDEFGHIJKL", 10);
+    appendColumn(line, "x", 3);
+    EXPECT_EQ(line, "AT_SOB    ABCDEFGHIJKLx  ");
+}
+
+} // namespace
+} // namespace ledra::validation

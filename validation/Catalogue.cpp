@@ -1,0 +1,214 @@
+#include "validation/Catalogue.h"
+
+#include "dbf/DbfTable.h"
+#include "validation/ValueText.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ledra::validation {
+
+namespace {
+
+// Field positions up to this bound are looked up in a flat array; a record of
+// at most 4096 bytes cannot hold more fields than that in practice, and the
+// rare catalogue row beyond it goes to a hash map.
+constexpr std::int32_t kFlatPositions = 4096;
+
+CatInt readCatInt(dbf::DbfField& f) {
+    const dbf::Value v = f.AsVariant();
+    if (dbf::isNull(v)) return std::nullopt;
+    if (const auto* s = std::get_if<std::string_view>(&v))
+        if (trimView(*s).empty()) return std::nullopt;
+    return valueToInt32(v);
+}
+
+std::string head(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
+
+// Resolves a catalogue column on first use, so a column is only demanded of
+// a file once a row needs it; the reader's own "not found" text is kept.
+dbf::DbfField& column(dbf::DbfTable& t, dbf::DbfField*& cache, const char* name) {
+    if (!cache) cache = &t.FieldByName(name);
+    return *cache;
+}
+
+} // namespace
+
+std::size_t Catalogue::DomainHash::operator()(const DomainKey& k) const noexcept {
+    std::uint64_t h = 1469598103934665603ULL;
+    auto mix = [&h](unsigned char b) { h = (h ^ b) * 1099511628211ULL; };
+    for (int i = 0; i < 4; ++i) mix(static_cast<unsigned char>(static_cast<std::uint32_t>(k.tabela) >> (8 * i)));
+    for (int i = 0; i < 4; ++i) mix(static_cast<unsigned char>(static_cast<std::uint32_t>(k.campo) >> (8 * i)));
+    for (char c : k.valor) mix(static_cast<unsigned char>(c));
+    return static_cast<std::size_t>(h);
+}
+
+std::int32_t Catalogue::tableNumber(std::string_view trimmedName) const {
+    for (const auto& t : tables_)
+        if (t.tabela == trimmedName) return t.ordem;
+    return 0;
+}
+
+void Catalogue::load(const std::string& folder, std::string_view activeTable,
+                     std::string_view exitsTable, const FormatSettings* formats) {
+    tables_.clear();
+    tables_.push_back({1, head(activeTable, 20)});
+    tables_.push_back({2, head(exitsTable, 20)});
+    std::stable_sort(tables_.begin(), tables_.end(),
+                     [](const TableEntry& a, const TableEntry& b) { return a.tabela < b.tabela; });
+
+    rows_.clear();
+    index2_.clear();
+    byPosition_[0].clear();
+    byPosition_[1].clear();
+    farPositions_.clear();
+    domain_.clear();
+    domainRows_ = 0;
+    orphanDomainRows_ = 0;
+
+    loadStructure(folder + "tabelas.dbf", formats);
+    buildOrderings();
+    loadDomain(folder + "anexos.dbf", formats);
+}
+
+void Catalogue::loadStructure(const std::string& path, const FormatSettings* formats) {
+    dbf::DbfTable tb("tbTabelas");
+    tb.SetFormats(formats);
+    tb.SetFileName(path);
+    tb.Open();
+    dbf::DbfField *fTabela = nullptr, *fRamo = nullptr, *fCampo = nullptr, *fDepende = nullptr,
+                  *fTipo = nullptr, *fTamanho = nullptr, *fDominio = nullptr, *fNulo = nullptr,
+                  *fData = nullptr, *fPositivo = nullptr, *fZeros = nullptr, *fOrdem = nullptr,
+                  *fZerosesq = nullptr, *fSoma = nullptr;
+    for (; !tb.Eof(); tb.Next()) {
+        const std::string tabela = column(tb, fTabela, "tabela").AsString();
+        const std::int32_t number = tableNumber(trimView(tabela));
+        if (number == 0) continue;
+        if (trimView(column(tb, fRamo, "ramo").AsStringView()) != "LEDRA") continue;
+
+        StructureRow r;
+        r.tabela = number;
+        r.campo = head(column(tb, fCampo, "campo").AsStringView(), 10);
+        r.depende = head(column(tb, fDepende, "depende").AsStringView(), 10);
+        r.tipo = readCatInt(column(tb, fTipo, "tipo"));
+        r.tamanho = readCatInt(column(tb, fTamanho, "tamanho"));
+        r.dominio = readCatInt(column(tb, fDominio, "dominio"));
+        r.nulo = readCatInt(column(tb, fNulo, "nulo"));
+        r.data = readCatInt(column(tb, fData, "data"));
+        r.positivo = readCatInt(column(tb, fPositivo, "positivo"));
+        r.zeros = readCatInt(column(tb, fZeros, "zeros"));
+        r.ordem = readCatInt(column(tb, fOrdem, "ordem"));
+        r.zerosesq = readCatInt(column(tb, fZerosesq, "zerosesq"));
+        r.soma = readCatInt(column(tb, fSoma, "soma"));
+        r.nometab = tabela;
+
+        r.campoTrim = std::string(trimView(r.campo));
+        r.dependeTrim = std::string(trimView(r.depende));
+        r.checkNull = equals(r.nulo, 0);
+        r.isText = equals(r.tipo, 1);
+        r.checkLength = equals(r.zerosesq, 1);
+        r.checkDate = equals(r.data, 1);
+        r.zeroDate = equals(r.zeros, 1);
+        r.checkDomain = equals(r.dominio, 1);
+        r.isCpf = r.campoTrim == "CPF";
+        r.isBirthDate = r.campoTrim == "DATA_NASC";
+        rows_.push_back(std::move(r));
+    }
+    tb.Close();
+}
+
+void Catalogue::buildOrderings() {
+    index2_.resize(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) index2_[i] = i;
+    // A position without value sorts before every number, as an empty key
+    // does in an ordered index.
+    std::stable_sort(index2_.begin(), index2_.end(), [this](std::size_t a, std::size_t b) {
+        const auto& ra = rows_[a];
+        const auto& rb = rows_[b];
+        if (ra.tabela != rb.tabela) return ra.tabela < rb.tabela;
+        if (ra.ordem.has_value() != rb.ordem.has_value()) return !ra.ordem.has_value();
+        return ra.ordem.value_or(0) < rb.ordem.value_or(0);
+    });
+    for (std::size_t i : index2_) {
+        const auto& r = rows_[i];
+        if (!r.ordem) continue;
+        const std::int32_t pos = *r.ordem;
+        if ((r.tabela == 1 || r.tabela == 2) && pos >= 1 && pos <= kFlatPositions) {
+            auto& flat = byPosition_[r.tabela - 1];
+            if (flat.size() <= static_cast<std::size_t>(pos)) flat.resize(static_cast<std::size_t>(pos) + 1, -1);
+            if (flat[static_cast<std::size_t>(pos)] < 0) flat[static_cast<std::size_t>(pos)] = static_cast<int>(i);
+        } else {
+            farPositions_.emplace(packKey(r.tabela, pos), static_cast<int>(i));
+        }
+    }
+}
+
+void Catalogue::loadDomain(const std::string& path, const FormatSettings* formats) {
+    // The field a domain row belongs to is found by table number and the
+    // 10-character name, first row in load order winning.
+    std::unordered_map<std::string, std::size_t> byName;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        std::string key(1, static_cast<char>('0' + rows_[i].tabela));
+        key += rows_[i].campo;
+        byName.emplace(std::move(key), i);
+    }
+
+    dbf::DbfTable tb("tbAnexos");
+    tb.SetFormats(formats);
+    tb.SetFileName(path);
+    tb.Open();
+    dbf::DbfField *fTabela = nullptr, *fRamo = nullptr, *fCampo = nullptr, *fValor1 = nullptr,
+                  *fValor2 = nullptr;
+    std::string key;
+    for (; !tb.Eof(); tb.Next()) {
+        const std::int32_t number = tableNumber(trimView(column(tb, fTabela, "tabela").AsStringView()));
+        if (number == 0) continue;
+        if (trimView(column(tb, fRamo, "ramo").AsStringView()) != "LEDRA") continue;
+        key.assign(1, static_cast<char>('0' + number));
+        key += column(tb, fCampo, "campo").AsStringView().substr(0, 10);
+        const std::string_view v1 = column(tb, fValor1, "valor1").AsStringView().substr(0, 8);
+        DomainKey k{};
+        k.tabela = number;
+        std::memcpy(k.valor, v1.data(), v1.size());
+        const bool v1Whole = v1.size() == 8;
+        const std::string_view v2 = column(tb, fValor2, "valor2").AsStringView().substr(0, 2);
+        std::memcpy(k.valor + 8, v2.data(), v2.size());
+        const bool v2Whole = v2.size() == 2;
+        ++domainRows_;
+
+        auto it = byName.find(key);
+        if (it == byName.end() || !rows_[it->second].ordem) {
+            // A value for a field the structure rules do not list can never be
+            // looked up; it is left out rather than filed under no position.
+            ++orphanDomainRows_;
+            continue;
+        }
+        k.campo = *rows_[it->second].ordem;
+        // Lookup keys are always 8 and 2 characters long, so a value stored
+        // shorter than that can never match and is not kept.
+        if (v1Whole && v2Whole) domain_.insert(k);
+    }
+    tb.Close();
+}
+
+std::vector<StructureRow*> Catalogue::structureRows(std::int32_t tabela) {
+    std::vector<StructureRow*> out;
+    for (std::size_t i : index2_)
+        if (rows_[i].tabela == tabela) out.push_back(&rows_[i]);
+    return out;
+}
+
+bool Catalogue::findDomain(std::int32_t tabela, std::int32_t campo, std::string_view valor1,
+                           std::string_view valor2) const {
+    valor1 = valor1.substr(0, 8);
+    valor2 = valor2.substr(0, 2);
+    if (valor1.size() != 8 || valor2.size() != 2) return false;
+    DomainKey k{};
+    k.tabela = tabela;
+    k.campo = campo;
+    std::memcpy(k.valor, valor1.data(), 8);
+    std::memcpy(k.valor + 8, valor2.data(), 2);
+    return domain_.count(k) != 0;
+}
+
+} // namespace ledra::validation

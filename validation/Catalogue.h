@@ -1,0 +1,125 @@
+#pragma once
+// The rule catalogue of one run: the table list (mtTabelas), the structure
+// rules (mtEstrutTab) with their error counters, and the domain values
+// (mtAnexos), loaded afresh from "tabelas.dbf" and "anexos.dbf".
+#include "dbf/FormatSettings.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace ledra::validation {
+
+// A catalogue number; a cell without value equals no number.
+using CatInt = std::optional<std::int32_t>;
+
+inline bool equals(const CatInt& v, std::int32_t n) { return v.has_value() && *v == n; }
+
+struct StructureRow {
+    std::int32_t tabela = 0;  // table number from the table list
+    std::string campo;        // first 10 characters as read
+    std::string depende;      // first 10 characters as read
+    CatInt tipo, tamanho, dominio, nulo, data, positivo, zeros;
+    std::int32_t erroNulo = 0;
+    std::int32_t erroDom = 0;
+    CatInt ordem;
+    std::string nometab;      // as read
+    CatInt zerosesq, soma;
+    double total = 0;
+
+    // Worked out once at load so the per-field checks only test flags.
+    std::string campoTrim;
+    std::string dependeTrim;
+    bool checkNull = false;    // nulo = 0
+    bool isText = false;       // tipo = 1
+    bool checkLength = false;  // zerosesq = 1
+    bool checkDate = false;    // data = 1
+    bool zeroDate = false;     // zeros = 1
+    bool checkDomain = false;  // dominio = 1
+    bool isCpf = false;
+    bool isBirthDate = false;
+};
+
+struct TableEntry {
+    std::int32_t ordem = 0;
+    std::string tabela;
+};
+
+class Catalogue {
+public:
+    // Rebuilds the three memory tables from the catalogue files in folder
+    // (with its trailing separator) for the two table names. Reader errors
+    // (missing file, missing column) propagate.
+    void load(const std::string& folder, std::string_view activeTable,
+              std::string_view exitsTable, const FormatSettings* formats);
+
+    // The table list in name order.
+    const std::vector<TableEntry>& tables() const { return tables_; }
+
+    // Rows of one table in ascending field position (rows without a position
+    // first; rows of the same position in load order).
+    std::vector<StructureRow*> structureRows(std::int32_t tabela);
+
+    // The structure row of a table and field position (from 1), or nullptr.
+    StructureRow* findStructure(std::int32_t tabela, std::int32_t position) {
+        if (tabela == 1 || tabela == 2) {
+            const auto& flat = byPosition_[tabela - 1];
+            if (position >= 1 && static_cast<std::size_t>(position) < flat.size()) {
+                const int i = flat[static_cast<std::size_t>(position)];
+                return i < 0 ? nullptr : &rows_[static_cast<std::size_t>(i)];
+            }
+        }
+        if (farPositions_.empty()) return nullptr;
+        auto it = farPositions_.find(packKey(tabela, position));
+        return it == farPositions_.end() ? nullptr : &rows_[static_cast<std::size_t>(it->second)];
+    }
+
+    // True when mtAnexos holds exactly (tabela, campo, valor1, valor2); the
+    // keys are cut to 8 and 2 characters, as the columns would cut them.
+    bool findDomain(std::int32_t tabela, std::int32_t campo, std::string_view valor1,
+                    std::string_view valor2) const;
+
+    const std::vector<StructureRow>& rows() const { return rows_; }
+    std::size_t domainCount() const { return domainRows_; }
+    // Domain rows dropped because they name no structure row of their table.
+    std::size_t orphanDomainRows() const { return orphanDomainRows_; }
+
+private:
+    struct DomainKey {
+        std::int32_t tabela;
+        std::int32_t campo;
+        char valor[10];  // valor1 (8) then valor2 (2)
+        friend bool operator==(const DomainKey& a, const DomainKey& b) {
+            return a.tabela == b.tabela && a.campo == b.campo
+                   && std::string_view(a.valor, 10) == std::string_view(b.valor, 10);
+        }
+    };
+    struct DomainHash {
+        std::size_t operator()(const DomainKey& k) const noexcept;
+    };
+
+    static std::uint64_t packKey(std::int32_t a, std::int32_t b) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32)
+               | static_cast<std::uint32_t>(b);
+    }
+
+    void loadStructure(const std::string& path, const FormatSettings* formats);
+    void loadDomain(const std::string& path, const FormatSettings* formats);
+    void buildOrderings();
+    std::int32_t tableNumber(std::string_view trimmedName) const;
+
+    std::vector<TableEntry> tables_;
+    std::vector<StructureRow> rows_;
+    std::vector<std::size_t> index2_;  // rows_ in (tabela, ordem) order
+    std::vector<int> byPosition_[2];   // per table: position -> row index, -1 none
+    std::unordered_map<std::uint64_t, int> farPositions_;
+    std::unordered_set<DomainKey, DomainHash> domain_;
+    std::size_t domainRows_ = 0;
+    std::size_t orphanDomainRows_ = 0;
+};
+
+} // namespace ledra::validation

@@ -1,0 +1,57 @@
+#include "validation/CompanyChecks.h"
+
+#include "validation/ValueText.h"
+
+#include <exception>
+
+namespace ledra::validation {
+
+std::string_view rawText(dbf::DbfTable& table, const dbf::DbfField& f) {
+    const std::string_view rec = table.RecordBytes();
+    const auto off = static_cast<std::size_t>(f.Offset());
+    if (off >= rec.size()) return {};
+    return rec.substr(off, static_cast<std::size_t>(f.Width()));
+}
+
+void buscaEmpresa(RunContext& ctx, dbf::DbfTable& companies) {
+    try {
+        ctx.codEmpresa.clear();
+        appendValueText(ctx.codEmpresa, ctx.dados->FieldByName("cod_emp").AsVariant(), ctx.formats);
+        dbf::DbfField& codSeg = companies.FieldByName("COD_SEG");
+        dbf::DbfField& empresa = companies.FieldByName("EMPRESA");
+        for (companies.First(); !companies.Eof(); companies.Next()) {
+            if (codSeg.AsStringView() == ctx.codEmpresa) {
+                ctx.nomeEmpresa = empresa.AsString();
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+        // A file without a readable company code binds nothing; the next
+        // file taken up gets its own lookup.
+        ctx.codEmpresa.clear();
+    }
+}
+
+bool verificaEmpresa(RunContext& ctx) {
+    const dbf::Value v = ctx.field(ctx.named.codEmp, "cod_emp").AsVariant();
+    if (!dbf::isNull(v)) {
+        ctx.scratch.clear();
+        appendValueText(ctx.scratch, v, ctx.formats);
+        if (ctx.scratch == ctx.codEmpresa) return true;
+    }
+    ctx.host.appendLine("Erro: mais de uma empresa encontrada no arquivo da tabela " + ctx.nomeTabela);
+    if (ctx.observer) {
+        Finding f;
+        f.recordNumber = ctx.dados->RecNo();
+        f.fieldName = ctx.named.codEmp->FullName();
+        f.fieldPosition = ctx.named.codEmp->Index() + 1;
+        f.rule = Rule::SecondCompany;
+        f.value = rawText(*ctx.dados, *ctx.named.codEmp);
+        const std::string detail = "expected company '" + ctx.codEmpresa + "'";
+        f.detail = detail;
+        ctx.report(f);
+    }
+    return false;
+}
+
+} // namespace ledra::validation

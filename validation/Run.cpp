@@ -1,0 +1,246 @@
+#include "validation/Run.h"
+
+#include "dbf/DbfTable.h"
+#include "validation/CompanyChecks.h"
+#include "validation/FieldChecks.h"
+#include "validation/RecordChecks.h"
+#include "validation/ReportBlock.h"
+#include "validation/RunContext.h"
+#include "validation/StructureCheck.h"
+#include "validation/ValueText.h"
+
+#include <exception>
+
+namespace ledra::validation {
+
+const std::array<KindTables, 4> kKindTables{{
+    {"AT_SOB", "SA_SOB"},
+    {"AT_MOR", "SA_MOR"},
+    {"AT_INV", "SA_INV"},
+    {"BE_REN", "SB_REN"},
+}};
+
+const char* ruleName(Rule r) {
+    switch (r) {
+    case Rule::Null: return "nulo";
+    case Rule::Length: return "tamanho";
+    case Rule::Cpf: return "cpf";
+    case Rule::YearMonth: return "anomes";
+    case Rule::Domain: return "dominio";
+    case Rule::BirthDateBlank: return "sem_data_nasc";
+    case Rule::BirthAfterStart: return "nasc_maior_inicio";
+    case Rule::BirthAfterEvent: return "nasc_maior_evento";
+    case Rule::ExitOutOfTable: return "saida_fora_tabela";
+    case Rule::SecondCompany: return "outra_empresa";
+    case Rule::Structure: return "estrutura";
+    case Rule::RunError: return "erro";
+    }
+    return "";
+}
+
+bool RunOutcome::clean() const {
+    if (!completed || error || !messages.empty()) return false;
+    for (const FileOutcome* f : {&active, &exits}) {
+        if (!f->given || !f->valid || f->records == 0) return false;
+        if (f->prodSemDataNasc != 0 || f->nascMaior != 0) return false;
+        for (const auto& fld : f->fields)
+            if (fld.erroNulo != 0 || fld.erroDom != 0) return false;
+    }
+    return true;
+}
+
+namespace {
+
+const char* const kNoKindMessage = "\xC9 necess\xE1rio especificar o tipo de arquivo a ser criticado !";
+const std::string kRule(80, '=');
+
+std::string timeStamp(const platform::Clock& clock, const FormatSettings& fs) {
+    const DateTime now = clock.now();
+    return formatDate(now.date, fs) + " " + formatTime(now, fs);
+}
+
+void escreveCabecalho(RunContext& ctx, const platform::Clock& clock) {
+    ctx.host.clearReport();
+    ctx.host.appendLine("In\xED""cio do processamento: " + timeStamp(clock, ctx.formats));
+    ctx.host.appendLine("Per\xEDodo de an\xE1lise: 01/01/" + ctx.anoAnalise + " a 31/12/" + ctx.anoAnalise);
+    ctx.host.appendLine("");
+}
+
+void escreveFechamento(RunContext& ctx, const platform::Clock& clock, dbf::DbfTable& companies) {
+    if (ctx.qtdAtivos == 0) {
+        ctx.host.appendLine(kRule);
+        ctx.host.appendLine("");
+        ctx.host.appendLine("Arquivo de Ativos vazio, n\xE3o selecionado ou inv\xE1lido.");
+        ctx.host.appendLine("");
+    }
+    if (ctx.qtdSaidas == 0) {
+        ctx.host.appendLine(kRule);
+        ctx.host.appendLine("");
+        ctx.host.appendLine("Arquivo de Sa\xED""das vazio, n\xE3o selecionado ou inv\xE1lido.");
+        ctx.host.appendLine("");
+    }
+    ctx.host.setProgress(90);
+    companies.Close();
+    ctx.host.appendLine("");
+    ctx.host.appendLine("Fim do processamento: " + timeStamp(clock, ctx.formats));
+}
+
+void fillFileOutcome(RunContext& ctx, FileOutcome& out) {
+    out.records = ctx.qtdRegistros;
+    out.valid = ctx.arquivoValido;
+    out.structureOk = ctx.estruturaOk;
+    out.fields.clear();
+    for (const StructureRow* row : ctx.catalogue.structureRows(ctx.ordemTabela))
+        out.fields.push_back({row->campoTrim, row->ordem.value_or(0), row->erroNulo, row->erroDom});
+}
+
+void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
+             dbf::DbfTable& dados, dbf::DbfTable& companies, FileOutcome* out) {
+    ctx.nomeTabela = entry.tabela;
+    ctx.ordemTabela = entry.ordem;
+    ctx.qtdRegistros = 0;
+    ctx.arquivoValido = false;
+    ctx.estruturaOk = false;
+    if (out) {
+        out->tableName = entry.tabela;
+        out->path = path;
+        out->given = !trimView(path).empty();
+    }
+    if (trimView(path).empty()) return;
+
+    ctx.named = NamedFields{};
+    ctx.named.depende.assign(ctx.catalogue.rows().size(), nullptr);
+    dados.SetFileName(path);
+    dados.Open();
+    if (out) out->opened = true;
+
+    if (ctx.codEmpresa.empty()) buscaEmpresa(ctx, companies);
+    verificaEstrutura(ctx);
+    if (out) out->structureOk = ctx.estruturaOk;
+
+    if (ctx.estruturaOk) {
+        ctx.arquivoValido = true;
+        ctx.host.setProgress(ctx.ordemTabela == 1 ? 25 : 50);
+        ctx.qtdProdSemDataNasc = 0;
+        zeraTabMensal(ctx.tabMensalSaidas);
+
+        const int fieldCount = dados.FieldCount();
+        for (; !dados.Eof(); dados.Next()) {
+            ++ctx.qtdRegistros;
+            if (!verificaEmpresa(ctx)) {
+                ctx.arquivoValido = false;
+                break;
+            }
+            for (int i = 0; i < fieldCount; ++i)
+                criticaCampo(ctx, i, ctx.catalogue.findStructure(ctx.ordemTabela, i + 1));
+            criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
+        }
+
+        if (ctx.ordemTabela == 1) ctx.qtdAtivos = ctx.qtdRegistros;
+        else ctx.qtdSaidas = ctx.qtdRegistros;
+
+        if (out) {
+            fillFileOutcome(ctx, *out);
+            out->prodSemDataNasc = ctx.qtdProdSemDataNasc;
+            out->nascMaior = ctx.ordemTabela == 1 ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
+        }
+        if (ctx.arquivoValido) {
+            escreveBlocoArquivo(ctx, path);
+            if (out) out->blockWritten = true;
+        }
+        if (ctx.outcome && ctx.ordemTabela == 2) ctx.outcome->monthly = ctx.tabMensalSaidas;
+    } else if (out) {
+        fillFileOutcome(ctx, *out);
+    }
+    dados.Close();
+}
+
+} // namespace
+
+void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& host,
+                    RunOutcome* outcome) {
+    if (outcome) *outcome = RunOutcome{};
+    if (input.kind < 0 || input.kind > 3) {
+        // An index outside the four kinds is treated as no kind chosen.
+        if (outcome) outcome->messages.emplace_back(kNoKindMessage);
+        host.showMessage(kNoKindMessage);
+        return;
+    }
+
+    static const FormatSettings kDefaultFormats = FormatSettings::brazilian();
+    const FormatSettings& fs = env.formats ? *env.formats : kDefaultFormats;
+    static const platform::SystemClock kSystemClock;
+    const platform::Clock& clock = env.clock ? *env.clock : kSystemClock;
+
+    RunContext ctx(host, fs);
+    ctx.observer = env.observer;
+    ctx.outcome = outcome;
+    ctx.kind = input.kind;
+    ctx.currentYear = clock.now().date.year;
+    if (outcome) {
+        outcome->started = true;
+        outcome->kind = input.kind;
+    }
+
+    const KindTables names = kKindTables[static_cast<std::size_t>(input.kind)];
+    dbf::DbfTable companies("tbDadosOrn", false, dbf::DbfTable::FieldMode::CompanyList);
+    dbf::DbfTable dados("tbDados", true);
+    companies.SetFormats(&fs);
+    dados.SetFormats(&fs);
+    ctx.dados = &dados;
+    FileOutcome* current = nullptr;
+
+    try {
+        companies.SetFileName(env.catalogFolder + "DadosOrn.DBF");
+        companies.Open();
+        ctx.anoAnalise = companies.Eof() ? std::string()
+                                         : std::string(trimView(companies.FieldByName("INIVIG").AsStringView()));
+        companies.Close();
+        if (outcome) outcome->anoAnalise = ctx.anoAnalise;
+
+        ctx.catalogue.load(env.catalogFolder, names.active, names.exits, &fs);
+
+        companies.Open();
+        escreveCabecalho(ctx, clock);
+
+        for (const TableEntry& entry : ctx.catalogue.tables()) {
+            const std::string& path = entry.ordem == 1 ? input.activePath : input.exitsPath;
+            current = outcome ? (entry.ordem == 1 ? &outcome->active : &outcome->exits) : nullptr;
+            runFile(ctx, entry, path, dados, companies, current);
+            if (outcome) {
+                outcome->codEmpresa = ctx.codEmpresa;
+                outcome->nomeEmpresa = ctx.nomeEmpresa;
+            }
+            current = nullptr;
+        }
+        host.setProgress(75);
+        escreveFechamento(ctx, clock, companies);
+        host.setProgress(0);
+        if (outcome) outcome->completed = true;
+    } catch (const std::exception& e) {
+        if (ctx.observer) {
+            Finding f;
+            f.role = ctx.ordemTabela;
+            f.tableName = ctx.nomeTabela;
+            f.recordNumber = dados.Active() ? dados.RecNo() : 0;
+            f.rule = Rule::RunError;
+            f.detail = e.what();
+            ctx.observer->onFinding(f);
+        }
+        dados.Close();
+        companies.Close();
+        if (outcome) {
+            outcome->error = e.what();
+            outcome->codEmpresa = ctx.codEmpresa;
+            outcome->nomeEmpresa = ctx.nomeEmpresa;
+            if (current) {
+                fillFileOutcome(ctx, *current);
+                current->prodSemDataNasc = ctx.qtdProdSemDataNasc;
+                current->nascMaior = ctx.ordemTabela == 1 ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
+            }
+        }
+        throw;
+    }
+}
+
+} // namespace ledra::validation

@@ -1,0 +1,89 @@
+#pragma once
+// The state one validation run carries from step to step: the run's own
+// values, the current file's, and the buffers the per-field checks reuse.
+#include "dbf/DbfTable.h"
+#include "validation/Catalogue.h"
+#include "validation/Findings.h"
+#include "validation/Run.h"
+#include "validation/RunHost.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ledra::validation {
+
+// tabMensalSaidas: [month-1][reason-1].
+using MonthlyTable = std::array<std::array<MonthlyCell, 9>, 12>;
+
+// Fields the checks read by name, resolved at their first use in a file.
+struct NamedFields {
+    dbf::DbfField* codEmp = nullptr;
+    dbf::DbfField* produto = nullptr;
+    dbf::DbfField* dataNasc = nullptr;
+    dbf::DbfField* dataIngr = nullptr;
+    dbf::DbfField* datInicio = nullptr;
+    dbf::DbfField* datEvento = nullptr;
+    dbf::DbfField* dataAviso = nullptr;
+    dbf::DbfField* motSaida = nullptr;
+    dbf::DbfField* sexo = nullptr;
+    // The depende field of each structure row, by row index.
+    std::vector<dbf::DbfField*> depende;
+};
+
+struct RunContext {
+    RunHost& host;
+    const FormatSettings& formats;
+    FindingObserver* observer = nullptr;  // null: findings cost nothing
+    RunOutcome* outcome = nullptr;
+    int kind = -1;
+    int currentYear = 0;
+
+    Catalogue catalogue;
+
+    std::string anoAnalise;
+    std::string codEmpresa;
+    std::string nomeEmpresa;
+    std::int32_t qtdAtivos = 0;
+    std::int32_t qtdSaidas = 0;
+    std::int32_t qtdNascMaiorInicio = 0;
+    std::int32_t qtdNascMaiorEvento = 0;
+    std::int32_t qtdProdSemDataNasc = 0;
+    MonthlyTable tabMensalSaidas{};
+
+    // The file being read.
+    std::string nomeTabela;
+    std::int32_t ordemTabela = 0;
+    std::int32_t qtdRegistros = 0;
+    bool arquivoValido = false;
+    bool estruturaOk = false;
+    dbf::DbfTable* dados = nullptr;
+    NamedFields named;
+
+    // Reused text buffers, so the record walk does not allocate per field.
+    std::string valueText;
+    std::string keyValor;
+    std::string keyDepende;
+    std::string scratch;
+
+    RunContext(RunHost& h, const FormatSettings& fs) : host(h), formats(fs) {}
+
+    // A field by name, looked up once per file; the reader's error when the
+    // file lacks it.
+    dbf::DbfField& field(dbf::DbfField*& cache, const char* name) {
+        if (!cache) cache = &dados->FieldByName(name);
+        return *cache;
+    }
+
+    void report(Finding f) {
+        f.role = ordemTabela;
+        f.tableName = nomeTabela;
+        observer->onFinding(f);
+    }
+};
+
+// The bytes of a field as they stand in the current record.
+std::string_view rawText(dbf::DbfTable& table, const dbf::DbfField& f);
+
+} // namespace ledra::validation

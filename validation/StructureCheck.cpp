@@ -1,0 +1,94 @@
+#include "validation/StructureCheck.h"
+
+#include "validation/ValueText.h"
+
+#include <exception>
+
+namespace ledra::validation {
+
+namespace {
+
+void appendOpt(std::string& out, const CatInt& v) {
+    if (v) appendInt(out, *v);
+    else out += '-';
+}
+
+void describe(std::string& out, std::string_view name, int type, int size) {
+    out.append(name);
+    out += " type ";
+    appendInt(out, type);
+    out += " size ";
+    appendInt(out, size);
+}
+
+void reportRow(RunContext& ctx, const StructureRow& row, const dbf::DbfField* f) {
+    std::string detail = "expected ";
+    detail += row.campoTrim;
+    detail += " type ";
+    appendOpt(detail, row.tipo);
+    detail += " size ";
+    appendOpt(detail, row.tamanho);
+    if (f) {
+        detail += ", found ";
+        describe(detail, f->FullName(), f->DataType(), f->Size());
+    } else {
+        detail += ", missing";
+    }
+    Finding fd;
+    fd.fieldName = row.campoTrim;
+    fd.fieldPosition = row.ordem.value_or(0);
+    fd.rule = Rule::Structure;
+    fd.detail = detail;
+    ctx.report(fd);
+}
+
+} // namespace
+
+void verificaEstrutura(RunContext& ctx) {
+    dbf::DbfTable& t = *ctx.dados;
+    const int count = t.FieldCount();
+    // Only kept for the findings: which file positions some row spoke for.
+    std::vector<bool> covered;
+    if (ctx.observer) covered.assign(static_cast<std::size_t>(count), false);
+
+    bool ok = false;
+    try {
+        int matches = 0;
+        for (StructureRow* row : ctx.catalogue.structureRows(ctx.ordemTabela)) {
+            if (!row->ordem || *row->ordem < 1 || *row->ordem > count) {
+                if (ctx.observer) reportRow(ctx, *row, nullptr);
+                throw Error("List index out of bounds");
+            }
+            const int index = *row->ordem - 1;
+            dbf::DbfField& f = t.Fields(index);
+            const bool match = row->campoTrim == trimView(f.FullName()) && equals(row->tipo, f.DataType())
+                               && equals(row->tamanho, f.Size());
+            if (match) ++matches;
+            if (ctx.observer) {
+                covered[static_cast<std::size_t>(index)] = true;
+                if (!match) reportRow(ctx, *row, &f);
+            }
+        }
+        ok = matches == count;
+        if (!ok && ctx.observer) {
+            for (int i = 0; i < count; ++i) {
+                if (covered[static_cast<std::size_t>(i)]) continue;
+                const dbf::DbfField& f = t.Fields(i);
+                std::string detail = "unexpected ";
+                describe(detail, f.FullName(), f.DataType(), f.Size());
+                Finding fd;
+                fd.fieldName = f.FullName();
+                fd.fieldPosition = i + 1;
+                fd.rule = Rule::Structure;
+                fd.detail = detail;
+                ctx.report(fd);
+            }
+        }
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    ctx.estruturaOk = ok;
+    if (!ok) ctx.host.appendLine("Erro: estrutura incorreta na tabela " + ctx.nomeTabela);
+}
+
+} // namespace ledra::validation

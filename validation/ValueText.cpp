@@ -1,0 +1,119 @@
+#include "validation/ValueText.h"
+
+#include "dbf/Error.h"
+
+#include <cmath>
+#include <limits>
+
+namespace ledra::validation {
+
+std::string_view trimView(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
+
+void upperAscii(std::string& s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+void appendInt(std::string& out, std::int64_t v) {
+    char buf[24];
+    int n = 0;
+    // Work on the negative side so the smallest value needs no special case.
+    std::int64_t x = v < 0 ? v : -v;
+    do {
+        buf[n++] = static_cast<char>('0' - (x % 10));
+        x /= 10;
+    } while (x != 0);
+    if (v < 0) out.push_back('-');
+    while (n > 0) out.push_back(buf[--n]);
+}
+
+void appendValueText(std::string& out, const dbf::Value& v, const FormatSettings& fs) {
+    switch (v.index()) {
+    case 0:
+        throw Error("Could not convert variant of type (Null) into type (String)");
+    case 1: out.append(std::get<std::string_view>(v)); break;
+    case 2: appendInt(out, std::get<std::int32_t>(v)); break;
+    case 3: appendInt(out, std::get<std::int64_t>(v)); break;
+    case 4: appendGeneralFloat(out, std::get<double>(v), fs); break;
+    case 5: out.append(std::get<bool>(v) ? "True" : "False"); break;
+    case 6: appendDate(out, std::get<Date>(v), fs); break;
+    default: break;
+    }
+}
+
+namespace {
+
+[[noreturn]] void overflow(const char* from) {
+    throw Error(std::string("Overflow while converting variant of type (") + from
+                + ") into type (Integer)");
+}
+
+std::int32_t narrow(std::int64_t x, const char* from) {
+    if (x < std::numeric_limits<std::int32_t>::min() || x > std::numeric_limits<std::int32_t>::max())
+        overflow(from);
+    return static_cast<std::int32_t>(x);
+}
+
+// Banker's rounding, independent of the floating-point environment.
+double roundHalfEven(double x) {
+    double r = std::floor(x);
+    const double diff = x - r;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
+    return r;
+}
+
+} // namespace
+
+std::int32_t valueToInt32(const dbf::Value& v) {
+    switch (v.index()) {
+    case 1: {
+        std::int32_t out = 0;
+        if (!tryStrToInt(trimView(std::get<std::string_view>(v)), out))
+            throw Error("Could not convert variant of type (String) into type (Integer)");
+        return out;
+    }
+    case 2: return std::get<std::int32_t>(v);
+    case 3: return narrow(std::get<std::int64_t>(v), "Int64");
+    case 4: {
+        const double r = roundHalfEven(std::get<double>(v));
+        if (!(r >= -2147483648.0 && r <= 2147483647.0)) overflow("Double");
+        return static_cast<std::int32_t>(r);
+    }
+    case 5: return std::get<bool>(v) ? -1 : 0;
+    case 6: return narrow(dayNumber(std::get<Date>(v)), "Date");
+    default:
+        throw Error("Could not convert variant of type (Null) into type (Integer)");
+    }
+}
+
+bool tryStrToInt(std::string_view s, std::int32_t& out) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+    if (i == s.size()) return false;
+    std::int64_t acc = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c < '0' || c > '9') return false;
+        acc = acc * 10 + (c - '0');
+        if (acc > 2147483648LL) return false;
+    }
+    if (neg) acc = -acc;
+    if (acc > std::numeric_limits<std::int32_t>::max()) return false;
+    out = static_cast<std::int32_t>(acc);
+    return true;
+}
+
+std::int32_t strToInt(std::string_view s) {
+    std::int32_t v = 0;
+    if (!tryStrToInt(s, v)) throw Error("'" + std::string(s) + "' is not a valid integer value");
+    return v;
+}
+
+} // namespace ledra::validation

@@ -1,0 +1,35 @@
+#pragma once
+// Turning field values into text and into integers, the way the checks need
+// them. Null has neither: asking for it is an error that ends the run.
+#include "dbf/DbfTable.h"
+#include "dbf/FormatSettings.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ledra::validation {
+
+// Blanks and control characters (codes 32 and lower) removed at both ends.
+std::string_view trimView(std::string_view s);
+// Letters a to z to upper case; every other byte unchanged.
+void upperAscii(std::string& s);
+void appendInt(std::string& out, std::int64_t v);
+
+// Appends the value's text: a string unchanged, integers in decimal, a double
+// in the general floating-point text, a date in the short date format, a
+// boolean as "True"/"False". Throws for Null.
+void appendValueText(std::string& out, const dbf::Value& v, const FormatSettings& fs);
+
+// The value as a 32-bit integer: a double rounded half to even, a boolean as
+// -1/0, a date as its day number. Throws for Null and for results outside the
+// 32-bit range.
+std::int32_t valueToInt32(const dbf::Value& v);
+
+// Strict text-to-integer: leading blanks, one optional sign, decimal digits to
+// the end. False for anything else, an empty text and values outside 32 bits.
+bool tryStrToInt(std::string_view s, std::int32_t& out);
+// Same, throwing "'<text>' is not a valid integer value" on failure.
+std::int32_t strToInt(std::string_view s);
+
+} // namespace ledra::validation
