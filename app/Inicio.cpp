@@ -1,0 +1,662 @@
+#include "app/Inicio.h"
+
+#include "dbf/Error.h"
+#include "platform/Encoding.h"
+#include "platform/Regional.h"
+#include "platform/ShellOpener.h"
+#include "validation/ReportFile.h"
+#include "validation/Run.h"
+#include "validation/RunHost.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QUrl>
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+namespace ledra::app {
+namespace {
+
+QString paraQt(const std::string& cp1252) {
+    return QString::fromStdString(platform::cp1252ToUtf8(cp1252));
+}
+
+std::string paraCp1252(const QString& texto) {
+    return platform::utf8ToCp1252(texto.toStdString());
+}
+
+// The layout is drawn on a 96-dpi client area of this size; the anchored
+// controls keep their distance to its right and bottom edges.
+constexpr int kLarguraCliente = 652;
+constexpr int kAlturaCliente = 472;
+
+struct Retangulo {
+    int left, top, width, height;
+};
+
+constexpr Retangulo kLabel3{4, 4, 83, 13};
+constexpr Retangulo kEdArqRisco{4, 19, 445, 21};
+constexpr Retangulo kSpeedButton4{455, 19, 22, 22};
+constexpr Retangulo kLabel4{4, 47, 88, 13};
+constexpr Retangulo kEdArqSinistro{4, 62, 445, 21};
+constexpr Retangulo kSpeedButton3{455, 62, 22, 22};
+constexpr Retangulo kRgTipoArquivo{8, 88, 441, 33};
+constexpr Retangulo kProgressBar{494, 4, 13, 88};
+constexpr Retangulo kBtnOk{527, 4, 90, 25};
+constexpr Retangulo kBtnAjuda{623, 4, 25, 25};
+constexpr Retangulo kBtnExporta{527, 35, 121, 25};
+constexpr Retangulo kBtnFechar{527, 67, 121, 25};
+// The report area keeps 4 pixels off the right and bottom edges, as off the
+// left one: any larger, it would run past the client area and hide part of
+// its scroll bars.
+constexpr Retangulo kEdLog{4, 128, 644, 340};
+
+const char* const kItensTipo[4] = {"Sobreviv\xEAncia", "Morte", "Invalidez", "Renda"};
+
+QFont fonteRelatorio() {
+    QFont fonte(QStringLiteral("Courier New"), 8);
+    if (!QFontDatabase::hasFamily(QStringLiteral("Courier New"))) {
+        fonte = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fonte.setPointSize(8);
+    }
+    fonte.setStyleHint(QFont::TypeWriter);
+    fonte.setFixedPitch(true);
+    return fonte;
+}
+
+QFont fonteJanela() {
+    QFont fonte = QApplication::font();
+    fonte.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                       fonte.family()});
+    fonte.setPointSize(8);
+    return fonte;
+}
+
+// The help button's picture: a question mark on a round blue badge.
+QIcon iconeAjuda() {
+    QIcon icone;
+    for (int lado : {16, 24, 32, 48}) {
+        QPixmap imagem(lado, lado);
+        imagem.fill(Qt::transparent);
+        QPainter p(&imagem);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2a, 0x6f, 0xc9));
+        p.drawEllipse(QRectF(0.5, 0.5, lado - 1.0, lado - 1.0));
+        QFont fonte(QStringLiteral("Sans Serif"));
+        fonte.setBold(true);
+        fonte.setPixelSize(lado * 3 / 4);
+        p.setFont(fonte);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, lado, lado), Qt::AlignCenter, QStringLiteral("?"));
+        p.end();
+        icone.addPixmap(imagem);
+    }
+    return icone;
+}
+
+} // namespace
+
+// Hands an answer from the window's thread to a run waiting on its own, and
+// lets the window release a run whose answer will never come.
+struct TfrmInicio::Portao {
+    std::mutex m;
+    std::condition_variable cv;
+    bool respondido = false;
+    bool abandonado = false;
+
+    void responde() {
+        std::lock_guard lock(m);
+        respondido = true;
+        cv.notify_all();
+    }
+    void abandona() {
+        std::lock_guard lock(m);
+        abandonado = true;
+        cv.notify_all();
+    }
+    void espera() {
+        std::unique_lock lock(m);
+        cv.wait(lock, [this] { return respondido || abandonado; });
+        respondido = false;
+    }
+    bool fechado() {
+        std::lock_guard lock(m);
+        return abandonado;
+    }
+};
+
+// The run's host on the run's thread. Every call is queued to the window in
+// the order the run made it; a message box waits for the user.
+class TfrmInicio::Host final : public validation::RunHost {
+public:
+    Host(TfrmInicio* janela, std::shared_ptr<Portao> portao)
+        : janela_(janela), portao_(std::move(portao)) {}
+
+    void clearReport() override {
+        envia([j = janela_] { j->limpaRelatorio(); });
+    }
+    void appendLine(std::string_view line) override {
+        envia([j = janela_, l = std::string(line)] { j->acrescentaLinha(l); });
+    }
+    void replaceLine(int index, std::string_view line) override {
+        envia([j = janela_, index, l = std::string(line)] { j->substituiLinha(index, l); });
+    }
+    void setProgress(int position) override {
+        envia([j = janela_, position] { j->posicionaProgresso(position); });
+    }
+    void showMessage(std::string_view text) override {
+        if (portao_->fechado()) return;
+        envia([j = janela_, p = portao_, t = std::string(text)] {
+            j->mostraMensagem(paraQt(t));
+            p->responde();
+        });
+        portao_->espera();
+    }
+
+    template <typename F>
+    void envia(F&& f) {
+        QMetaObject::invokeMethod(janela_, std::forward<F>(f), Qt::QueuedConnection);
+    }
+
+private:
+    TfrmInicio* janela_;
+    std::shared_ptr<Portao> portao_;
+};
+
+// ---------------------------------------------------------------------------
+
+void EditArquivo::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls() && !e->mimeData()->urls().isEmpty()
+        && e->mimeData()->urls().first().isLocalFile()) {
+        e->acceptProposedAction();
+        return;
+    }
+    QLineEdit::dragEnterEvent(e);
+}
+
+void EditArquivo::dragMoveEvent(QDragMoveEvent* e) {
+    if (e->mimeData()->hasUrls() && !e->mimeData()->urls().isEmpty()
+        && e->mimeData()->urls().first().isLocalFile()) {
+        e->acceptProposedAction();
+        return;
+    }
+    QLineEdit::dragMoveEvent(e);
+}
+
+void EditArquivo::dropEvent(QDropEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        // The file replaces the path, as a choice in the open dialog does.
+        setText(QDir::toNativeSeparators(urls.first().toLocalFile()));
+        e->acceptProposedAction();
+        return;
+    }
+    QLineEdit::dropEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+
+TfrmInicio::TfrmInicio(AmbienteJanela ambiente, QWidget* parent)
+    : QWidget(parent), portao_(std::make_shared<Portao>()) {
+    pastaPrograma_ = ambiente.pastaPrograma;
+    if (pastaPrograma_.isEmpty()) pastaPrograma_ = QCoreApplication::applicationDirPath();
+    if (!pastaPrograma_.endsWith(QLatin1Char('/')) && !pastaPrograma_.endsWith(QDir::separator()))
+        pastaPrograma_ += QDir::separator();
+    pastaPrograma_ = QDir::toNativeSeparators(pastaPrograma_);
+
+    formatos_ = ambiente.formatos;
+    if (!formatos_) {
+        formatosProprios_ = std::make_unique<FormatSettings>(platform::systemFormatSettings());
+        formatos_ = formatosProprios_.get();
+    }
+    relogio_ = ambiente.relogio;
+    if (!relogio_) {
+        relogioProprio_ = std::make_unique<platform::SystemClock>();
+        relogio_ = relogioProprio_.get();
+    }
+
+    // The layout is drawn at 96 dpi and follows the screen's text size.
+    const QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (tela && tela->logicalDotsPerInchY() > 0) escala_ = tela->logicalDotsPerInchY() / 96.0;
+
+    setObjectName(QStringLiteral("frmInicio"));
+    setWindowTitle(QStringLiteral("NORAX - Quovadel - 2017"));
+    setWindowIcon(iconeAplicacao());
+    setFont(fonteJanela());
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+
+    montaControles();
+    move(px(342), px(122));
+    resize(px(kLarguraCliente), px(kAlturaCliente));
+    posicionaControles();
+}
+
+TfrmInicio::~TfrmInicio() {
+    // A run still under way cannot be stopped; release any message box it
+    // waits for and let it finish before its window goes.
+    if (trabalho_.joinable()) {
+        portao_->abandona();
+        trabalho_.join();
+    }
+}
+
+int TfrmInicio::px(int designPixels) const {
+    return qRound(designPixels * escala_);
+}
+
+void TfrmInicio::montaControles() {
+    auto rotulo = [this](const char* nome, const char* texto) {
+        auto* l = new QLabel(paraQt(texto), this);
+        l->setObjectName(QString::fromLatin1(nome));
+        return l;
+    };
+    auto edit = [this](const char* nome, const char* dica) {
+        auto* e = new EditArquivo(this);
+        e->setObjectName(QString::fromLatin1(nome));
+        e->setToolTip(paraQt(dica));
+        e->setAcceptDrops(true);
+        return e;
+    };
+    auto botaoArquivo = [this](const char* nome, const char* dica) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setToolTip(paraQt(dica));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+        return b;
+    };
+    auto botao = [this](const char* nome, const char* texto, const char* dica, QStyle::StandardPixmap img) {
+        auto* b = new QPushButton(paraQt(texto), this);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setToolTip(paraQt(dica));
+        b->setIcon(style()->standardIcon(img));
+        // Enter on a focused button presses it, as everywhere on Windows.
+        b->setAutoDefault(true);
+        return b;
+    };
+
+    Label3 = rotulo("Label3", "Arquivo de Ativos");
+    edArqRisco = edit("edArqRisco", "Local e nome do arquivo de riscos");
+    SpeedButton4 = botaoArquivo("SpeedButton4", "Defina o arquivo de riscos");
+    Label4 = rotulo("Label4", "Arquivo de Sa\xED" "das");
+    edArqSinistro = edit("edArqSinistro", "Local e nome do arquivo de sinistros");
+    SpeedButton3 = botaoArquivo("SpeedButton3", "Defina o arquivo de sinistros");
+
+    rgTipoArquivo = new QGroupBox(paraQt("Tipo dos Arquivos"), this);
+    rgTipoArquivo->setObjectName(QStringLiteral("rgTipoArquivo"));
+    grupoTipo_ = new QButtonGroup(rgTipoArquivo);
+    grupoTipo_->setObjectName(QStringLiteral("grupoTipo"));
+    grupoTipo_->setExclusive(true);
+    for (int i = 0; i < 4; ++i) {
+        itensTipo_[i] = new QRadioButton(paraQt(kItensTipo[i]), rgTipoArquivo);
+        itensTipo_[i]->setObjectName(QStringLiteral("rgTipoArquivo_%1").arg(i));
+        grupoTipo_->addButton(itensTipo_[i], i);
+    }
+
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setOrientation(Qt::Vertical);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setFocusPolicy(Qt::NoFocus);
+
+    btnOk = botao("btnOk", "&Criticar", "Critica os arquivos selecionados", QStyle::SP_DialogApplyButton);
+    btnOk->setDefault(true);
+    btnAjuda = botao("btnAjuda", "", "Ajuda", QStyle::SP_DialogHelpButton);
+    btnAjuda->setIcon(iconeAjuda());
+    btnExporta = botao("btnExporta", "Exporta Resultado", "Exporta para TXT", QStyle::SP_DialogSaveButton);
+    btnFechar = botao("btnFechar", "&Fechar", "Sai do programa", QStyle::SP_DialogCloseButton);
+
+    edLog = new QPlainTextEdit(this);
+    edLog->setObjectName(QStringLiteral("edLog"));
+    edLog->setToolTip(paraQt("Resultado do teste"));
+    edLog->setReadOnly(true);
+    edLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    edLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edLog->setUndoRedoEnabled(false);
+    edLog->setTabChangesFocus(true);
+    edLog->setFont(fonteRelatorio());
+    edLog->setBackgroundVisible(false);
+
+    connect(SpeedButton4, &QToolButton::clicked, this, &TfrmInicio::SpeedButton4Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TfrmInicio::SpeedButton3Click);
+    connect(btnOk, &QPushButton::clicked, this, &TfrmInicio::btnOkClick);
+    connect(btnAjuda, &QPushButton::clicked, this, &TfrmInicio::btnAjudaClick);
+    connect(btnExporta, &QPushButton::clicked, this, &TfrmInicio::btnExportaClick);
+    connect(btnFechar, &QPushButton::clicked, this, &QWidget::close);
+
+    QWidget::setTabOrder(edArqRisco, edArqSinistro);
+    QWidget::setTabOrder(edArqSinistro, btnOk);
+    QWidget::setTabOrder(btnOk, btnFechar);
+    QWidget::setTabOrder(btnFechar, edLog);
+    QWidget::setTabOrder(edLog, btnExporta);
+    QWidget::setTabOrder(btnExporta, btnAjuda);
+    QWidget::setTabOrder(btnAjuda, itensTipo_[0]);
+    for (int i = 1; i < 4; ++i) QWidget::setTabOrder(itensTipo_[i - 1], itensTipo_[i]);
+    edArqRisco->setFocus();
+}
+
+void TfrmInicio::posicionaControles() {
+    const int largura = width();
+    const int altura = height();
+    auto fixo = [this](QWidget* w, const Retangulo& r) {
+        w->setGeometry(px(r.left), px(r.top), px(r.width), px(r.height));
+    };
+    // Anchored top and right: the distance from the right edge stays.
+    auto direita = [&](QWidget* w, const Retangulo& r) {
+        w->setGeometry(largura - px(kLarguraCliente - r.left), px(r.top), px(r.width), px(r.height));
+    };
+    // Labels size themselves to their caption, never below the layout's size.
+    auto rotulo = [&](QLabel* l, const Retangulo& r) {
+        const QSize texto = l->sizeHint();
+        l->setGeometry(px(r.left), px(r.top), std::max(px(r.width), texto.width()),
+                       std::max(px(r.height), texto.height()));
+    };
+    rotulo(Label3, kLabel3);
+    fixo(edArqRisco, kEdArqRisco);
+    fixo(SpeedButton4, kSpeedButton4);
+    rotulo(Label4, kLabel4);
+    fixo(edArqSinistro, kEdArqSinistro);
+    fixo(SpeedButton3, kSpeedButton3);
+    fixo(rgTipoArquivo, kRgTipoArquivo);
+    fixo(ProgressBar, kProgressBar);
+    direita(btnOk, kBtnOk);
+    direita(btnAjuda, kBtnAjuda);
+    direita(btnExporta, kBtnExporta);
+    direita(btnFechar, kBtnFechar);
+
+    // Anchored to all four sides: both distances to the far edges stay.
+    const int margemDireita = px(kLarguraCliente - (kEdLog.left + kEdLog.width));
+    const int margemInferior = px(kAlturaCliente - (kEdLog.top + kEdLog.height));
+    const int x = px(kEdLog.left);
+    const int y = px(kEdLog.top);
+    edLog->setGeometry(x, y, std::max(0, largura - margemDireita - x),
+                       std::max(0, altura - margemInferior - y));
+
+    // The four items side by side inside the group's frame, one column each.
+    QStyleOptionGroupBox opcao;
+    opcao.initFrom(rgTipoArquivo);
+    opcao.text = rgTipoArquivo->title();
+    opcao.lineWidth = 1;
+    opcao.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    opcao.textAlignment = rgTipoArquivo->alignment();
+    const QRect dentro = rgTipoArquivo->style()->subControlRect(QStyle::CC_GroupBox, &opcao,
+                                                                QStyle::SC_GroupBoxContents, rgTipoArquivo);
+    const int larguraColuna = (rgTipoArquivo->width() - px(10)) / 4;
+    const int alturaItem = std::min(itensTipo_[0]->sizeHint().height(), std::max(dentro.height(), 1));
+    const int topoItem = dentro.top() + (dentro.height() - alturaItem) / 2;
+    for (int i = 0; i < 4; ++i)
+        itensTipo_[i]->setGeometry(px(8) + i * larguraColuna, topoItem, larguraColuna, alturaItem);
+}
+
+void TfrmInicio::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    posicionaControles();
+}
+
+void TfrmInicio::keyPressEvent(QKeyEvent* e) {
+    // Enter anywhere a control does not use it presses the default button.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (btnOk->isEnabled()) btnOk->click();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TfrmInicio::closeEvent(QCloseEvent* e) {
+    // The run cannot be stopped half-way; the window closes once it ends.
+    if (trabalho_.joinable()) {
+        fechaAoTerminar_ = true;
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+// The validation run.
+
+void TfrmInicio::btnOkClick() {
+    if (trabalho_.joinable()) return;  // one run at a time
+
+    validation::RunInput entrada;
+    entrada.kind = grupoTipo_->checkedId();
+    entrada.activePath = paraCp1252(edArqRisco->text());
+    entrada.exitsPath = paraCp1252(edArqSinistro->text());
+
+    validation::RunEnvironment ambiente;
+    ambiente.catalogFolder = paraCp1252(pastaPrograma_);
+    ambiente.formats = formatos_;
+    ambiente.clock = relogio_;
+
+    btnOk->setEnabled(false);
+    btnExporta->setEnabled(false);
+    portao_ = std::make_shared<Portao>();
+    auto portao = portao_;
+    trabalho_ = std::thread([this, entrada = std::move(entrada), ambiente = std::move(ambiente), portao] {
+        Host host(this, portao);
+        std::optional<std::string> erro;
+        try {
+            validation::executaCritica(entrada, ambiente, host);
+        } catch (const std::bad_alloc&) {
+            erro = "Out of memory";
+        } catch (const std::exception& e) {
+            erro = e.what();
+        } catch (...) {
+            erro = "Unknown error";
+        }
+        host.envia([this, erro] { terminaCritica(erro); });
+    });
+}
+
+void TfrmInicio::terminaCritica(const std::optional<std::string>& erro) {
+    if (trabalho_.joinable()) trabalho_.join();
+    if (erro) mostraErro(paraQt(*erro));
+    btnOk->setEnabled(true);
+    btnExporta->setEnabled(true);
+    emit criticaTerminada();
+    if (fechaAoTerminar_) close();
+}
+
+void TfrmInicio::limpaRelatorio() {
+    linhas_.clear();
+    edLog->clear();
+}
+
+void TfrmInicio::acrescentaLinha(const std::string& linha) {
+    // An empty document already holds one empty block: the first line goes
+    // into it, every later one into a block of its own.
+    QTextCursor cursor(edLog->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!linhas_.empty()) cursor.insertBlock();
+    cursor.insertText(paraQt(linha));
+    linhas_.push_back(linha);
+    // The last line written stays in view.
+    edLog->verticalScrollBar()->setValue(edLog->verticalScrollBar()->maximum());
+}
+
+void TfrmInicio::substituiLinha(int indice, const std::string& linha) {
+    if (indice < 0 || static_cast<std::size_t>(indice) >= linhas_.size()) return;
+    linhas_[static_cast<std::size_t>(indice)] = linha;
+    QTextBlock bloco = edLog->document()->findBlockByNumber(indice);
+    QTextCursor cursor(bloco);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(paraQt(linha));
+}
+
+void TfrmInicio::posicionaProgresso(int posicao) {
+    ProgressBar->setValue(std::clamp(posicao, 0, 100));
+}
+
+// ---------------------------------------------------------------------------
+// Files, export and help.
+
+QFileDialog* TfrmInicio::dialogoEntrada() {
+    if (!Openfile) {
+        Openfile = new QFileDialog(this);
+        Openfile->setObjectName(QStringLiteral("Openfile"));
+        Openfile->setAcceptMode(QFileDialog::AcceptOpen);
+        Openfile->setFileMode(QFileDialog::AnyFile);
+        Openfile->setWindowTitle(QString());
+    }
+    return Openfile;
+}
+
+QFileDialog* TfrmInicio::dialogoExportacao() {
+    if (!SaveDialog1) {
+        SaveDialog1 = new QFileDialog(this);
+        SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+        SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+        SaveDialog1->setFileMode(QFileDialog::AnyFile);
+        SaveDialog1->setWindowTitle(paraQt("Exporta resultado QVD"));
+        SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
+        QFileDialog::Options opcoes = QFileDialog::DontConfirmOverwrite;
+#ifndef Q_OS_WIN
+        // Qt's own dialog takes a pattern typed in the name box as a filter,
+        // as the Windows one does; native ones elsewhere may not.
+        opcoes |= QFileDialog::DontUseNativeDialog;
+#endif
+        SaveDialog1->setOptions(opcoes);
+#ifdef Q_OS_WIN
+        SaveDialog1->setDirectory(QStringLiteral("c:\\"));
+#else
+        SaveDialog1->setDirectory(QDir::homePath());
+#endif
+        // The name box starts with the pattern, which also filters the list.
+        SaveDialog1->setNameFilter(QStringLiteral("*.txt"));
+        SaveDialog1->selectFile(QStringLiteral("*.txt"));
+    }
+    return SaveDialog1;
+}
+
+std::optional<QString> TfrmInicio::escolheArquivoEntrada() {
+    QFileDialog* d = dialogoEntrada();
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(d->selectedFiles().first());
+}
+
+std::optional<QString> TfrmInicio::escolheArquivoExportacao() {
+    QFileDialog* d = dialogoExportacao();
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(d->selectedFiles().first());
+}
+
+void TfrmInicio::SpeedButton4Click() {
+    if (auto arquivo = escolheArquivoEntrada()) edArqRisco->setText(*arquivo);
+}
+
+void TfrmInicio::SpeedButton3Click() {
+    if (auto arquivo = escolheArquivoEntrada()) edArqSinistro->setText(*arquivo);
+}
+
+void TfrmInicio::btnExportaClick() {
+    const auto arquivo = escolheArquivoExportacao();
+    if (!arquivo) return;
+    try {
+        validation::writeReportFile(arquivo->toStdString(), linhas_);
+    } catch (const std::exception& e) {
+        mostraErro(paraQt(e.what()));
+        return;
+    }
+    abreComShell(*arquivo);
+}
+
+void TfrmInicio::btnAjudaClick() {
+    abreComShell(pastaPrograma_ + QStringLiteral("QVDLedra.chm"));
+}
+
+void TfrmInicio::abreComShell(const QString& caminho) {
+    if (const char* mensagem = platform::shellErrorMessage(abreNoShell(caminho)))
+        mostraMensagem(QString::fromLatin1(mensagem));
+}
+
+int TfrmInicio::abreNoShell(const QString& caminho) {
+    return platform::shellOpen(caminho.toStdString());
+}
+
+void TfrmInicio::mostraMensagem(const QString& texto) {
+    QMessageBox caixa(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), texto,
+                      QMessageBox::Ok, this);
+    caixa.exec();
+}
+
+void TfrmInicio::mostraErro(const QString& texto) {
+    QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), texto);
+}
+
+// ---------------------------------------------------------------------------
+
+QIcon iconeAplicacao() {
+    QIcon icone;
+    for (int lado : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap imagem(lado, lado);
+        imagem.fill(Qt::transparent);
+        QPainter p(&imagem);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(lado / 64.0, lado / 64.0);
+        // A sheet of a table with a round seal that carries a check mark.
+        QPainterPath folha;
+        folha.moveTo(10, 4);
+        folha.lineTo(40, 4);
+        folha.lineTo(52, 16);
+        folha.lineTo(52, 60);
+        folha.lineTo(10, 60);
+        folha.closeSubpath();
+        p.setPen(QPen(QColor(0x1f, 0x3a, 0x5f), 2.5));
+        p.setBrush(QColor(0xf4, 0xf7, 0xfb));
+        p.drawPath(folha);
+        p.setBrush(QColor(0xc9, 0xd6, 0xe8));
+        p.drawPolygon(QPolygonF({QPointF(40, 4), QPointF(40, 16), QPointF(52, 16)}));
+        p.setPen(QPen(QColor(0x5b, 0x7a, 0xa6), 3, Qt::SolidLine, Qt::RoundCap));
+        for (int y : {24, 32, 40}) p.drawLine(QPointF(17, y), QPointF(44, y));
+        p.setPen(QPen(Qt::white, 2.5));
+        p.setBrush(QColor(0x2e, 0x8b, 0x57));
+        p.drawEllipse(QPointF(45, 47), 15, 15);
+        p.setPen(QPen(Qt::white, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath visto;
+        visto.moveTo(38, 47);
+        visto.lineTo(43, 53);
+        visto.lineTo(53, 41);
+        p.drawPath(visto);
+        p.end();
+        icone.addPixmap(imagem);
+    }
+    return icone;
+}
+
+} // namespace ledra::app
