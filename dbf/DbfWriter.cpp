@@ -1,7 +1,9 @@
 #include "dbf/DbfWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 namespace ledra::dbf {
@@ -117,6 +119,56 @@ void DbfWriter::writeFile(const std::string& path) const {
     const std::string b = bytes();
     f.write(b.data(), static_cast<std::streamsize>(b.size()));
     if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+DbfFileWriter::DbfFileWriter(const std::string& path, std::vector<FieldSpec> fields,
+                             std::uint8_t version, std::size_t bufferBytes)
+    : path_(path), bufferBytes_(std::max<std::size_t>(bufferBytes, 4096)) {
+    DbfWriter header(std::move(fields), version);
+    recordLength_ = header.recordLength();
+    header.writeEofMarker = false;
+    buffer_ = header.bytes();
+    buffer_.reserve(bufferBytes_ + static_cast<std::size_t>(recordLength_));
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) throw std::runtime_error("cannot create " + path);
+}
+
+DbfFileWriter::~DbfFileWriter() {
+    if (file_) std::fclose(static_cast<std::FILE*>(file_));
+}
+
+void DbfFileWriter::addRawRecord(std::string_view bytes) {
+    const auto len = static_cast<std::size_t>(recordLength_);
+    const auto n = std::min(bytes.size(), len);
+    buffer_.append(bytes.data(), n);
+    if (n < len) buffer_.append(len - n, ' ');
+    ++count_;
+    if (buffer_.size() >= bufferBytes_) flush();
+}
+
+void DbfFileWriter::flush() {
+    if (!file_) throw std::runtime_error("cannot write " + path_);
+    auto* f = static_cast<std::FILE*>(file_);
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), f) != buffer_.size())
+        throw std::runtime_error("cannot write " + path_);
+    buffer_.clear();
+}
+
+void DbfFileWriter::finish() {
+    buffer_ += '\x1A';
+    flush();
+    auto* f = static_cast<std::FILE*>(file_);
+    if (count_ > std::numeric_limits<std::uint32_t>::max())
+        throw std::runtime_error("too many records for " + path_);
+    const auto c = static_cast<std::uint32_t>(count_);
+    const unsigned char le[4] = {static_cast<unsigned char>(c & 0xFF),
+                                 static_cast<unsigned char>((c >> 8) & 0xFF),
+                                 static_cast<unsigned char>((c >> 16) & 0xFF),
+                                 static_cast<unsigned char>(c >> 24)};
+    const bool ok = std::fseek(f, 4, SEEK_SET) == 0 && std::fwrite(le, 1, 4, f) == 4;
+    const bool closed = std::fclose(f) == 0;
+    file_ = nullptr;
+    if (!ok || !closed) throw std::runtime_error("cannot write " + path_);
 }
 
 std::vector<int> writeDbtMemo(const std::string& path, const std::vector<std::string>& texts) {

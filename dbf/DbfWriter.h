@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ledra::dbf {
@@ -58,6 +59,41 @@ private:
     std::vector<FieldSpec> fields_;
     std::uint8_t version_;
     std::vector<std::string> records_;
+};
+
+// Writes a table straight to a file through a large buffer, so memory stays
+// the same whatever the number of records (the generator of big submissions
+// writes millions). Records are given whole; the header's record count is
+// patched in by finish(). The header bytes are the ones DbfWriter writes.
+class DbfFileWriter {
+public:
+    // Creates (truncates) the file and writes the header; throws
+    // std::runtime_error when it cannot.
+    DbfFileWriter(const std::string& path, std::vector<FieldSpec> fields,
+                  std::uint8_t version = 0x03, std::size_t bufferBytes = std::size_t{1} << 20);
+    ~DbfFileWriter();
+    DbfFileWriter(const DbfFileWriter&) = delete;
+    DbfFileWriter& operator=(const DbfFileWriter&) = delete;
+
+    int recordLength() const { return recordLength_; }
+    std::uint64_t recordCount() const { return count_; }
+
+    // Appends one record of exactly recordLength() bytes, deletion flag
+    // first; shorter input is padded with blanks, longer is cut.
+    void addRawRecord(std::string_view bytes);
+    // Writes what is buffered, the end-of-file byte and the record count, and
+    // closes the file; throws std::runtime_error on a write failure. Without
+    // it the file is closed but left unfinished (count 0).
+    void finish();
+
+private:
+    void flush();
+    std::string path_;
+    void* file_ = nullptr;  // std::FILE*
+    int recordLength_ = 0;
+    std::uint64_t count_ = 0;
+    std::string buffer_;
+    std::size_t bufferBytes_;
 };
 
 // Writes a memo file (.dbt layout, 512-byte blocks) holding the given texts,
