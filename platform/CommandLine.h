@@ -1,0 +1,13 @@
+#pragma once
+// The program's arguments as the user typed them, in UTF-8, the program name
+// first. On Windows argv holds the arguments in the ANSI code page, where a
+// name outside it has already been turned into '?'; they are taken again from
+// the wide command line instead. On POSIX argv is already the user's bytes.
+#include <string>
+#include <vector>
+
+namespace ledra::platform {
+
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+} // namespace ledra::platform

@@ -1,0 +1,10 @@
+#include "platform/CommandLine.h"
+
+namespace ledra::platform {
+
+std::vector<std::string> utf8Arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+} // namespace ledra::platform

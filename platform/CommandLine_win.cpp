@@ -1,0 +1,22 @@
+#include "platform/CommandLine.h"
+#include "platform/WideText_win.h"
+
+#include <shellapi.h>
+
+namespace ledra::platform {
+
+std::vector<std::string> utf8Arguments(int argc, char** argv)
+{
+    int n = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
+    if (wide == nullptr)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> args;
+    args.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        args.push_back(win::narrow(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
+} // namespace ledra::platform

@@ -1,0 +1,74 @@
+// What a Windows program learns from outside: its folder and its arguments
+// in UTF-8 whatever the characters, and the shell's answers.
+#include "WindowsTestSupport.h"
+
+#include "platform/ExecutableFolder.h"
+#include "platform/ShellOpener.h"
+#include "platform/WideText_win.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace ledra {
+namespace {
+
+using platform::win::narrow;
+using test::TempDir;
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    return lines;
+}
+
+// A copy of the helper in a folder whose name Windows-1252 can hold in part
+// only, given arguments of the same kind: the ANSI forms would turn the
+// Japanese characters into '?'.
+TEST(ProgramEdges, FolderAndArgumentsArriveInUtf8)
+{
+    TempDir dir;
+    const auto folder = dir.path() / L"Relat\u00F3rio \u65E5\u672C";
+    std::filesystem::create_directories(folder);
+    const auto program = folder / L"qvd-winhelper.exe";
+    std::filesystem::copy_file(test::win::helperPath(), program);
+    const auto out = dir.path() / L"saida.txt";
+
+    const std::wstring args[] = {L"Sa\u00EDdas a\u00E7\u00E3o \u20AC.dbf", L"\u65E5\u672C.dbf",
+                                 L"com  dois espa\u00E7os"};
+    ASSERT_EQ(test::win::runProcess(program, {L"report", out.wstring(), args[0], args[1], args[2]}),
+              0);
+
+    std::ifstream in(out, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto lines = linesOf(text);
+    ASSERT_EQ(lines.size(), 4u) << text;
+    EXPECT_EQ(lines[0], narrow(folder.wstring()) + "\\");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i + 1], narrow(args[i]));
+}
+
+TEST(ShellOpen, FailuresComeBackAsTheShellsCodes)
+{
+    TempDir dir;
+    // Not there: the shell's file-not-found.
+    const int missing = platform::shellOpen(narrow((dir.path() / L"QVDLedra.chm").wstring()));
+    EXPECT_EQ(missing, 2);
+    EXPECT_STREQ(platform::shellErrorMessage(missing), "The specified file was not found.");
+
+    // There, with an accented name, but of a type nothing opens: proves the
+    // name reached the shell intact (a mangled one would be "not found").
+    const auto orphan = dir.path() / L"Relat\u00F3rio.qvdsemprograma";
+    std::ofstream(orphan) << "x";
+    const int noProgram = platform::shellOpen(narrow(orphan.wstring()));
+    EXPECT_EQ(noProgram, 31);
+    EXPECT_STREQ(platform::shellErrorMessage(noProgram),
+                 "There is no application associated with the given filename extension.");
+}
+
+} // namespace
+} // namespace ledra
