@@ -1,0 +1,182 @@
+#include "cli/Critica.h"
+
+#include "cli/FindingListing.h"
+#include "cli/Summary.h"
+#include "dbf/Error.h"
+#include "platform/Clock.h"
+#include "platform/Encoding.h"
+#include "platform/ExecutableFolder.h"
+#include "platform/Regional.h"
+#include "validation/ReportFile.h"
+#include "validation/Run.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace ledra::cli {
+namespace {
+
+using platform::cp1252ToUtf8;
+using platform::utf8ToCp1252;
+
+// The run's host for a terminal: the report is kept (the run rewrites its
+// third line, so it cannot stream) and message boxes go to stderr as they come.
+class TerminalHost final : public validation::RunHost {
+public:
+    explicit TerminalHost(std::ostream& err) : err_(err) {}
+    std::vector<std::string> lines;
+
+    void clearReport() override { lines.clear(); }
+    void appendLine(std::string_view line) override { lines.emplace_back(line); }
+    void replaceLine(int index, std::string_view line) override {
+        if (index >= 0 && static_cast<std::size_t>(index) < lines.size())
+            lines[static_cast<std::size_t>(index)] = std::string(line);
+    }
+    void setProgress(int) override {}
+    void showMessage(std::string_view text) override { err_ << cp1252ToUtf8(text) << '\n' << std::flush; }
+
+private:
+    std::ostream& err_;
+};
+
+std::string withTrailingSeparator(std::string folder) {
+    if (folder.empty()) return "./";
+#ifdef _WIN32
+    if (folder.back() != '/' && folder.back() != '\\') folder += '\\';
+#else
+    if (folder.back() != '/') folder += '/';
+#endif
+    return folder;
+}
+
+// The text of a file that cannot be created, in the export's wording (UTF-8).
+std::string cannotCreate(const std::string& pathUtf8, int err) {
+    return "Cannot create file \"" + pathUtf8 + "\". " + std::strerror(err);
+}
+
+std::unique_ptr<std::ofstream> openOutput(const std::string& pathUtf8) {
+    const std::filesystem::path p(std::u8string(pathUtf8.begin(), pathUtf8.end()));
+    errno = 0;
+    auto f = std::make_unique<std::ofstream>(p, std::ios::binary | std::ios::trunc);
+    if (!*f) throw Error(utf8ToCp1252(cannotCreate(pathUtf8, errno ? errno : EIO)));
+    return f;
+}
+
+void closeOutput(std::ofstream& f, const std::string& pathUtf8) {
+    f.close();
+    if (!f) throw Error(utf8ToCp1252("Cannot write file \"" + pathUtf8 + "\"."));
+}
+
+} // namespace
+
+int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options options;
+    try {
+        options = parseOptions(args);
+    } catch (const UsageError& e) {
+        err << "qvd-critica: " << e.what() << "\nUse --help para ver as opções.\n";
+        return kExitUsage;
+    }
+    if (options.help) {
+        out << helpText();
+        return kExitClean;
+    }
+    return runCritica(options, out, err);
+}
+
+int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
+    const FormatSettings formats = platform::systemFormatSettings();
+    const platform::SystemClock clock;
+
+    validation::RunInput input;
+    input.kind = options.kind;
+    input.activePath = utf8ToCp1252(options.activePath);
+    input.exitsPath = utf8ToCp1252(options.exitsPath);
+
+    validation::RunEnvironment env;
+    env.catalogFolder =
+        utf8ToCp1252(withTrailingSeparator(options.catalogFolder ? *options.catalogFolder : platform::executableFolder()));
+    env.formats = &formats;
+    env.clock = &clock;
+
+    TerminalHost host(err);
+    validation::RunOutcome outcome;
+
+    if (options.kind < 0) {
+        // The run refuses by itself, with its own message box text.
+        try {
+            validation::executaCritica(input, env, host, &outcome);
+        } catch (const std::exception& e) {
+            err << cp1252ToUtf8(e.what()) << '\n';
+        }
+        return kExitUsage;
+    }
+
+    // Output files the run streams into are opened first, so a bad name
+    // fails before the run has done any work.
+    std::unique_ptr<std::ofstream> detailsFile;
+    std::unique_ptr<FindingListing> listing;
+    try {
+        if (options.detailsFile) {
+            detailsFile = openOutput(*options.detailsFile);
+            listing = std::make_unique<FindingListing>(*detailsFile, listingFormatFor(*options.detailsFile),
+                                                       options.detailsLimit, options.kind);
+            env.observer = listing.get();
+        }
+    } catch (const std::exception& e) {
+        err << cp1252ToUtf8(e.what()) << '\n';
+        return kExitError;
+    }
+
+    std::optional<std::string> runError;
+    try {
+        validation::executaCritica(input, env, host, &outcome);
+    } catch (const std::exception& e) {
+        runError = e.what();
+    }
+    if (runError && !outcome.error) outcome.error = runError;
+
+    for (const auto& line : host.lines) out << cp1252ToUtf8(line) << '\n';
+    out.flush();
+
+    int status = runError ? kExitError : outcome.clean() ? kExitClean : kExitFindings;
+
+    // Failures to write the requested files are reported, and make the exit
+    // status say so, but never hide the run's own error line, which comes last.
+    std::vector<std::string> outputErrors;
+    if (options.reportFile) {
+        try {
+            validation::writeReportFile(*options.reportFile, host.lines);
+        } catch (const std::exception& e) {
+            outputErrors.push_back(cp1252ToUtf8(e.what()));
+        }
+    }
+    if (listing) {
+        try {
+            listing->finish(outcome.error);
+            closeOutput(*detailsFile, *options.detailsFile);
+        } catch (const std::exception& e) {
+            outputErrors.push_back(cp1252ToUtf8(e.what()));
+        }
+    }
+    if (!outputErrors.empty()) status = kExitError;
+    if (options.jsonFile) {
+        try {
+            auto f = openOutput(*options.jsonFile);
+            *f << summaryJson(outcome, host.lines, formats, status);
+            closeOutput(*f, *options.jsonFile);
+        } catch (const std::exception& e) {
+            outputErrors.push_back(cp1252ToUtf8(e.what()));
+            status = kExitError;
+        }
+    }
+    for (const auto& e : outputErrors) err << e << '\n';
+    if (outcome.error) err << cp1252ToUtf8(*outcome.error) << '\n';
+    err.flush();
+    return status;
+}
+
+} // namespace ledra::cli

@@ -1,0 +1,63 @@
+#pragma once
+// The record-level listing behind --detalhes: one row per finding, in the
+// order the run meets them, as CSV or JSON Lines, with a cap per field and
+// rule. Counts are never capped: a closing row tells how many were left out.
+#include "validation/Findings.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace ledra::cli {
+
+enum class ListingFormat { Csv, JsonLines };
+
+// CSV when the name ends in .csv (any letter case), JSON Lines otherwise.
+ListingFormat listingFormatFor(std::string_view path);
+
+// The listing's code for a rule ("nulo", "cpf", ...).
+const char* ruleCode(validation::Rule r);
+
+class FindingListing final : public validation::FindingObserver {
+public:
+    // limit: rows per field and rule, 0 for none. kind picks the wording of
+    // the birth-date row of the active file.
+    FindingListing(std::ostream& out, ListingFormat format, std::int64_t limit, int kind);
+
+    void onFinding(const validation::Finding& f) override;
+
+    // Ends the listing: the run-ending error (Windows-1252) when the run did
+    // not report it itself, then one row per field and rule that was capped.
+    void finish(const std::optional<std::string>& runError);
+
+    std::int64_t rowsWritten() const { return rows_; }
+
+private:
+    struct Tally {
+        std::int64_t written = 0;
+        std::int64_t leftOut = 0;
+        int role = 0;
+        std::string table, field;  // Windows-1252, kept for the closing row
+    };
+    using Key = std::tuple<int, int, int>;  // role, field position, rule
+
+    void writeRow(const validation::Finding& f);
+    void writeLeftOut(const Key& key, const Tally& t);
+
+    std::ostream& out_;
+    ListingFormat format_;
+    std::int64_t limit_;
+    int kind_;
+    std::map<Key, Tally> tallies_;
+    std::vector<Key> cappedOrder_;
+    bool sawRunError_ = false;
+    std::int64_t rows_ = 0;
+    std::string buf_;
+};
+
+} // namespace ledra::cli

@@ -1,0 +1,181 @@
+#include "cli/Options.h"
+
+#include <array>
+#include <charconv>
+
+namespace ledra::cli {
+namespace {
+
+// Lower-cases ASCII and folds the accented letters the kinds' names carry, so
+// "Sobrevivência", "SOBREVIVÊNCIA" and "sobrevivencia" all read alike.
+std::string foldName(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == 0xC3 && i + 1 < s.size()) {
+            const unsigned char d = static_cast<unsigned char>(s[i + 1]);
+            // U+00CA/U+00EA (Ê ê) and U+00C9/U+00E9 (É é)
+            if (d == 0x8A || d == 0xAA || d == 0x89 || d == 0xA9) {
+                out += 'e';
+                ++i;
+                continue;
+            }
+        }
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return out;
+}
+
+void setKind(Options& o, std::string_view v) {
+    const auto k = parseKind(v);
+    if (!k) throw UsageError("valor inválido para --tipo: '" + std::string(v) +
+                             "' (use 0 a 3, sobrevivencia, morte, invalidez ou renda)");
+    o.kind = *k;
+}
+
+void setLimit(Options& o, std::string_view v) {
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < 0)
+        throw UsageError("valor inválido para --limite-detalhes: '" + std::string(v) +
+                         "' (use um número inteiro, 0 para sem limite)");
+    o.detailsLimit = n;
+}
+
+void requireValue(std::string_view name, std::string_view v) {
+    if (v.empty()) throw UsageError("a opção " + std::string(name) + " precisa de um valor não vazio");
+}
+
+const std::array<OptionSpec, 9> kOptions{{
+    {"--tipo", "TIPO",
+     "Tipo de arquivo: 0 ou sobrevivencia, 1 ou morte, 2 ou invalidez, 3 ou renda\n"
+     "(maiúsculas ou minúsculas, com ou sem acento).",
+     setKind},
+    {"--ativos", "ARQUIVO", "Arquivo de ativos (DBF), usado exatamente como digitado.",
+     [](Options& o, std::string_view v) { o.activePath = std::string(v); }},
+    {"--saidas", "ARQUIVO", "Arquivo de saídas (DBF), usado exatamente como digitado.",
+     [](Options& o, std::string_view v) { o.exitsPath = std::string(v); }},
+    {"--catalogo", "PASTA",
+     "Pasta de tabelas.dbf, anexos.dbf e DadosOrn.DBF.\nPadrão: a pasta do executável.",
+     [](Options& o, std::string_view v) { requireValue("--catalogo", v); o.catalogFolder = std::string(v); }},
+    {"--relatorio", "ARQUIVO",
+     "Grava também o relatório, como a exportação da janela: Windows-1252,\n"
+     "cada linha terminada por CR LF (o arquivo é criado ou substituído).",
+     [](Options& o, std::string_view v) { requireValue("--relatorio", v); o.reportFile = std::string(v); }},
+    {"--detalhes", "ARQUIVO",
+     "Grava uma linha por ocorrência, na ordem em que a crítica as encontra:\n"
+     "CSV (UTF-8) quando o nome termina em .csv, JSON Lines nos demais casos.",
+     [](Options& o, std::string_view v) { requireValue("--detalhes", v); o.detailsFile = std::string(v); }},
+    {"--limite-detalhes", "N",
+     "Máximo de linhas de --detalhes por campo e regra (padrão 1000, 0 = sem\n"
+     "limite). As contagens nunca são limitadas; uma linha final informa\n"
+     "quantas ocorrências foram omitidas.",
+     setLimit},
+    {"--json", "ARQUIVO", "Grava o resultado completo da crítica em um documento JSON (UTF-8).",
+     [](Options& o, std::string_view v) { requireValue("--json", v); o.jsonFile = std::string(v); }},
+    {"--help", nullptr, "Mostra esta ajuda e termina.", [](Options& o, std::string_view) { o.help = true; }},
+}};
+
+const OptionSpec* findOption(std::string_view name) {
+    if (name == "-h") name = "--help";
+    for (const auto& spec : kOptions)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
+
+} // namespace
+
+std::span<const OptionSpec> optionTable() { return kOptions; }
+
+std::optional<int> parseKind(std::string_view text) {
+    static constexpr std::array<const char*, 4> names{"sobrevivencia", "morte", "invalidez", "renda"};
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') return text[0] - '0';
+    const std::string folded = foldName(text);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (folded == names[i]) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+Options parseOptions(std::span<const std::string> args) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string_view name = arg;
+        std::optional<std::string_view> value;
+        if (arg.rfind("--", 0) == 0) {
+            if (const auto eq = arg.find('='); eq != std::string::npos) {
+                name = std::string_view(arg).substr(0, eq);
+                value = std::string_view(arg).substr(eq + 1);
+            }
+        }
+        const OptionSpec* spec = findOption(name);
+        if (!spec) {
+            if (arg.empty() || arg[0] != '-') throw UsageError("argumento inesperado: '" + arg + "'");
+            throw UsageError("opção desconhecida: '" + std::string(name) + "'");
+        }
+        if (!spec->valueName) {
+            if (value) throw UsageError("a opção " + std::string(spec->name) + " não aceita valor");
+            spec->apply(o, {});
+            continue;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) throw UsageError("a opção " + std::string(spec->name) + " precisa de um valor");
+            value = args[++i];
+        }
+        spec->apply(o, *value);
+    }
+    return o;
+}
+
+std::string helpText() {
+    std::string out =
+        "Uso: qvd-critica --tipo TIPO [--ativos ARQUIVO] [--saidas ARQUIVO] [opções]\n"
+        "\n"
+        "Critica os arquivos DBF de uma remessa de tábuas biométricas (ativos e\n"
+        "saídas) contra o catálogo de regras e escreve o relatório na saída padrão\n"
+        "(UTF-8), ao final da crítica. As mensagens da crítica vão para a saída de\n"
+        "erros, uma por linha; quando um erro encerra a crítica, as linhas do\n"
+        "relatório já escritas saem assim mesmo e o texto do erro é a última linha\n"
+        "da saída de erros.\n"
+        "\n"
+        "Opções:\n";
+    for (const auto& spec : kOptions) {
+        std::string head = "  ";
+        head += spec.name;
+        if (spec.valueName) {
+            head += ' ';
+            head += spec.valueName;
+        }
+        if (std::string_view(spec.name) == "--help") head = "  -h, --help";
+        constexpr std::size_t column = 28;
+        std::string_view help = spec.help;
+        bool first = true;
+        while (!help.empty()) {
+            const auto nl = help.find('\n');
+            const std::string_view line = help.substr(0, nl);
+            if (first) {
+                out += head;
+                out += head.size() + 1 < column ? std::string(column - head.size(), ' ') : "\n" + std::string(column, ' ');
+            } else {
+                out += std::string(column, ' ');
+            }
+            out += line;
+            out += '\n';
+            first = false;
+            help = nl == std::string_view::npos ? std::string_view() : help.substr(nl + 1);
+        }
+    }
+    out +=
+        "\n"
+        "Sem --tipo, a crítica recusa-se a começar com a sua própria mensagem.\n"
+        "As opções aceitam também a forma --opção=VALOR.\n"
+        "\n"
+        "Situação de saída:\n"
+        "  0  crítica concluída sem ocorrências\n"
+        "  1  crítica concluída com ocorrências\n"
+        "  2  erro de uso ou tipo de arquivo não informado\n"
+        "  3  um erro encerrou a crítica (ou um arquivo de saída não pôde ser gravado)\n";
+    return out;
+}
+
+} // namespace ledra::cli

@@ -1,0 +1,51 @@
+#pragma once
+// The options of qvd-critica: one table gives both the parsing and --help.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace ledra::cli {
+
+// A command line that cannot be run; the text is shown with a pointer to --help.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+struct Options {
+    bool help = false;
+    int kind = -1;                       // -1 when --tipo is not given
+    std::string activePath;              // UTF-8, exactly as given
+    std::string exitsPath;
+    std::optional<std::string> catalogFolder;
+    std::optional<std::string> reportFile;
+    std::optional<std::string> detailsFile;
+    std::int64_t detailsLimit = 1000;    // rows per field and rule; 0 = no cap
+    std::optional<std::string> jsonFile;
+};
+
+struct OptionSpec {
+    const char* name;        // "--tipo"
+    const char* valueName;   // "TIPO", or nullptr for a switch
+    const char* help;        // UTF-8, may hold several lines
+    void (*apply)(Options&, std::string_view value);
+};
+
+// Every option, in the order --help lists them.
+std::span<const OptionSpec> optionTable();
+
+// The file kind named by a --tipo value: 0 to 3, or the kind's name in any
+// letter case, with or without its accent. Empty when it names none.
+std::optional<int> parseKind(std::string_view text);
+
+// Parses the arguments after the program name. Accepts "--opt VALUE" and
+// "--opt=VALUE". Throws UsageError.
+Options parseOptions(std::span<const std::string> args);
+
+// The --help text, built from the table.
+std::string helpText();
+
+} // namespace ledra::cli

@@ -1,0 +1,162 @@
+#include "cli/Summary.h"
+
+#include "cli/TextFormats.h"
+#include "platform/Encoding.h"
+
+#include <string_view>
+
+namespace ledra::cli {
+
+using platform::cp1252ToUtf8;
+using validation::FileOutcome;
+using validation::RunOutcome;
+
+namespace {
+
+constexpr std::string_view kStartPrefix = "In\xED" "cio do processamento: ";
+constexpr std::string_view kEndPrefix = "Fim do processamento: ";
+constexpr std::string_view kErrorPrefix = "Erro: ";
+constexpr std::string_view kActiveNotice = "Arquivo de Ativos vazio, n\xE3o selecionado ou inv\xE1lido.";
+constexpr std::string_view kExitsNotice = "Arquivo de Sa\xED" "das vazio, n\xE3o selecionado ou inv\xE1lido.";
+
+const char* const kKindNames[] = {"Sobreviv\xC3\xAAncia", "Morte", "Invalidez", "Renda"};
+const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+void percentage(JsonWriter& w, const char* numberKey, const char* textKey, std::int32_t count, std::int32_t total,
+                const FormatSettings& fs) {
+    if (total < 1) {
+        w.key(numberKey).null();
+        w.key(textKey).null();
+        return;
+    }
+    w.key(numberKey).rawNumber(percentNumber(count, total));
+    w.key(textKey).string(cp1252ToUtf8(percentText(count, total, fs)));
+}
+
+void file(JsonWriter& w, const FileOutcome& f, bool active, int kind, const FormatSettings& fs) {
+    w.beginObject();
+    w.key("tabela").string(cp1252ToUtf8(f.tableName));
+    w.key("caminho").string(cp1252ToUtf8(f.path));
+    w.key("informado").boolean(f.given);
+    w.key("aberto").boolean(f.opened);
+    w.key("estruturaOk").boolean(f.structureOk);
+    w.key("valido").boolean(f.valid);
+    w.key("blocoNoRelatorio").boolean(f.blockWritten);
+    w.key("registros").number(f.records);
+    w.key("campos").beginArray();
+    for (const auto& field : f.fields) {
+        w.beginObject();
+        w.key("campo").string(cp1252ToUtf8(field.name));
+        w.key("posicao").number(field.position);
+        w.key("erroNulo").number(field.erroNulo);
+        percentage(w, "percentualNulo", "percentualNuloTexto", field.erroNulo, f.records, fs);
+        w.key("erroDom").number(field.erroDom);
+        percentage(w, "percentualDom", "percentualDomTexto", field.erroDom, f.records, fs);
+        w.endObject();
+    }
+    w.endArray();
+    w.key("produtosSemDataNascimento").number(f.prodSemDataNasc);
+    w.key("nascimentoMaior").beginObject();
+    w.key("descricao").string(!active  ? "Data de Nascimento maior que Data do Evento ou Aviso"
+                              : kind == 3 ? "Data de Nascimento maior que Data de In\xC3\xAD" "cio"
+                                          : "Data de Nascimento maior que Data de Ingresso");
+    w.key("quantidade").number(f.nascMaior);
+    percentage(w, "percentual", "percentualTexto", f.nascMaior, f.records, fs);
+    w.endObject();
+    w.endObject();
+}
+
+void monthly(JsonWriter& w, const RunOutcome& o) {
+    const bool income = o.kind == 3;
+    w.beginObject();
+    w.key("meses").beginArray();
+    for (const char* m : kMonths) w.string(m);
+    w.endArray();
+    w.key("motivos").beginArray();
+    // The income kind counts reasons 4 to 9 too, but the report shows 1 to 3.
+    for (int reason = 1; reason <= (income ? 3 : 9); ++reason) {
+        w.beginObject();
+        w.key("motivo").number(income ? reason : reason * 100);
+        for (const bool male : {true, false}) {
+            w.key(male ? "M" : "F").beginArray();
+            for (int month = 0; month < 12; ++month) {
+                const auto& cell = o.monthly[static_cast<std::size_t>(month)][static_cast<std::size_t>(reason - 1)];
+                w.number(male ? cell.qtdM : cell.qtdF);
+            }
+            w.endArray();
+        }
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+}
+
+} // namespace
+
+std::string summaryJson(const RunOutcome& o, const std::vector<std::string>& lines, const FormatSettings& fs,
+                        int exitStatus) {
+    JsonWriter w(true);
+    w.beginObject();
+    w.key("tipo").beginObject();
+    w.key("codigo").number(o.kind);
+    w.key("nome");
+    o.kind >= 0 && o.kind <= 3 ? w.string(kKindNames[o.kind]) : w.null();
+    w.endObject();
+
+    std::string_view start, end;
+    for (const auto& line : lines) {
+        if (startsWith(line, kStartPrefix)) start = std::string_view(line).substr(kStartPrefix.size());
+        if (startsWith(line, kEndPrefix)) end = std::string_view(line).substr(kEndPrefix.size());
+    }
+    w.key("inicio");
+    start.empty() ? w.null() : w.string(cp1252ToUtf8(start));
+    w.key("fim");
+    end.empty() ? w.null() : w.string(cp1252ToUtf8(end));
+
+    w.key("periodo").beginObject();
+    w.key("ano").string(cp1252ToUtf8(o.anoAnalise));
+    w.key("inicio").string("01/01/" + cp1252ToUtf8(o.anoAnalise));
+    w.key("fim").string("31/12/" + cp1252ToUtf8(o.anoAnalise));
+    w.endObject();
+
+    w.key("empresa").beginObject();
+    w.key("codigo").string(cp1252ToUtf8(o.codEmpresa));
+    w.key("nome").string(cp1252ToUtf8(o.nomeEmpresa));
+    w.endObject();
+
+    w.key("arquivos").beginObject();
+    w.key("ativos");
+    file(w, o.active, true, o.kind, fs);
+    w.key("saidas");
+    file(w, o.exits, false, o.kind, fs);
+    w.endObject();
+
+    w.key("tabelaMensal");
+    if (o.exits.blockWritten) monthly(w, o);
+    else w.null();
+
+    w.key("errosDeArquivo").beginArray();
+    for (const auto& line : lines)
+        if (startsWith(line, kErrorPrefix)) w.string(cp1252ToUtf8(line));
+    w.endArray();
+    w.key("avisos").beginArray();
+    for (const auto& line : lines)
+        if (line == kActiveNotice || line == kExitsNotice) w.string(cp1252ToUtf8(line));
+    w.endArray();
+    w.key("mensagens").beginArray();
+    for (const auto& m : o.messages) w.string(cp1252ToUtf8(m));
+    w.endArray();
+
+    w.key("concluida").boolean(o.completed);
+    w.key("erro");
+    o.error ? w.string(cp1252ToUtf8(*o.error)) : w.null();
+    w.key("statusSaida").number(exitStatus);
+    w.endObject();
+    std::string out = w.str();
+    out += '\n';
+    return out;
+}
+
+} // namespace ledra::cli

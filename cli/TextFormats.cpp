@@ -1,0 +1,189 @@
+#include "cli/TextFormats.h"
+
+#include <cmath>
+
+namespace ledra::cli {
+
+void appendCsvField(std::string& out, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void appendCsvRow(std::string& out, const std::vector<std::string>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += ',';
+        appendCsvField(out, fields[i]);
+    }
+    out += "\r\n";
+}
+
+void appendJsonString(std::string& out, std::string_view utf8) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : utf8) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+void JsonWriter::newline() {
+    if (!pretty_) return;
+    out_ += '\n';
+    out_.append(hasMember_.size() * 2, ' ');
+}
+
+void JsonWriter::beforeValue() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (!hasMember_.empty()) {
+        if (hasMember_.back()) out_ += ',';
+        hasMember_.back() = true;
+        newline();
+    }
+}
+
+JsonWriter& JsonWriter::beginObject() {
+    beforeValue();
+    out_ += '{';
+    hasMember_.push_back(false);
+    return *this;
+}
+
+void JsonWriter::close(char bracket) {
+    const bool any = hasMember_.back();
+    hasMember_.pop_back();
+    if (any) newline();
+    out_ += bracket;
+}
+
+JsonWriter& JsonWriter::endObject() {
+    close('}');
+    return *this;
+}
+
+JsonWriter& JsonWriter::beginArray() {
+    beforeValue();
+    out_ += '[';
+    hasMember_.push_back(false);
+    return *this;
+}
+
+JsonWriter& JsonWriter::endArray() {
+    close(']');
+    return *this;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+    beforeValue();
+    appendJsonString(out_, name);
+    out_ += pretty_ ? ": " : ":";
+    afterKey_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::string(std::string_view utf8) {
+    beforeValue();
+    appendJsonString(out_, utf8);
+    return *this;
+}
+
+JsonWriter& JsonWriter::number(std::int64_t v) {
+    beforeValue();
+    out_ += std::to_string(v);
+    return *this;
+}
+
+JsonWriter& JsonWriter::rawNumber(std::string_view text) {
+    beforeValue();
+    out_ += text;
+    return *this;
+}
+
+JsonWriter& JsonWriter::boolean(bool v) {
+    beforeValue();
+    out_ += v ? "true" : "false";
+    return *this;
+}
+
+JsonWriter& JsonWriter::null() {
+    beforeValue();
+    out_ += "null";
+    return *this;
+}
+
+std::int64_t percentHundredths(std::int32_t count, std::int32_t total) {
+    const double p = (100.0 * count) / total;
+    // The product of a double and 100 is exact in the x87 extended format,
+    // so the rounding sees the true half where there is one.
+    return static_cast<std::int64_t>(std::llround(static_cast<long double>(p) * 100.0L));
+}
+
+namespace {
+
+void appendGrouped(std::string& out, std::int64_t whole, char sep) {
+    const std::string digits = std::to_string(whole);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i && sep && (digits.size() - i) % 3 == 0) out += sep;
+        out += digits[i];
+    }
+}
+
+} // namespace
+
+std::string percentText(std::int32_t count, std::int32_t total, const FormatSettings& fs) {
+    std::int64_t h = percentHundredths(count, total);
+    std::string out;
+    if (h < 0) {
+        out += '-';
+        h = -h;
+    }
+    appendGrouped(out, h / 100, fs.thousandSeparator);
+    out += fs.decimalSeparator;
+    out += static_cast<char>('0' + (h % 100) / 10);
+    out += static_cast<char>('0' + h % 10);
+    out += '%';
+    return out;
+}
+
+std::string percentNumber(std::int32_t count, std::int32_t total) {
+    std::int64_t h = percentHundredths(count, total);
+    std::string out;
+    if (h < 0) {
+        out += '-';
+        h = -h;
+    }
+    out += std::to_string(h / 100);
+    out += '.';
+    out += static_cast<char>('0' + (h % 100) / 10);
+    out += static_cast<char>('0' + h % 10);
+    return out;
+}
+
+} // namespace ledra::cli

@@ -1,0 +1,63 @@
+#pragma once
+// Small writers for the machine-readable outputs: RFC 4180 CSV fields and a
+// JSON builder. Both take UTF-8 text and produce UTF-8.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/FormatSettings.h"
+
+namespace ledra::cli {
+
+// One CSV field: quoted, with quotes doubled, when it holds a comma, a quote,
+// CR or LF; as it stands otherwise.
+void appendCsvField(std::string& out, std::string_view field);
+// A whole CSV row, fields joined by commas, ended by CR LF.
+void appendCsvRow(std::string& out, const std::vector<std::string>& fields);
+
+// A JSON string literal: quotes, backslash and control characters escaped.
+void appendJsonString(std::string& out, std::string_view utf8);
+
+// Builds one JSON value in a string. Commas between members and elements are
+// put in by the writer; the caller only says what comes next.
+class JsonWriter {
+public:
+    explicit JsonWriter(bool pretty = false) : pretty_(pretty) {}
+
+    JsonWriter& beginObject();
+    JsonWriter& endObject();
+    JsonWriter& beginArray();
+    JsonWriter& endArray();
+    JsonWriter& key(std::string_view name);
+
+    JsonWriter& string(std::string_view utf8);
+    JsonWriter& number(std::int64_t v);
+    // A number already in JSON form (e.g. "33.33").
+    JsonWriter& rawNumber(std::string_view text);
+    JsonWriter& boolean(bool v);
+    JsonWriter& null();
+
+    const std::string& str() const { return out_; }
+
+private:
+    void beforeValue();
+    void newline();
+    void close(char bracket);
+
+    std::string out_;
+    bool pretty_;
+    // One entry per open container: whether it has a member yet.
+    std::vector<bool> hasMember_;
+    bool afterKey_ = false;
+};
+
+// Percentages as the report writes them: 100 x count / total in floating
+// point, two decimals, halves away from zero. total must be at least 1.
+std::int64_t percentHundredths(std::int32_t count, std::int32_t total);
+// "1.234,50%" with the regional separators (Windows-1252 bytes).
+std::string percentText(std::int32_t count, std::int32_t total, const FormatSettings& fs);
+// "1234.50": the same figure as a JSON number.
+std::string percentNumber(std::int32_t count, std::int32_t total);
+
+} // namespace ledra::cli

@@ -1,0 +1,17 @@
+// qvd-critica: the validation run from a terminal.
+#include "cli/Critica.h"
+#include "platform/CommandLine.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    auto args = ledra::platform::utf8Arguments(argc, argv);
+    if (!args.empty()) args.erase(args.begin());
+    try {
+        return ledra::cli::runCommandLine(args, std::cout, std::cerr);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return ledra::cli::kExitError;
+    }
+}

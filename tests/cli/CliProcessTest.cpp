@@ -1,0 +1,567 @@
+// Runs the built qvd-critica as a child process on small submissions built
+// here, and checks what it prints, what files it writes and how it exits.
+#include "dbf/DbfWriter.h"
+#include "platform/Encoding.h"
+#include "tests/cli/MiniJson.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+using ledra::dbf::DbfWriter;
+using ledra::dbf::FieldSpec;
+using ledra::platform::cp1252ToUtf8;
+using ledra::platform::utf8ToCp1252;
+using ledra::test::Json;
+using ledra::test::JsonParser;
+using ledra::test::readFile;
+using ledra::test::TempDir;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+    std::vector<std::string> outLines() const { return split(out); }
+    std::vector<std::string> errLines() const { return split(err); }
+    static std::vector<std::string> split(const std::string& s) {
+        std::vector<std::string> lines;
+        std::istringstream in(s);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+// By argument vector, never through a shell: paths with blanks and quotes
+// reach the program as they are.
+Result runCli(const std::vector<std::string>& args) {
+    TempDir io;
+    const std::string outPath = io.file("stdout"), errPath = io.file("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv{QVD_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    // The plain C locale: the program then uses the Brazilian formats, which
+    // the expectations below are written in.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string var(*e);
+        if (var.rfind("LC_", 0) != 0 && var.rfind("LANG=", 0) != 0) env.push_back(var);
+    }
+    env.push_back("LC_ALL=C.UTF-8");
+    std::vector<char*> cenv;
+    for (auto& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    pid_t pid = 0;
+    Result r;
+    const int rc = posix_spawn(&pid, QVD_CLI_PATH, &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return r;
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    r.out = readFile(outPath);
+    r.err = readFile(errPath);
+    return r;
+}
+
+// ---- Fixtures ---------------------------------------------------------------
+
+std::vector<FieldSpec> textFields(const std::vector<std::pair<const char*, int>>& spec) {
+    std::vector<FieldSpec> fields;
+    for (const auto& [name, width] : spec) fields.push_back({name, 'C', width});
+    return fields;
+}
+
+// A survival catalogue: every rule switched on somewhere.
+void writeCatalogue(const TempDir& dir) {
+    DbfWriter tabelas({{"tabela", 'C', 10}, {"ramo", 'C', 10}, {"campo", 'C', 10}, {"depende", 'C', 10},
+                       {"tipo", 'N', 3}, {"tamanho", 'N', 4}, {"dominio", 'N', 1}, {"nulo", 'N', 1},
+                       {"data", 'N', 1}, {"positivo", 'N', 1}, {"zeros", 'N', 1}, {"ordem", 'N', 3},
+                       {"zerosesq", 'N', 1}, {"soma", 'N', 1}});
+    //                  campo        depende tam  dom nulo data ordem zerosesq
+    const std::vector<std::vector<std::string>> active = {
+        {"COD_EMP", "", "5", "0", "0", "0", "1", "1"},
+        {"CPF", "", "11", "0", "0", "0", "2", "1"},
+        {"NOME", "", "20", "0", "1", "0", "3", "1"},
+        {"DATA_NASC", "", "8", "0", "1", "1", "4", "0"},
+        {"DATA_INGR", "", "8", "0", "0", "1", "5", "0"},
+        {"PRODUTO", "", "3", "1", "1", "0", "6", "0"},
+        {"SEXO", "", "1", "1", "0", "0", "7", "0"},
+        {"TABUA", "SEXO", "8", "1", "1", "0", "8", "0"},
+    };
+    const std::vector<std::vector<std::string>> exits = {
+        {"COD_EMP", "", "5", "0", "0", "0", "1", "1"},
+        {"DATA_NASC", "", "8", "0", "0", "1", "2", "0"},
+        {"DAT_EVENTO", "", "8", "0", "0", "1", "3", "0"},
+        {"DATA_AVISO", "", "8", "0", "0", "1", "4", "0"},
+        {"MOT_SAIDA", "", "3", "1", "0", "0", "5", "0"},
+        {"SEXO", "", "1", "1", "0", "0", "6", "0"},
+    };
+    for (const auto& [table, rows] : {std::pair{"AT_SOB", &active}, std::pair{"SA_SOB", &exits}})
+        for (const auto& r : *rows)
+            tabelas.addRecord({table, "LEDRA", r[0], r[1], "1", r[2], r[3], r[4], r[5], "0", "0", r[6], r[7], "0"});
+    tabelas.writeFile(dir.file("tabelas.dbf"));
+
+    DbfWriter anexos({{"tabela", 'C', 10}, {"ramo", 'C', 10}, {"campo", 'C', 10}, {"valor1", 'C', 8}, {"valor2", 'C', 2}});
+    for (const char* v : {"VGA", "ABC"}) anexos.addRecord({"AT_SOB", "LEDRA", "PRODUTO", v, ""});
+    for (const char* v : {"M", "F"}) anexos.addRecord({"AT_SOB", "LEDRA", "SEXO", v, ""});
+    anexos.addRecord({"AT_SOB", "LEDRA", "TABUA", "AT83M", "M"});
+    anexos.addRecord({"AT_SOB", "LEDRA", "TABUA", "AT83F", "F"});
+    for (const char* v : {"100", "200", "300", "400"}) anexos.addRecord({"SA_SOB", "LEDRA", "MOT_SAIDA", v, ""});
+    for (const char* v : {"M", "F"}) anexos.addRecord({"SA_SOB", "LEDRA", "SEXO", v, ""});
+    anexos.writeFile(dir.file("anexos.dbf"));
+
+    DbfWriter orn(textFields({{"COD_SEG", 5}, {"EMPRESA", 130}, {"INIVIG", 4}, {"FIMVIG", 4}}));
+    orn.addRecord({"00001", "Seguradora A\xE7\xE3o", "2023", "2023"});
+    orn.addRecord({"00002", "Outra", "2023", "2023"});
+    orn.writeFile(dir.file("DadosOrn.DBF"));
+}
+
+const std::vector<std::pair<const char*, int>> kActiveFields = {
+    {"COD_EMP", 5}, {"CPF", 11}, {"NOME", 20}, {"DATA_NASC", 8},
+    {"DATA_INGR", 8}, {"PRODUTO", 3}, {"SEXO", 1}, {"TABUA", 8}};
+const std::vector<std::pair<const char*, int>> kExitsFields = {
+    {"COD_EMP", 5}, {"DATA_NASC", 8}, {"DAT_EVENTO", 8}, {"DATA_AVISO", 8}, {"MOT_SAIDA", 3}, {"SEXO", 1}};
+
+using Row = std::vector<std::string>;
+const Row kGoodActive = {"00001", "52998224725", "ABCDEFGHIJKLMNOPQRST", "19800101", "20200101", "VGA", "M", "AT83M"};
+const Row kGoodExit = {"00001", "19500101", "20230315", "20230320", "100", "M"};
+
+struct Submission {
+    std::vector<std::pair<Row, bool>> active, exits;  // values, deleted
+    std::vector<std::pair<const char*, int>> activeFields = kActiveFields;
+};
+
+struct Fixture {
+    TempDir dir;
+    std::string activePath, exitsPath;
+    explicit Fixture(const Submission& s) {
+        writeCatalogue(dir);
+        activePath = dir.file("AT_SOB.DBF");
+        exitsPath = dir.file("SA_SOB.DBF");
+        DbfWriter a(textFields(s.activeFields));
+        for (const auto& [r, deleted] : s.active) a.addRecord(r, deleted);
+        a.writeFile(activePath);
+        DbfWriter e(textFields(kExitsFields));
+        for (const auto& [r, deleted] : s.exits) e.addRecord(r, deleted);
+        e.writeFile(exitsPath);
+    }
+    std::vector<std::string> args(std::vector<std::string> extra = {}) const {
+        std::vector<std::string> a{"--tipo", "0", "--ativos", activePath, "--saidas", exitsPath, "--catalogo", dir.folder()};
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    }
+};
+
+Row with(Row r, std::size_t i, std::string v) {
+    r[i] = std::move(v);
+    return r;
+}
+
+Submission cleanSubmission() {
+    Submission s;
+    s.active = {{kGoodActive, false}, {with(kGoodActive, 6, "F"), false}};
+    s.active[1].first[7] = "AT83F";
+    s.exits = {{kGoodExit, false}, {with(kGoodExit, 5, "F"), false}};
+    return s;
+}
+
+// Every record rule at least once, with deleted records ahead of the failures.
+Submission everyRuleSubmission() {
+    Submission s;
+    s.active = {
+        {with(kGoodActive, 1, "11111111111"), true},  // deleted: never judged, but counted in positions
+        {kGoodActive, false},                            // 2
+        {with(with(with(kGoodActive, 1, "52998224724"), 3, "19801301"), 6, "X"), false},  // 3: cpf, ano_mes, dominio x2
+        {with(with(with(with(kGoodActive, 1, "5299822472"), 3, ""), 4, ""), 5, "ABC"), false},  // 4: tamanho, blank birth, nulo
+        {with(with(kGoodActive, 3, "20210101"), 2, "Jo\xE3o, \"Z\xE9\" \x81"), false},          // 5: birth after entry, tamanho
+    };
+    s.exits = {
+        {kGoodExit, true},                                                                // 1 deleted
+        {kGoodExit, false},                                                               // 2
+        {with(with(kGoodExit, 1, "20240101"), 5, "f"), false},                            // 3: birth after event
+        {with(with(kGoodExit, 3, "20231320"), 4, "300"), false},                          // 4: ano_mes, exit outside table
+        {with(kGoodExit, 4, "500"), false},                                               // 5: dominio
+        {with(with(kGoodExit, 4, "600"), 5, "X"), false},                                 // 6: dominio twice
+    };
+    return s;
+}
+
+std::vector<Json> jsonLines(const std::string& text) {
+    std::vector<Json> rows;
+    for (const auto& line : Result::split(text)) rows.push_back(JsonParser::parse(line));
+    return rows;
+}
+
+// RFC 4180 reader for the listing: rows of fields.
+std::vector<std::vector<std::string>> parseCsv(const std::string& s) {
+    std::vector<std::vector<std::string>> rows(1);
+    std::string field;
+    bool quoted = false, any = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < s.size() && s[i + 1] == '"') field += '"', ++i;
+            else if (c == '"') quoted = false;
+            else field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().push_back(field), field.clear();
+        } else if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+            rows.back().push_back(field), field.clear(), ++i;
+            rows.emplace_back();
+        } else {
+            field += c;
+        }
+        any = true;
+    }
+    if (!any || rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+// The listing as JSON-like rows, whichever format it was written in.
+std::vector<std::map<std::string, std::string>> listingRows(const std::string& text, bool csv) {
+    std::vector<std::map<std::string, std::string>> out;
+    if (csv) {
+        const auto rows = parseCsv(text);
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            std::map<std::string, std::string> m;
+            for (std::size_t c = 0; c < rows[0].size(); ++c) m[rows[0][c]] = c < rows[i].size() ? rows[i][c] : "";
+            out.push_back(m);
+        }
+        return out;
+    }
+    for (const Json& j : jsonLines(text)) {
+        std::map<std::string, std::string> m;
+        for (const auto& [k, v] : j.members) m[k] = v.isNull() ? "" : v.type == Json::Type::Bool ? (v.boolean ? "true" : "false") : v.text;
+        out.push_back(m);
+    }
+    return out;
+}
+
+// For every field and rule: the rows written plus those said to be left out
+// equal the run's counters.
+void expectListingMatchesCounters(const std::vector<std::map<std::string, std::string>>& rows, const Json& summary) {
+    std::map<std::string, std::int64_t> byKey;  // "ativos|CPF|nulo"
+    for (const auto& r : rows) {
+        const std::int64_t n = r.count("omitidas") && !r.at("omitidas").empty() ? std::stoll(r.at("omitidas")) : 1;
+        byKey[r.at("arquivo") + "|" + r.at("campo") + "|" + r.at("regra")] += n;
+        byKey[r.at("arquivo") + "|*|" + r.at("regra")] += n;
+    }
+    for (const char* role : {"ativos", "saidas"}) {
+        const Json& file = summary["arquivos"][role];
+        for (const Json& f : file["campos"].items) {
+            const std::string k = std::string(role) + "|" + f["campo"].text + "|";
+            EXPECT_EQ(byKey[k + "nulo"], f["erroNulo"].integer()) << k;
+            EXPECT_EQ(byKey[k + "tamanho"] + byKey[k + "cpf"] + byKey[k + "ano_mes"] + byKey[k + "dominio"],
+                      f["erroDom"].integer())
+                << k;
+        }
+        const std::string k = std::string(role) + "|*|";
+        EXPECT_EQ(byKey[k + "data_nasc_em_branco"], file["produtosSemDataNascimento"].integer()) << role;
+        EXPECT_EQ(byKey[k + (std::string(role) == "ativos" ? "nasc_maior_inicio" : "nasc_maior_evento")],
+                  file["nascimentoMaior"]["quantidade"].integer())
+            << role;
+    }
+    EXPECT_EQ(byKey["saidas|*|saida_fora_da_tabela"], static_cast<std::int64_t>(summary["mensagens"].items.size()));
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> w;
+    std::istringstream in(line);
+    for (std::string s; in >> s;) w.push_back(s);
+    return w;
+}
+
+// "1.234,50%" as the JSON number "1234.50".
+std::string brazilianPercent(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == ',') out += '.';
+        else if (c != '.' && c != '%') out += c;
+    }
+    return out;
+}
+
+// The summary's figures against the text report's.
+void expectSummaryMatchesReport(const Json& summary, const std::vector<std::string>& report) {
+    for (const char* role : {"ativos", "saidas"}) {
+        const Json& file = summary["arquivos"][role];
+        if (!file["blocoNoRelatorio"].boolean) continue;
+        const std::string table = file["tabela"].text;
+        EXPECT_NE(std::find(report.begin(), report.end(), "Total de Registros: " + file["registros"].text), report.end());
+        std::size_t seen = 0;
+        for (const auto& line : report) {
+            const auto w = words(line);
+            if (w.size() != 6 || w[0] != table) continue;
+            const Json& f = file["campos"][seen++];
+            EXPECT_EQ(w[1], f["campo"].text);
+            EXPECT_EQ(w[2], f["erroNulo"].text);
+            EXPECT_EQ(w[3], f["percentualNuloTexto"].text);
+            EXPECT_EQ(w[4], f["erroDom"].text);
+            EXPECT_EQ(w[5], f["percentualDomTexto"].text);
+            EXPECT_EQ(brazilianPercent(f["percentualNuloTexto"].text), f["percentualNulo"].text);
+            EXPECT_EQ(brazilianPercent(f["percentualDomTexto"].text), f["percentualDom"].text);
+        }
+        EXPECT_EQ(seen, file["campos"].items.size()) << role;
+        const Json& birth = file["nascimentoMaior"];
+        const std::string birthLine = birth["descricao"].text + ": " + birth["quantidade"].text + "  -  " + birth["percentualTexto"].text;
+        EXPECT_TRUE(std::any_of(report.begin(), report.end(), [&](const std::string& l) { return l.rfind(birthLine, 0) == 0; }))
+            << birthLine;
+    }
+    if (!summary["tabelaMensal"].isNull()) {
+        // Reason rows of the two halves: label, then M F for six months.
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& line : report) {
+            const auto w = words(line);
+            if (w.size() == 13 && std::all_of(w[0].begin(), w[0].end(), ::isdigit)) rows.push_back(w);
+        }
+        const auto& reasons = summary["tabelaMensal"]["motivos"].items;
+        ASSERT_EQ(rows.size(), 2 * reasons.size());
+        for (std::size_t r = 0; r < reasons.size(); ++r)
+            for (std::size_t half = 0; half < 2; ++half) {
+                const auto& w = rows[half * reasons.size() + r];
+                EXPECT_EQ(w[0], reasons[r]["motivo"].text);
+                for (std::size_t m = 0; m < 6; ++m) {
+                    EXPECT_EQ(w[1 + 2 * m], reasons[r]["M"][half * 6 + m].text);
+                    EXPECT_EQ(w[2 + 2 * m], reasons[r]["F"][half * 6 + m].text);
+                }
+            }
+    }
+    for (const Json& notice : summary["avisos"].items)
+        EXPECT_NE(std::find(report.begin(), report.end(), notice.text), report.end()) << notice.text;
+}
+
+const std::string kNoKind = "\xC3\x89 necess\xC3\xA1rio especificar o tipo de arquivo a ser criticado !";
+const std::string kExitMessage = "Motivo Sa\xC3\xAD" "da ou Data de Aviso inv\xC3\xA1lidos! ";
+
+// ---- Tests ----------------------------------------------------------------
+
+TEST(CliRun, CleanSubmissionExitsZeroAndPrintsTheReportInUtf8) {
+    Fixture fx(cleanSubmission());
+    const Result r = runCli(fx.args());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto lines = r.outLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("In\xC3\xAD" "cio do processamento: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "Per\xC3\xAD" "odo de an\xC3\xA1lise: 01/01/2023 a 31/12/2023");
+    EXPECT_EQ(lines[2].rfind("Empresa: 00001 - Seguradora A\xC3\xA7\xC3\xA3o", 0), 0u) << lines[2];
+    EXPECT_EQ(lines.back().rfind("Fim do processamento: ", 0), 0u);
+}
+
+TEST(CliRun, KindSpellings) {
+    Fixture fx(cleanSubmission());
+    for (const char* kind : {"0", "sobrevivencia", "Sobreviv\xC3\xAAncia", "SOBREVIV\xC3\x8ANCIA"}) {
+        auto args = fx.args();
+        args[1] = kind;
+        const Result r = runCli(args);
+        EXPECT_EQ(r.status, 0) << kind << ": " << r.err;
+        EXPECT_NE(r.out.find("Arquivo: " + fx.activePath), std::string::npos) << kind;
+    }
+    // Another kind reads the same files against tables the catalogue lacks.
+    auto args = fx.args();
+    args[1] = "morte";
+    EXPECT_EQ(runCli(args).status, 1);
+}
+
+TEST(CliRun, NoKindAndUsageErrorsExitTwo) {
+    Fixture fx(cleanSubmission());
+    auto args = fx.args();
+    args.erase(args.begin(), args.begin() + 2);
+    const Result noKind = runCli(args);
+    EXPECT_EQ(noKind.status, 2);
+    EXPECT_EQ(noKind.out, "");
+    EXPECT_EQ(noKind.err, kNoKind + "\n");
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--tipo", "9"}, {"--tipo", "0", "--bogus"},
+                                                {"--tipo", "0", "--limite-detalhes", "x"}}) {
+        const Result r = runCli(bad);
+        EXPECT_EQ(r.status, 2) << bad.back();
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("--help"), std::string::npos);
+    }
+    const Result help = runCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--limite-detalhes"), std::string::npos);
+}
+
+TEST(CliRun, ReportFileIsWindows1252WithCrLf) {
+    Fixture fx(cleanSubmission());
+    const std::string report = fx.dir.file("relat\xC3\xB3rio final.txt");  // UTF-8 name with a blank
+    const Result r = runCli(fx.args({"--relatorio", report}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected;
+    for (const auto& line : r.outLines()) expected += utf8ToCp1252(line) + "\r\n";
+    const std::string bytes = readFile(report);
+    EXPECT_EQ(bytes, expected);
+    EXPECT_NE(bytes.find("In\xED" "cio do processamento"), std::string::npos);
+
+    // A file that cannot be created: the report still goes to stdout, the
+    // reason to stderr, and the status says something failed.
+    const Result bad = runCli(fx.args({"--relatorio", fx.dir.file("no such folder/r.txt")}));
+    EXPECT_EQ(bad.status, 3);
+    EXPECT_EQ(bad.outLines().size(), r.outLines().size());
+    EXPECT_NE(bad.err.find("Cannot create file \"" + fx.dir.file("no such folder/r.txt") + "\""), std::string::npos) << bad.err;
+}
+
+TEST(CliListing, EveryRuleCountsMatchInBothFormatsWithAndWithoutTheCap) {
+    Fixture fx(everyRuleSubmission());
+    const std::string summaryPath = fx.dir.file("resumo.json");
+    struct Variant {
+        const char* file;
+        const char* limit;
+    } variants[] = {{"detalhes.jsonl", "0"}, {"detalhes.CSV", "1"}};
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.file);
+        const std::string listingPath = fx.dir.file(v.file);
+        const Result r = runCli(fx.args({"--detalhes", listingPath, "--limite-detalhes", v.limit, "--json", summaryPath}));
+        ASSERT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.errLines(), std::vector<std::string>{kExitMessage});
+
+        const Json summary = JsonParser::parse(readFile(summaryPath));
+        const bool csv = std::string(v.file).find(".CSV") != std::string::npos;
+        const auto rows = listingRows(readFile(listingPath), csv);
+        expectListingMatchesCounters(rows, summary);
+        expectSummaryMatchesReport(summary, r.outLines());
+        EXPECT_EQ(summary["statusSaida"].integer(), 1);
+        EXPECT_TRUE(summary["concluida"].boolean);
+        EXPECT_TRUE(summary["erro"].isNull());
+
+        std::set<std::string> rules;
+        for (const auto& row : rows) rules.insert(row.at("regra"));
+        for (const char* rule : {"nulo", "tamanho", "cpf", "ano_mes", "dominio", "data_nasc_em_branco",
+                                 "nasc_maior_inicio", "nasc_maior_evento", "saida_fora_da_tabela"})
+            EXPECT_TRUE(rules.count(rule)) << rule;
+
+        const auto find = [&](const char* role, const char* rule, const char* field) {
+            return std::find_if(rows.begin(), rows.end(), [&](const auto& row) {
+                return row.at("arquivo") == role && row.at("regra") == rule && row.at("campo") == field;
+            });
+        };
+        // Deleted records keep their place in the numbering.
+        auto cpf = find("ativos", "cpf", "CPF");
+        ASSERT_NE(cpf, rows.end());
+        EXPECT_EQ(cpf->at("registro"), "3");
+        EXPECT_EQ(cpf->at("valor"), "52998224724");
+        EXPECT_EQ(cpf->at("posicao"), "2");
+        auto name = find("ativos", "tamanho", "NOME");
+        ASSERT_NE(name, rows.end());
+        EXPECT_EQ(name->at("registro"), "5");
+        EXPECT_EQ(name->at("valor"), "Jo\xC3\xA3o, \"Z\xC3\xA9\" \xC2\x81" + std::string(8, ' '));  // as it stands, blanks too
+        auto qualified = find("ativos", "dominio", "TABUA");
+        ASSERT_NE(qualified, rows.end());
+        EXPECT_EQ(qualified->at("qualificador").substr(0, 1), "X");
+        auto outside = find("saidas", "saida_fora_da_tabela", "");
+        if (outside == rows.end()) outside = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.at("regra") == "saida_fora_da_tabela"; });
+        ASSERT_NE(outside, rows.end());
+        EXPECT_EQ(outside->at("registro"), "4");
+        auto birth = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.at("regra") == "nasc_maior_evento"; });
+        ASSERT_NE(birth, rows.end());
+        EXPECT_EQ(birth->at("registro"), "3");
+
+        if (std::string(v.limit) == "1") {
+            // Two domain errors of MOT_SAIDA: one row, then the left-out row.
+            const auto capped = std::find_if(rows.begin(), rows.end(), [](const auto& row) {
+                return row.at("campo") == "MOT_SAIDA" && row.at("regra") == "dominio" && !row.at("omitidas").empty();
+            });
+            ASSERT_NE(capped, rows.end());
+            EXPECT_EQ(capped->at("omitidas"), "1");
+        }
+    }
+}
+
+TEST(CliListing, StructureAndSecondCompanyRows) {
+    Submission s = cleanSubmission();
+    s.activeFields[6].second = 2;  // SEXO two wide where the catalogue says one
+    s.exits.push_back({with(kGoodExit, 0, "00002"), false});
+    s.exits.push_back({kGoodExit, false});
+    Fixture fx(s);
+    const std::string listing = fx.dir.file("d.jsonl"), summaryPath = fx.dir.file("s.json");
+    const Result r = runCli(fx.args({"--detalhes", listing, "--json", summaryPath}));
+    ASSERT_EQ(r.status, 1) << r.err;
+    const auto rows = jsonLines(readFile(listing));
+    std::vector<std::string> rules;
+    for (const auto& row : rows) rules.push_back(row["regra"].text);
+    EXPECT_EQ(std::count(rules.begin(), rules.end(), "estrutura"), 1);
+    const auto structure = std::find_if(rows.begin(), rows.end(), [](const Json& j) { return j["regra"].text == "estrutura"; });
+    ASSERT_NE(structure, rows.end());
+    EXPECT_EQ((*structure)["arquivo"].text, "ativos");
+    EXPECT_EQ((*structure)["posicao"].integer(), 7);
+    const auto second = std::find_if(rows.begin(), rows.end(), [](const Json& j) { return j["regra"].text == "segunda_empresa"; });
+    ASSERT_NE(second, rows.end());
+    EXPECT_EQ((*second)["arquivo"].text, "saidas");
+    // The exits company is bound by the active file's first record, so the
+    // exits file stops at its third record.
+    EXPECT_EQ((*second)["registro"].integer(), 3);
+
+    const Json summary = JsonParser::parse(readFile(summaryPath));
+    const auto& errors = summary["errosDeArquivo"].items;
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].text, "Erro: estrutura incorreta na tabela AT_SOB");
+    EXPECT_EQ(errors[1].text, "Erro: mais de uma empresa encontrada no arquivo da tabela SA_SOB");
+    ASSERT_EQ(summary["avisos"].items.size(), 1u);
+    EXPECT_EQ(summary["avisos"][0].text, "Arquivo de Ativos vazio, n\xC3\xA3o selecionado ou inv\xC3\xA1lido.");
+    EXPECT_FALSE(summary["arquivos"]["ativos"]["estruturaOk"].boolean);
+    EXPECT_EQ(summary["arquivos"]["saidas"]["registros"].integer(), 3);
+    EXPECT_TRUE(summary["tabelaMensal"].isNull());
+}
+
+TEST(CliRun, AnErrorEndsTheRunWithStatusThreeAndKeepsWhatWasWritten) {
+    Submission s = cleanSubmission();
+    s.exits.push_back({with(kGoodExit, 4, "X00"), false});  // 3: a reason that is not a number
+    Fixture fx(s);
+    const std::string report = fx.dir.file("r.txt"), listing = fx.dir.file("d.jsonl"), summaryPath = fx.dir.file("s.json");
+    const Result r = runCli(fx.args({"--relatorio", report, "--detalhes", listing, "--json", summaryPath}));
+    ASSERT_EQ(r.status, 3) << r.err;
+    const auto err = r.errLines();
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back(), "'X' is not a valid integer value");
+    const auto out = r.outLines();
+    ASSERT_FALSE(out.empty());
+    EXPECT_NE(std::find(out.begin(), out.end(), "Fim Cr\xC3\xADticas no arquivo de Ativos"), out.end());
+    EXPECT_EQ(r.out.find("Fim do processamento"), std::string::npos);
+    std::string expected;
+    for (const auto& line : out) expected += utf8ToCp1252(line) + "\r\n";
+    EXPECT_EQ(readFile(report), expected);
+
+    const auto rows = jsonLines(readFile(listing));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()["regra"].text, "erro_de_execucao");
+    EXPECT_NE(rows.back()["mensagem"].text.find("'X' is not a valid integer value"), std::string::npos);
+    const Json summary = JsonParser::parse(readFile(summaryPath));
+    EXPECT_EQ(summary["erro"].text, "'X' is not a valid integer value");
+    EXPECT_EQ(summary["statusSaida"].integer(), 3);
+    EXPECT_FALSE(summary["concluida"].boolean);
+}
+
+TEST(CliRun, MissingCatalogueEndsTheRunBeforeTheReport) {
+    Fixture fx(cleanSubmission());
+    TempDir empty;
+    auto args = fx.args();
+    args[7] = empty.path().string();  // no trailing separator: the program adds it
+    const Result r = runCli(args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    ASSERT_FALSE(r.errLines().empty());
+    EXPECT_FALSE(r.errLines().back().empty());
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "cli/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ledra::cli::Options;
+using ledra::cli::parseKind;
+using ledra::cli::parseOptions;
+using ledra::cli::UsageError;
+
+Options parse(std::vector<std::string> args) { return parseOptions(args); }
+
+TEST(KindNames, EverySpellingOfEachKind) {
+    struct Case {
+        const char* text;
+        std::optional<int> kind;
+    } cases[] = {
+        {"0", 0}, {"1", 1}, {"2", 2}, {"3", 3},
+        {"sobrevivencia", 0}, {"Sobreviv\xC3\xAAncia", 0}, {"SOBREVIV\xC3\x8ANCIA", 0}, {"sObReViVeNcIa", 0},
+        {"morte", 1}, {"MORTE", 1}, {"invalidez", 2}, {"Invalidez", 2}, {"renda", 3}, {"RENDA", 3},
+        {"4", std::nullopt}, {"-1", std::nullopt}, {"00", std::nullopt}, {"", std::nullopt},
+        {"sobrevivência ", std::nullopt}, {"mort", std::nullopt}, {"renda3", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseKind(c.text), c.kind) << c.text;
+}
+
+TEST(ParseOptions, ValuesInBothForms) {
+    const Options o = parse({"--tipo", "morte", "--ativos=/a b/AT.DBF", "--saidas", " SA.DBF ", "--catalogo=/cat",
+                             "--relatorio", "r.txt", "--detalhes", "d.csv", "--limite-detalhes", "0", "--json", "s.json"});
+    EXPECT_EQ(o.kind, 1);
+    EXPECT_EQ(o.activePath, "/a b/AT.DBF");
+    EXPECT_EQ(o.exitsPath, " SA.DBF ");  // kept exactly: the run decides what blanks mean
+    EXPECT_EQ(o.catalogFolder, "/cat");
+    EXPECT_EQ(o.reportFile, "r.txt");
+    EXPECT_EQ(o.detailsFile, "d.csv");
+    EXPECT_EQ(o.detailsLimit, 0);
+    EXPECT_EQ(o.jsonFile, "s.json");
+    EXPECT_FALSE(o.help);
+}
+
+TEST(ParseOptions, Defaults) {
+    const Options o = parse({});
+    EXPECT_EQ(o.kind, -1);
+    EXPECT_EQ(o.detailsLimit, 1000);
+    EXPECT_FALSE(o.catalogFolder || o.reportFile || o.detailsFile || o.jsonFile);
+    EXPECT_TRUE(parse({"-h"}).help);
+    EXPECT_TRUE(parse({"--help"}).help);
+}
+
+TEST(ParseOptions, UsageErrors) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--tipo"},                      // value missing
+        {"--tipo", "5"},
+        {"--tipo=vida"},
+        {"--ativos"},
+        {"--limite-detalhes", "-1"},
+        {"--limite-detalhes", "10x"},
+        {"--limite-detalhes", ""},
+        {"--limite-detalhes", "99999999999999999999"},
+        {"--json="},                     // an output file needs a name
+        {"--relatorio", ""},
+        {"--help=yes"},
+        {"--verbose"},
+        {"-t", "0"},
+        {"AT_SOB.DBF"},                  // stray argument
+    };
+    for (const auto& args : bad) {
+        EXPECT_THROW(parseOptions(args), UsageError) << args.front();
+    }
+}
+
+TEST(HelpText, ListsEveryOptionOfTheTable) {
+    const std::string help = ledra::cli::helpText();
+    for (const auto& spec : ledra::cli::optionTable()) {
+        EXPECT_NE(help.find(spec.name), std::string::npos) << spec.name;
+        if (spec.valueName) {
+            EXPECT_NE(help.find(std::string(spec.name) + " " + spec.valueName), std::string::npos) << spec.name;
+        }
+    }
+    for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  "}) EXPECT_NE(help.find(status), std::string::npos);
+}
+
+} // namespace

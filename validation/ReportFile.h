@@ -1,0 +1,13 @@
+#pragma once
+// The exported report: every line in Windows-1252 followed by CR LF, the file
+// created or replaced. Shared by the window's export and the command line.
+#include <string>
+#include <vector>
+
+namespace ledra::validation {
+
+// Throws ledra::Error naming the file and the system's reason when the file
+// cannot be created or written in full.
+void writeReportFile(const std::string& pathUtf8, const std::vector<std::string>& lines);
+
+} // namespace ledra::validation
