@@ -308,7 +308,10 @@ struct DbfTable::Impl {
         out.clear();
         if (!memo.isOpen()) return;
         const std::uint64_t bs = memoKind == MemoKind::Dbt3 ? MemoBlockSize : memoBlockSize;
-        if (memoKind != MemoKind::Dbt3 && blockNo == 0) return;  // 0: no memo
+        // Block 0 is the memo file's own header in every layout; no writer
+        // points a memo there, and reading it would hand out header bytes
+        // followed by the first memo's text.
+        if (blockNo == 0) return;
         if (blockNo > memoSize / bs) return;
         const std::uint64_t at = blockNo * bs;
         if (at >= memoSize) return;
@@ -711,7 +714,7 @@ Value DbfTableAccess::decode(const DbfField& f, DbfTable::Impl& m, std::string_v
 bool DbfField::IsNull() const {
     if (!table_) return true;
     DbfTable::Impl& m = *table_->impl_;
-    if (!m.hasRecord || width_ == 0) return true;
+    if (!m.hasRecord) return true;
     const bool vfp = m.variant == DbfVariant::VisualFoxPro;
     if (letter_ != 'M' && letter_ != 'G' && letter_ != 'P' && m.nullBitSet(*this)) return true;
     const std::string_view b = m.bytes(*this);
@@ -737,7 +740,7 @@ bool DbfField::IsNull() const {
 Value DbfField::AsVariant() const {
     if (!table_) return {};
     DbfTable::Impl& m = *table_->impl_;
-    if (!m.hasRecord || width_ == 0) return dataType_ == ftMemo ? Value{std::string_view{}} : Value{};
+    if (!m.hasRecord) return dataType_ == ftMemo ? Value{std::string_view{}} : Value{};
     if (letter_ != 'M' && letter_ != 'G' && letter_ != 'P' && m.nullBitSet(*this)) return {};
     Value v = DbfTableAccess::decode(*this, m, m.bytes(*this));
     if (dataType_ == ftLargeint && isNull(v) && !IsNull()) return std::int64_t{0};
@@ -747,7 +750,7 @@ Value DbfField::AsVariant() const {
 std::string_view DbfField::AsStringView() const {
     if (!table_) return {};
     DbfTable::Impl& m = *table_->impl_;
-    if (!m.hasRecord || width_ == 0) return {};
+    if (!m.hasRecord) return {};
     if (letter_ != 'M' && letter_ != 'G' && letter_ != 'P' && m.nullBitSet(*this)) return {};
     const Value v = DbfTableAccess::decode(*this, m, m.bytes(*this));
     const FormatSettings& fs = table_->Formats();

@@ -1,0 +1,58 @@
+#include "platform/Encoding.h"
+
+#include <gtest/gtest.h>
+
+using namespace ledra::platform;
+
+TEST(Encoding, EveryByteSurvivesTheRoundTrip) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    const std::string utf8 = cp1252ToUtf8(all);
+    EXPECT_EQ(utf8ToCp1252(utf8), all);
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(utf8ToCp1252(cp1252ToUtf8(one)), one) << b;
+    }
+}
+
+TEST(Encoding, CodePoints) {
+    const struct {
+        unsigned char byte;
+        char32_t cp;
+        const char* utf8;
+    } cases[] = {
+        {'A', U'A', "A"},
+        {0x80, 0x20AC, "\xE2\x82\xAC"},  // euro sign
+        {0x8A, 0x0160, "\xC5\xA0"},
+        {0x9F, 0x0178, "\xC5\xB8"},
+        {0x81, 0x0081, "\xC2\x81"},      // the five undefined bytes keep their numbers
+        {0x8D, 0x008D, "\xC2\x8D"},
+        {0x8F, 0x008F, "\xC2\x8F"},
+        {0x90, 0x0090, "\xC2\x90"},
+        {0x9D, 0x009D, "\xC2\x9D"},
+        {0xA0, 0x00A0, "\xC2\xA0"},
+        {0xE7, 0x00E7, "\xC3\xA7"},      // c cedilla
+        {0xFF, 0x00FF, "\xC3\xBF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cp1252CodePoint(c.byte), c.cp) << int(c.byte);
+        EXPECT_EQ(cp1252ToUtf8(std::string(1, static_cast<char>(c.byte))), c.utf8) << int(c.byte);
+    }
+}
+
+TEST(Encoding, Utf8ThatWindows1252CannotHold) {
+    const struct {
+        std::string utf8;
+        std::string bytes;
+    } cases[] = {
+        {"Sobreviv\xC3\xAAncia", "Sobreviv\xEAncia"},
+        {"\xE6\x97\xA5", "?"},                 // outside the code page
+        {"\xF0\x9F\x98\x80x", "?x"},           // outside the plane too
+        {"\xC2\x80", "?"},                     // a C1 control Windows-1252 has no byte for
+        {"a\xC3", "a\xC3"},                    // truncated sequence: the byte itself
+        {"\xC0\xAF", "\xC0\xAF"},              // overlong form
+        {"\xED\xA0\x80", "\xED\xA0\x80"},      // surrogate
+        {"\xE9t\xE9", "\xE9t\xE9"},            // already Windows-1252
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8ToCp1252(c.utf8), c.bytes) << c.utf8;
+}
