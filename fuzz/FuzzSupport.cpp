@@ -1,0 +1,276 @@
+#include "fuzz/FuzzSupport.h"
+
+#include "dbf/DbfWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace ledra::fuzz {
+
+namespace {
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "fuzz support: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+struct Scratch {
+    std::string folder;
+    Scratch() {
+        std::string base;
+        if (const char* env = std::getenv("QVD_FUZZ_SCRATCH"); env && *env) {
+            base = env;
+            std::error_code ec;
+            std::filesystem::create_directories(base, ec);
+        } else if (::access("/dev/shm", W_OK) == 0) {
+            base = "/dev/shm";
+        } else {
+            base = std::filesystem::temp_directory_path().string();
+        }
+        std::string pattern = base + "/qvd-fuzz-XXXXXX";
+        if (!::mkdtemp(pattern.data())) die("cannot create a scratch folder under " + base);
+        folder = pattern + "/";
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+} // namespace
+
+const std::string& scratchFolder() {
+    static Scratch scratch;
+    return scratch.folder;
+}
+
+void writeBytes(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) die("cannot create " + path);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) die("cannot write " + path);
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+
+void requireReleased(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // not there: nothing can hold it
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) die("a table left " + path + " held");
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
+std::uint8_t InputReader::byte() {
+    if (at_ >= size_) return 0;
+    return static_cast<std::uint8_t>(data_[at_++]);
+}
+
+std::string_view InputReader::piece() {
+    const std::size_t lo = byte();
+    const std::size_t hi = byte();
+    std::size_t n = lo | (hi << 8);
+    if (n > size_ - at_) n = size_ - at_;
+    std::string_view out(data_ + at_, n);
+    at_ += n;
+    return out;
+}
+
+std::string_view InputReader::rest() {
+    std::string_view out(data_ + at_, size_ - at_);
+    at_ = size_;
+    return out;
+}
+
+std::string joinInput(std::string_view options, std::string_view first, std::string_view rest) {
+    if (first.size() > 0xFFFF) die("a seed piece is longer than its 16-bit length");
+    std::string out(options);
+    out += static_cast<char>(first.size() & 0xFF);
+    out += static_cast<char>(first.size() >> 8);
+    out += first;
+    out += rest;
+    return out;
+}
+
+KindNames kindNames(int kind) {
+    static constexpr KindNames names[4] = {
+        {"AT_SOB", "SA_SOB"}, {"AT_MOR", "SA_MOR"}, {"AT_INV", "SA_INV"}, {"BE_REN", "SB_REN"}};
+    return names[kind & 3];
+}
+
+namespace {
+
+using dbf::DbfWriter;
+using dbf::FieldSpec;
+
+// One structure row as the catalogue file holds it.
+struct Rule {
+    const char* campo;
+    int tipo, tamanho, dominio, nulo, data, zeros, ordem, zerosesq;
+    const char* depende = "";
+};
+
+std::vector<Rule> activeRules(int kind) {
+    const char* start = kind == 3 ? "DAT_INICIO" : "DATA_INGR";
+    return {
+        {"COD_EMP", 1, 5, 0, 0, 0, 0, 1, 1},
+        {"CPF", 1, 11, 0, 0, 0, 0, 2, 1},
+        {"DATA_NASC", 1, 8, 0, 1, 1, 0, 3, 0},
+        {start, 1, 8, 0, 0, 1, 1, 4, 0},
+        {"PRODUTO", 1, 3, 1, 0, 0, 0, 5, 0},
+        {"SEXO", 1, 1, 1, 0, 0, 0, 6, 0},
+        {"QTD", 3, 0, 1, 1, 0, 0, 7, 0, "SEXO"},
+        {"VALOR", 6, 0, 0, 0, 0, 0, 8, 0},
+        {"CAPITAL", 25, 0, 1, 0, 0, 0, 9, 0},
+        {"DT_REF", 9, 0, 0, 0, 1, 0, 10, 0},
+        {"ATIVO", 5, 0, 0, 0, 0, 0, 11, 0},
+    };
+}
+
+std::vector<Rule> exitsRules(int kind) {
+    return {
+        {"COD_EMP", 1, 5, 0, 0, 0, 0, 1, 1},
+        {"CPF", 1, 11, 0, 0, 0, 0, 2, 1},
+        {"DATA_NASC", 1, 8, 0, 1, 1, 0, 3, 0},
+        {"DAT_EVENTO", 1, 8, 0, 0, 1, 1, 4, 0},
+        {"DATA_AVISO", 1, 8, 0, 0, 1, 0, 5, 0},
+        {"MOT_SAIDA", 1, kind == 3 ? 2 : 3, 0, 0, 0, 0, 6, 0},
+        {"SEXO", 1, 1, 1, 0, 0, 0, 7, 0},
+        {"PRODUTO", 1, 3, 1, 0, 0, 0, 8, 0},
+        {"VALOR", 6, 0, 0, 1, 0, 0, 9, 0},
+    };
+}
+
+// The DBF field that gives a rule's type and size.
+FieldSpec fieldFor(const Rule& r) {
+    switch (r.tipo) {
+    case 1: return {r.campo, 'C', r.tamanho};
+    case 3: return {r.campo, 'N', 3};
+    case 25: return {r.campo, 'N', 12};
+    case 6: return {r.campo, 'N', 12, 2};
+    case 9: return {r.campo, 'D', 8};
+    case 5: return {r.campo, 'L', 1};
+    default: return {r.campo, 'C', 10};
+    }
+}
+
+std::string submission(const std::vector<Rule>& rules,
+                       const std::vector<std::vector<std::string>>& records,
+                       const std::vector<bool>& deleted) {
+    std::vector<FieldSpec> fields;
+    for (const auto& r : rules) fields.push_back(fieldFor(r));
+    DbfWriter w(fields);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        w.addRecord(records[i], i < deleted.size() && deleted[i]);
+    return w.bytes();
+}
+
+} // namespace
+
+std::string catalogueStructureFile() {
+    DbfWriter w({{"TABELA", 'C', 10}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10}, {"DEPENDE", 'C', 10},
+                 {"TIPO", 'N', 3}, {"TAMANHO", 'N', 5}, {"DOMINIO", 'N', 1}, {"NULO", 'N', 1},
+                 {"DATA", 'N', 1}, {"POSITIVO", 'N', 1}, {"ZEROS", 'N', 1}, {"ORDEM", 'N', 3},
+                 {"ZEROSESQ", 'N', 1}, {"SOMA", 'N', 1}});
+    auto add = [&](const std::string& table, const char* ramo, const Rule& r, bool deleted) {
+        w.addRecord({table, ramo, r.campo, r.depende, std::to_string(r.tipo),
+                     std::to_string(r.tamanho), std::to_string(r.dominio), std::to_string(r.nulo),
+                     std::to_string(r.data), "0", std::to_string(r.zeros),
+                     std::to_string(r.ordem), std::to_string(r.zerosesq), "0"},
+                    deleted);
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        const auto names = kindNames(kind);
+        const auto active = activeRules(kind);
+        const auto exits = exitsRules(kind);
+        // Names padded with blanks still apply; so does a deleted row.
+        for (std::size_t i = 0; i < active.size(); ++i)
+            add(i == 0 ? std::string(" ") + names.active + " " : names.active, "LEDRA", active[i],
+                i == 2);
+        for (const auto& r : exits) add(names.exits, " LEDRA", r, false);
+    }
+    // Rows of another product line never apply.
+    add("AT_SOB", "ledra", {"EXTRA", 1, 4, 0, 0, 0, 0, 12, 0}, false);
+    add("SA_SOB", "OUTRO", {"EXTRA", 1, 4, 0, 0, 0, 0, 10, 0}, false);
+    return w.bytes();
+}
+
+std::string catalogueDomainFile() {
+    DbfWriter w({{"TABELA", 'C', 10}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10}, {"VALOR1", 'C', 8},
+                 {"VALOR2", 'C', 2}});
+    for (int kind = 0; kind < 4; ++kind) {
+        const auto names = kindNames(kind);
+        for (const char* t : {names.active, names.exits}) {
+            for (const char* p : {"VGA", "VGB", "PGB"}) w.addRecord({t, "LEDRA", "PRODUTO", p, ""});
+            w.addRecord({t, "LEDRA", "SEXO", "M", ""});
+            w.addRecord({t, "LEDRA", "SEXO", "F", ""});
+        }
+        w.addRecord({names.active, "LEDRA", "QTD", "1", "M"});
+        w.addRecord({names.active, "LEDRA", "QTD", "2", "F"});
+        w.addRecord({names.active, "LEDRA", "QTD", "3", "M"}, true);
+        w.addRecord({names.active, "LEDRA", "CAPITAL", "0", ""});
+    }
+    w.addRecord({"AT_SOB", "OUTRO", "PRODUTO", "XYZ", ""});
+    return w.bytes();
+}
+
+std::string companyListFile() {
+    DbfWriter w({{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 130}, {"INIVIG", 'C', 4}, {"FIMVIG", 'C', 4}});
+    w.addRecord({kCompanyCode, "Seguradora de Teste S.A.", "2024", "2024"});
+    w.addRecord({"00456", "Outra Companhia de Seguros", "2023", "2024"});
+    return w.bytes();
+}
+
+void writeCatalogue(const std::string& folder) {
+    writeBytes(folder + "tabelas.dbf", catalogueStructureFile());
+    writeBytes(folder + "anexos.dbf", catalogueDomainFile());
+    writeBytes(folder + "DadosOrn.DBF", companyListFile());
+}
+
+std::string activeFile(int kind) {
+    return submission(
+        activeRules(kind),
+        {
+            {kCompanyCode, "52998224725", "19800115", "20100301", "VGA", "M", "1", "1500.50", "0",
+             "20240131", "T"},
+            {kCompanyCode, "12345678900", "", "99999999", "XYZ", "F", "2", "0.00", "100",
+             "20240229", "F"},
+            {kCompanyCode, "52998224725", "19750101", "20000101", "VGB", "M", "1", "1", "0",
+             "20240101", "T"},
+            {kCompanyCode, "1234", "20300101", "20200101", "vgc", "x", "3", "-2.5", "0",
+             "20241231", "?"},
+        },
+        {false, false, true, false});
+}
+
+std::string exitsFile(int kind) {
+    const bool income = kind == 3;
+    return submission(
+        exitsRules(kind),
+        {
+            {kCompanyCode, "52998224725", "19700101", "20240315", "20240320", income ? "1" : "100",
+             "M", "VGB", "10.5"},
+            {kCompanyCode, "52998224725", "19600101", "99999999", "20240707", income ? " 2" : "300",
+             "f", "VGA", ""},
+            {kCompanyCode, "11111111111", "20250101", "20240101", "2024", income ? "3" : "200",
+             "F", "PGB", "1"},
+            {kCompanyCode, "52998224725", "19500101", "20240101", "20241301", income ? "12" : "900",
+             "", "VGA", "2"},
+        },
+        {});
+}
+
+} // namespace ledra::fuzz

@@ -1,0 +1,322 @@
+#include "fuzz/Targets.h"
+
+#include "dbf/DbfTable.h"
+#include "dbf/Error.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/Clock.h"
+#include "validation/Run.h"
+#include "validation/RunHost.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+namespace ledra::fuzz {
+
+namespace {
+
+// Reading every byte of a text is what lets the sanitizer see a view that
+// points past its buffer; the sum keeps the reads from being optimised away.
+volatile std::uint64_t g_sink = 0;
+
+void touch(std::string_view s) {
+    std::uint64_t sum = 0;
+    for (char c : s) sum += static_cast<unsigned char>(c);
+    g_sink = g_sink + sum;
+}
+
+[[noreturn]] void finding(const char* what) {
+    std::fprintf(stderr, "finding: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void touchValue(const dbf::Value& v) {
+    std::visit(
+        [](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::string_view>) {
+                touch(x);
+            } else if constexpr (std::is_same_v<T, Date>) {
+                if (!isValidDate(x.year, x.month, x.day)) finding("a date value that is no date");
+                g_sink = g_sink + static_cast<std::uint64_t>(x.day);
+            } else if constexpr (std::is_same_v<T, double>) {
+                g_sink = g_sink + (x == x ? 1u : 0u);
+            } else if constexpr (!std::is_same_v<T, std::monostate>) {
+                g_sink = g_sink + static_cast<std::uint64_t>(x);
+            }
+        },
+        v);
+}
+
+const FormatSettings& formatsFor(bool other) {
+    static const FormatSettings brazilian = FormatSettings::brazilian();
+    static const FormatSettings american = [] {
+        FormatSettings fs;
+        fs.decimalSeparator = '.';
+        fs.thousandSeparator = ',';
+        fs.shortDateFormat = "m/d/yy";
+        fs.longTimeFormat = "h:n:s";
+        return fs;
+    }();
+    return other ? american : brazilian;
+}
+
+struct Limits {
+    std::uint64_t memoSize = 0;  // bound of every memo text
+    bool companyList = false;
+};
+
+void readCurrentRecord(dbf::DbfTable& t, const Limits& lim) {
+    const std::string_view rec = t.RecordBytes();
+    if (!t.Eof() && rec.size() != static_cast<std::size_t>(t.RecordLength()))
+        finding("the current record is not as long as the record length");
+    touch(rec);
+    g_sink = g_sink + (t.CurrentDeleted() ? 1u : 0u) + static_cast<std::uint64_t>(t.RecNo());
+    for (int i = 0; i < t.FieldCount(); ++i) {
+        dbf::DbfField& f = t.Fields(i);
+        g_sink = g_sink + (f.IsNull() ? 1u : 0u);
+        const std::string text = f.AsString();
+        touch(std::string_view(text));
+        touch(f.AsStringView());
+        touchValue(f.AsVariant());
+        if (f.DataType() == dbf::ftMemo && text.size() > lim.memoSize)
+            finding("a memo text longer than its memo file");
+        if (lim.companyList && text.size() > static_cast<std::size_t>(dbf::DbfTable::FixedFieldCapacity))
+            finding("a company-list text past the fixed field's capacity");
+    }
+}
+
+// Open, walk every visible record reading every field three ways, close.
+void walkTable(dbf::DbfTable& t, std::uint64_t fileSize, const Limits& lim, int passes) {
+    try {
+        t.Open();
+    } catch (const Error&) {
+        if (t.Active()) finding("a failed open left the table open");
+        return;
+    }
+    if (lim.companyList && t.FieldCount() != 4) finding("the company list has not four fields");
+    for (int i = 0; i < t.FieldCount(); ++i) {
+        dbf::DbfField& f = t.Fields(i);
+        touch(std::string_view(f.FullName()));
+        if (f.FullName().empty() && !lim.companyList) finding("a field without a name");
+        if (t.FindField(f.FullName()) != &f) finding("a field is not found by its own name");
+    }
+    if (t.FindField(std::string_view("\x01no such field")) != nullptr) finding("a field found by a name it lacks");
+    try {
+        t.FieldByName("\x01no such field");
+        finding("FieldByName found a name the table lacks");
+    } catch (const Error&) {
+    }
+
+    // A record takes at least one byte of the file, so no honest walk visits
+    // more records than the file has bytes.
+    const std::uint64_t bound = fileSize + 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        if (pass) t.First();
+        std::uint64_t visited = 0;
+        for (; !t.Eof(); t.Next()) {
+            if (++visited > bound) finding("the cursor does not reach the end of the table");
+            readCurrentRecord(t, lim);
+        }
+        readCurrentRecord(t, lim);  // at the end: values must still be safe to ask for
+        const std::int64_t count = t.RecordCount();
+        if (count < 0) finding("a negative record count");
+        if (!t.SkipDeleted() && visited != static_cast<std::uint64_t>(count))
+            finding("the walk and the record count disagree");
+        if (t.SkipDeleted() && visited > static_cast<std::uint64_t>(count))
+            finding("more visible records than records");
+    }
+    t.Close();
+    t.Close();
+    if (t.Active()) finding("a closed table is still active");
+}
+
+} // namespace
+
+int fuzzTable(const std::uint8_t* data, std::size_t size) {
+    InputReader in(data, size);
+    const std::uint8_t options = in.byte();
+    const std::string_view table = in.piece();
+    const std::string_view memo = in.rest();
+
+    static const std::string path = scratchFolder() + "t.dbf";
+    static const std::string dbt = scratchFolder() + "t.dbt";
+    static const std::string fpt = scratchFolder() + "t.fpt";
+    writeBytes(path, table);
+    Limits lim;
+    if (options & 2) {
+        writeBytes(dbt, memo);
+        writeBytes(fpt, memo);
+        lim.memoSize = memo.size();
+    } else {
+        removeFile(dbt);
+        removeFile(fpt);
+    }
+
+    dbf::DbfTable t("tbFuzz", (options & 1) != 0);
+    t.SetFileName(path);
+    t.SetFormats(&formatsFor((options & 4) != 0));
+    walkTable(t, table.size(), lim, (options & 8) ? 2 : 1);
+    requireReleased(path);
+    requireReleased(dbt);
+    requireReleased(fpt);
+    return 0;
+}
+
+int fuzzCompanyList(const std::uint8_t* data, std::size_t size) {
+    InputReader in(data, size);
+    const std::uint8_t options = in.byte();
+    const std::string_view table = in.rest();
+    static const std::string path = scratchFolder() + "DadosOrn.DBF";
+    writeBytes(path, table);
+
+    dbf::DbfTable t("tbDadosOrn", (options & 1) != 0, dbf::DbfTable::FieldMode::CompanyList);
+    t.SetFileName(path);
+    Limits lim;
+    lim.companyList = true;
+    walkTable(t, table.size(), lim, 1);
+    requireReleased(path);
+    return 0;
+}
+
+namespace {
+
+// A host that keeps what the run writes just long enough to read it, and
+// holds the run to the promises its interface makes.
+class CheckingHost final : public validation::RunHost {
+public:
+    void clearReport() override { lines_ = 0; }
+    void appendLine(std::string_view line) override {
+        touch(line);
+        ++lines_;
+    }
+    void replaceLine(int index, std::string_view line) override {
+        touch(line);
+        if (index < 0 || index >= lines_) finding("the run replaced a line it never wrote");
+    }
+    void setProgress(int position) override {
+        if (position < 0 || position > 100) finding("a progress position outside 0 to 100");
+    }
+    void showMessage(std::string_view text) override { touch(text); }
+
+private:
+    int lines_ = 0;
+};
+
+const platform::FixedClock& fixedClock() {
+    static const platform::FixedClock clock(DateTime{{2025, 6, 30}, 14, 5, 9});
+    return clock;
+}
+
+void runOnce(const validation::RunInput& input, const std::string& catalogFolder) {
+    validation::RunEnvironment env;
+    env.catalogFolder = catalogFolder;
+    env.formats = &formatsFor(false);
+    env.clock = &fixedClock();
+    CheckingHost host;
+    validation::RunOutcome outcome;
+    try {
+        validation::executaCritica(input, env, host, &outcome);
+        if (!outcome.completed) finding("a run that did not fail did not complete");
+    } catch (const Error&) {
+        if (!outcome.error) finding("a run ended by an error without its outcome saying so");
+    }
+    for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"})
+        requireReleased(catalogFolder + name);
+    requireReleased(input.activePath);
+    requireReleased(input.exitsPath);
+}
+
+} // namespace
+
+int fuzzRunInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string catalog = [] {
+        const std::string folder = scratchFolder() + "catalogue/";
+        std::filesystem::create_directories(folder);
+        writeCatalogue(folder);
+        return folder;
+    }();
+    static const std::string activePath = scratchFolder() + "ativos.dbf";
+    static const std::string exitsPath = scratchFolder() + "saidas.dbf";
+
+    InputReader in(data, size);
+    const std::uint8_t options = in.byte();
+    const int kind = options & 3;
+    const int mode = (options >> 2) & 3;
+    validation::RunInput input;
+    input.kind = kind;
+    input.activePath = activePath;
+    input.exitsPath = exitsPath;
+    switch (mode) {
+    case 0:
+        writeBytes(activePath, in.rest());
+        writeBytes(exitsPath, exitsFile(kind));
+        break;
+    case 1:
+        writeBytes(activePath, activeFile(kind));
+        writeBytes(exitsPath, in.rest());
+        break;
+    case 2:
+        writeBytes(activePath, in.piece());
+        writeBytes(exitsPath, in.rest());
+        break;
+    default:
+        writeBytes(activePath, in.rest());
+        input.exitsPath = "  ";
+        break;
+    }
+    runOnce(input, catalog);
+    return 0;
+}
+
+int fuzzRunCatalog(const std::uint8_t* data, std::size_t size) {
+    static const char* const kFiles[3] = {"tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"};
+    // One folder per fuzzed file, the other two valid in it.
+    static const std::array<std::string, 3> folders = [] {
+        std::array<std::string, 3> out;
+        for (int i = 0; i < 3; ++i) {
+            out[i] = scratchFolder() + "catalogue-" + std::to_string(i) + "/";
+            std::filesystem::create_directories(out[i]);
+            writeCatalogue(out[i]);
+        }
+        return out;
+    }();
+    static const std::array<std::string, 4> actives = [] {
+        std::array<std::string, 4> out;
+        for (int k = 0; k < 4; ++k) {
+            out[k] = scratchFolder() + "ativos-" + std::to_string(k) + ".dbf";
+            writeBytes(out[k], activeFile(k));
+        }
+        return out;
+    }();
+    static const std::array<std::string, 4> exits = [] {
+        std::array<std::string, 4> out;
+        for (int k = 0; k < 4; ++k) {
+            out[k] = scratchFolder() + "saidas-" + std::to_string(k) + ".dbf";
+            writeBytes(out[k], exitsFile(k));
+        }
+        return out;
+    }();
+
+    InputReader in(data, size);
+    const std::uint8_t options = in.byte();
+    const int kind = options & 3;
+    int which = (options >> 2) & 3;
+    if (which > 2) which = 2;
+    writeBytes(folders[which] + kFiles[which], in.rest());
+
+    validation::RunInput input;
+    input.kind = kind;
+    input.activePath = actives[kind];
+    input.exitsPath = exits[kind];
+    runOnce(input, folders[which]);
+    return 0;
+}
+
+} // namespace ledra::fuzz

@@ -1,0 +1,508 @@
+// Files made to break a reader: cut-short headers, lying lengths, fields
+// past their record, memo pointers past their memo file, a file that shrinks
+// under an open table, a file past 4 GiB. Whatever the reader makes of them,
+// it must end in a ledra::Error or in values taken only from the file's own
+// bytes, and it must let go of the file either way.
+#include "dbf/DbfTable.h"
+#include "dbf/DbfWriter.h"
+#include "dbf/Error.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using ledra::Error;
+using ledra::dbf::DbfTable;
+using ledra::dbf::DbfWriter;
+using ledra::dbf::FieldSpec;
+using ledra::test::TempDir;
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+// True when nobody holds the file: an exclusive lock of our own is granted.
+bool released(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return true;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// The open's failure text, or nothing when the table opened.
+std::optional<std::string> openError(DbfTable& t) {
+    try {
+        t.Open();
+        return std::nullopt;
+    } catch (const Error& e) {
+        return std::string(e.what());
+    }
+}
+
+// Every field's text of every visible record, one string per record with
+// the fields separated by '|'.
+std::vector<std::string> walk(DbfTable& t) {
+    std::vector<std::string> out;
+    for (; !t.Eof(); t.Next()) {
+        std::string rec;
+        for (int i = 0; i < t.FieldCount(); ++i) {
+            if (i) rec += '|';
+            rec += t.Fields(i).AsString();
+            (void)t.Fields(i).AsVariant();
+            (void)t.Fields(i).IsNull();
+        }
+        out.push_back(rec);
+    }
+    return out;
+}
+
+std::string le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
+// ---------------------------------------------------------------------------
+// Headers and descriptors that lie or stop short. Fixed texts where there is
+// one; elsewhere any ledra::Error, or an open table whose walk stays inside
+// the file. The file is released in every case.
+
+struct HostileHeader {
+    const char* name;
+    std::string bytes;
+    // "" accepts an open or any failure; otherwise the failure text, with
+    // %s standing for the path.
+    const char* failure;
+};
+
+void PrintTo(const HostileHeader& c, std::ostream* os) { *os << c.name; }
+
+std::vector<HostileHeader> hostileHeaders() {
+    DbfWriter two({{"A", 'C', 5}, {"B", 'N', 4}});
+    for (int i = 0; i < 3; ++i) two.addRecord({"r" + std::to_string(i), std::to_string(i)});
+    const std::string good = two.bytes();
+
+    auto withRecordLength = [&](unsigned n) {
+        DbfWriter w = two;
+        w.recordLengthOverride = static_cast<std::uint16_t>(n);
+        return w.bytes();
+    };
+    DbfWriter noEnd = two;
+    noEnd.writeTerminator = false;
+    DbfWriter noEndNoRecords({{"A", 'C', 5}, {"B", 'N', 4}});
+    noEndNoRecords.writeTerminator = false;
+    noEndNoRecords.writeEofMarker = false;
+    std::string headerLengthZero = good;
+    headerLengthZero.replace(8, 2, le16(0));
+    std::string headerPastEnd = good;
+    headerPastEnd.replace(8, 2, le16(0xFFFF));
+
+    return {
+        {"headerCutShort", good.substr(0, 31), "DbfTable.Open: File \"%s\" is not DBF file"},
+        {"versionOnly", good.substr(0, 1), "DbfTable.Open: File \"%s\" is not DBF file"},
+        {"recordLength4097", withRecordLength(4097), "DbfTable.Open: BufferSize too small!"},
+        {"recordLength65535", withRecordLength(65535), "DbfTable.Open: BufferSize too small!"},
+        {"recordLengthZero", withRecordLength(0), "*"},
+        {"descriptorCutShort", good.substr(0, 32 + 20), ""},
+        {"secondDescriptorCutShort", good.substr(0, 32 + 32 + 5), ""},
+        {"descriptorsWithoutEndByte", noEndNoRecords.bytes(), ""},
+        {"descriptorsRunIntoRecords", noEnd.bytes(), ""},
+        {"headerLengthZero", headerLengthZero, ""},
+        {"headerLengthPastEnd", headerPastEnd, ""},
+    };
+}
+
+class HostileHeaderTest : public ::testing::TestWithParam<HostileHeader> {};
+
+TEST_P(HostileHeaderTest, FailsOrStaysInsideTheFileAndReleasesIt) {
+    const HostileHeader& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.file("hostil.dbf");
+    writeFile(path, c.bytes);
+
+    DbfTable t("tbDados", true);
+    t.SetFileName(path);
+    const auto error = openError(t);
+    const std::string failure = c.failure;
+    if (failure == "*") {
+        EXPECT_TRUE(error.has_value()) << "the open must fail";
+    } else if (!failure.empty()) {
+        std::string expected = failure;
+        if (const auto at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, path);
+        EXPECT_EQ(error.value_or("(opened)"), expected);
+    }
+    if (error) {
+        EXPECT_FALSE(t.Active());
+    } else {
+        const auto records = walk(t);
+        EXPECT_LE(static_cast<std::int64_t>(records.size()), t.RecordCount());
+        EXPECT_GE(t.RecordCount(), 0);
+        t.Close();
+    }
+    EXPECT_TRUE(released(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileHeaderTest, ::testing::ValuesIn(hostileHeaders()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------------------
+// Fields whose widths run past the record length. The bytes after the record
+// belong to the next record in the read-ahead block: they must never show up
+// in this record's values.
+
+TEST(FieldsPastTheRecord, NeverShowTheNextRecordsBytes) {
+    TempDir dir;
+    const std::string path = dir.file("curto.dbf");
+    DbfWriter w({{"A", 'C', 5}, {"B", 'C', 5}, {"N", 'N', 3}});
+    w.recordLengthOverride = 4;  // flag + 3 bytes of A
+    w.addRawRecord(" aaa");
+    w.addRawRecord(" bbb");
+    w.addRawRecord(" ccc");
+    // The writer pads raw records to its own record length; cut them back.
+    std::string bytes = w.bytes();
+    const std::size_t header = bytes.size() - 1 - 3 * static_cast<std::size_t>(w.recordLength());
+    std::string records;
+    for (const char* r : {" aaa", " bbb", " ccc"}) records += r;
+    bytes = bytes.substr(0, header) + records + "\x1A";
+    writeFile(path, bytes);
+
+    DbfTable t("tbDados");
+    t.SetFileName(path);
+    if (openError(t)) {
+        SUCCEED() << "rejected at open";
+        EXPECT_TRUE(released(path));
+        return;
+    }
+    ASSERT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(walk(t), (std::vector<std::string>{"aaa  |     |", "bbb  |     |", "ccc  |     |"}));
+    t.First();
+    EXPECT_TRUE(t.Fields(2).IsNull()) << "a numeric field wholly past the record reads as blanks";
+    t.Close();
+    EXPECT_TRUE(released(path));
+}
+
+// ---------------------------------------------------------------------------
+// Descriptor names made of control characters are trimmed like blanks; one
+// that trims to nothing is a missing name.
+
+TEST(ControlCharacterNames, AreTrimmedLikeBlanks) {
+    struct Case {
+        std::string raw;
+        std::string name;  // "" : the open fails with the missing-name text
+    };
+    const std::vector<Case> cases = {
+        {"\tcpf\n", "CPF"},
+        {"\x01\x1F" "a\x01" "b\x7F", "A\x01" "B\x7F"},
+        {std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B", 11), ""},
+        {std::string("\0ABC", 4), ""},
+        {"\xE7\xE3o", "\xE7\xE3O"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.raw));
+        TempDir dir;
+        const std::string path = dir.file("nomes.dbf");
+        DbfWriter w({{c.raw, 'C', 2}, {"OUTRO", 'N', 2}});
+        w.addRecord({"xy", "12"});
+        writeFile(path, w.bytes());
+        DbfTable t("tbDados");
+        t.SetFileName(path);
+        const auto error = openError(t);
+        if (c.name.empty()) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(*error, "tbDados: Field name missing");
+        } else {
+            ASSERT_FALSE(error.has_value()) << *error;
+            ASSERT_EQ(t.FieldCount(), 2);
+            EXPECT_EQ(t.Fields(0).FullName(), c.name);
+            EXPECT_EQ(t.Fields(0).AsString(), "xy");
+            t.Close();
+        }
+        EXPECT_TRUE(released(path));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Memo pointers. The text is bounded by the memo file: a pointer past its end
+// gives nothing, also when the offset computed from it would wrap around in
+// 32 bits, and a text without its end byte stops at the end of the file.
+
+class MemoBounds : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string table = dir.file("memo.dbf");
+    std::string memo = dir.file("memo.dbt");
+
+    // One record per pointer text.
+    void writeTable(const std::vector<std::string>& pointers) {
+        DbfWriter w({{"ID", 'N', 3}, {"OBS", 'M', 10}}, 0x83);
+        for (std::size_t i = 0; i < pointers.size(); ++i) w.addRecord({std::to_string(i), pointers[i]});
+        writeFile(table, w.bytes());
+    }
+    std::vector<std::string> memoTexts() {
+        DbfTable t("tbDados");
+        t.SetFileName(table);
+        t.Open();
+        std::vector<std::string> out;
+        for (; !t.Eof(); t.Next()) out.push_back(t.FieldByName("OBS").AsString());
+        t.Close();
+        EXPECT_TRUE(released(table));
+        EXPECT_TRUE(released(memo));
+        return out;
+    }
+};
+
+TEST_F(MemoBounds, PointersPastTheMemoFileGiveEmptyTexts) {
+    // Blocks 0 (header), 1 ("primeira"), 2 ("segunda"): 3 blocks, 1536 bytes.
+    ledra::dbf::writeDbtMemo(memo, {"primeira", "segunda"});
+    writeTable({
+        "1",           // in range
+        "3",           // the block right after the file's end
+        "999999",      // far past the end
+        "8388609",     // 8388609 * 512 wraps to 512 in 32 bits: block 1 again if unchecked
+        "16777217",    // wraps to 512 as well
+        "9999999999",  // past the 32-bit range altogether
+        "-1",          // before the file
+        "-8388607",    // -8388607 * 512 wraps to 512 in 32 bits
+    });
+    const auto texts = memoTexts();
+    ASSERT_EQ(texts.size(), 8u);
+    EXPECT_EQ(texts[0], "primeira");
+    for (std::size_t i = 1; i < texts.size(); ++i) EXPECT_EQ(texts[i], "") << "record " << i;
+}
+
+TEST_F(MemoBounds, TextWithoutEndByteStopsAtTheEndOfTheFile) {
+    // Block 1 holds a text that never ends; the file ends 3 MiB later, in the
+    // middle of a block.
+    std::string bytes(512, '\0');
+    bytes[0] = 2;
+    const std::size_t tail = 3 * 1024 * 1024 + 100;
+    bytes += std::string(tail, 'u');
+    writeFile(memo, bytes);
+    writeTable({"1", "2", "6145"});
+    const auto texts = memoTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].size(), tail) << "the text is the rest of the file, no more";
+    EXPECT_EQ(texts[0].find_first_not_of('u'), std::string::npos);
+    EXPECT_EQ(texts[1].size(), tail - 512);
+    // Block 6145 starts 100 bytes before the end of the file.
+    EXPECT_EQ(texts[2], std::string(100, 'u'));
+}
+
+TEST_F(MemoBounds, TextOfTheMemoFilesLastBlockWithoutEndByte) {
+    std::string bytes(512, '\0');
+    bytes += "fim sem marca";
+    writeFile(memo, bytes);
+    writeTable({"1"});
+    EXPECT_EQ(memoTexts(), std::vector<std::string>{"fim sem marca"});
+}
+
+// ---------------------------------------------------------------------------
+// A company-list field wider than the fixed field's capacity: whatever the
+// reader does with it, the text stays within the capacity and the record.
+
+TEST(CompanyListWideField, StaysWithinTheFixedFieldCapacity) {
+    TempDir dir;
+    const std::string path = dir.file("DadosOrn.DBF");
+    DbfWriter w({{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 40, 35},  // 9000 wide
+                 {"INIVIG", 'C', 4}, {"FIMVIG", 'C', 4}});
+    w.recordLengthOverride = 4096;
+    std::string rec = " 00123" + std::string(4090, 'E');
+    w.addRawRecord(rec);
+    w.addRawRecord(" 00456" + std::string(4090, 'F'));
+    std::string bytes = w.bytes();
+    // Keep the records at the 4096 bytes the header claims.
+    const std::size_t header = bytes.size() - 1 - 2 * static_cast<std::size_t>(w.recordLength());
+    bytes = bytes.substr(0, header) + rec + " 00456" + std::string(4090, 'F') + "\x1A";
+    writeFile(path, bytes);
+
+    DbfTable t("tbDadosOrn", false, DbfTable::FieldMode::CompanyList);
+    t.SetFileName(path);
+    if (!openError(t)) {
+        ASSERT_EQ(t.FieldCount(), 4);
+        int records = 0;
+        for (; !t.Eof(); t.Next(), ++records) {
+            const std::string empresa = t.FieldByName("EMPRESA").AsString();
+            EXPECT_LE(empresa.size(), static_cast<std::size_t>(DbfTable::FixedFieldCapacity));
+            // Only the record's own bytes, blanks after them.
+            const char own = records == 0 ? 'E' : 'F';
+            const std::size_t k = std::min(empresa.size(), empresa.find_first_not_of(own));
+            EXPECT_EQ(k, 4090u) << "record " << records;
+            EXPECT_EQ(empresa.find_first_not_of(' ', k), std::string::npos);
+        }
+        EXPECT_EQ(records, 2);
+        t.Close();
+    }
+    EXPECT_TRUE(released(path));
+}
+
+// ---------------------------------------------------------------------------
+// A file that changes under an open table. On Linux the exclusive lock does
+// not stop the holder's own process from truncating it: a short read is the
+// end of the data.
+
+class ChangingFile : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("muda.dbf");
+    static constexpr int kRecords = 1000;  // 99 bytes each: 41 to a block
+
+    void SetUp() override {
+        DbfWriter w({{"ID", 'N', 6}, {"TXT", 'C', 92}});
+        for (int i = 1; i <= kRecords; ++i) w.addRecord({std::to_string(i), "registro"});
+        writeFile(path, w.bytes());
+        DbfTable probe("probe");
+        probe.SetFileName(path);
+        probe.Open();
+        headerLength_ = probe.HeaderLength();
+        recordLength_ = probe.RecordLength();
+        probe.Close();
+    }
+    void truncateTo(std::int64_t size) { ASSERT_EQ(::truncate(path.c_str(), size), 0); }
+    std::int64_t recordEnd(std::int64_t records) const { return headerLength_ + recordLength_ * records; }
+
+    std::int64_t headerLength_ = 0;
+    std::int64_t recordLength_ = 0;
+};
+
+TEST_F(ChangingFile, ShrinkingEndsTheDataAtTheLastWholeRecord) {
+    DbfTable t("tbDados", true);
+    t.SetFileName(path);
+    t.Open();
+    ASSERT_EQ(t.RecordCount(), kRecords);
+    for (int i = 0; i < 3; ++i) t.Next();
+    // Cut the file in the middle of record 60, beyond the first block.
+    truncateTo(recordEnd(59) + 20);
+    std::int64_t last = 0;
+    int visited = 3;
+    for (; !t.Eof(); t.Next()) {
+        ++visited;
+        const auto id = t.FieldByName("ID").AsVariant();
+        ASSERT_TRUE(std::holds_alternative<std::int32_t>(id));
+        last = std::get<std::int32_t>(id);
+        EXPECT_EQ(last, t.RecNo());
+    }
+    EXPECT_EQ(last, 59);
+    EXPECT_EQ(visited, 59);
+    EXPECT_GE(t.RecordCount(), 0);
+    t.Close();
+    EXPECT_TRUE(released(path));
+}
+
+TEST_F(ChangingFile, TruncatedToNothingWhileOpen) {
+    DbfTable t("tbDados", true);
+    t.SetFileName(path);
+    t.Open();
+    truncateTo(0);
+    int visited = 0;
+    for (; !t.Eof() && visited <= kRecords; t.Next()) {
+        ++visited;
+        (void)t.Fields(1).AsString();
+    }
+    EXPECT_LE(visited, 41) << "only the block read before the cut";
+    EXPECT_GE(t.RecordCount(), 0);
+    t.First();  // starts over on an empty file
+    EXPECT_TRUE(t.Eof());
+    EXPECT_TRUE(t.Fields(0).IsNull());
+    EXPECT_EQ(t.Fields(1).AsString(), "");
+    t.Close();
+    EXPECT_TRUE(released(path));
+}
+
+TEST_F(ChangingFile, GrowingWhileOpenStillEnds) {
+    DbfTable t("tbDados", true);
+    t.SetFileName(path);
+    t.Open();
+    // Replace the end byte by more records plus a partial one.
+    truncateTo(recordEnd(kRecords));
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        const std::string more(static_cast<std::size_t>(recordLength_) * 10 + 7, ' ');
+        ASSERT_EQ(::write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+        ::close(fd);
+    }
+    int visited = 0;
+    for (; !t.Eof() && visited <= kRecords + 20; t.Next()) ++visited;
+    EXPECT_GE(visited, kRecords);
+    EXPECT_LE(visited, kRecords + 10);
+    t.Close();
+}
+
+// ---------------------------------------------------------------------------
+// A file past 4 GiB (sparse): counts and offsets are 64-bit.
+
+TEST(BigFile, OverFourGibIsCountedRight) {
+    TempDir dir;
+    const std::string path = dir.file("grande.dbf");
+    DbfWriter w({{"F", 'C', 1}});  // record length 2
+    w.addRecord({"a"});
+    w.writeEofMarker = false;
+    const std::string bytes = w.bytes();
+    writeFile(path, bytes);
+    const std::int64_t header = static_cast<std::int64_t>(bytes.size()) - 2;
+    const std::int64_t records = (std::int64_t{1} << 31) + 5;  // past the 32-bit signed range
+    if (::truncate(path.c_str(), header + 2 * records + 1) != 0)
+        GTEST_SKIP() << "no sparse file of that size here";
+
+    DbfTable t("tbDados");
+    t.SetFileName(path);
+    t.Open();
+    EXPECT_EQ(t.HeaderLength(), header);
+    EXPECT_EQ(t.RecordCount(), records);
+    ASSERT_FALSE(t.Eof());
+    EXPECT_EQ(t.Fields(0).AsString(), "a");
+    t.Next();
+    ASSERT_FALSE(t.Eof());
+    EXPECT_EQ(t.Fields(0).AsString(), "") << "a zero byte ends the text";
+    t.Close();
+    EXPECT_TRUE(released(path));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// A descriptor list that never ends: a big file of zero bytes after a valid
+// version byte. Each 32 bytes look like one more descriptor, so the open must
+// give up long before the end instead of keeping them all.
+
+namespace {
+
+long peakKib() {
+    struct rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+TEST(EndlessDescriptors, OpenFailsWithoutHoldingTheListInMemory) {
+    TempDir dir;
+    const std::string path = dir.file("sem_fim.dbf");
+    std::string header(32, '\0');
+    header[0] = 0x03;
+    header[10] = 10;  // record length
+    writeFile(path, header);
+    const std::int64_t size = std::int64_t{512} << 20;
+    if (::truncate(path.c_str(), size) != 0) GTEST_SKIP() << "no sparse file of that size here";
+
+    const long before = peakKib();
+    DbfTable t("tbDados");
+    t.SetFileName(path);
+    const auto error = openError(t);
+    EXPECT_EQ(error.value_or("(opened)"), "DbfTable.Open: File \"" + path + "\" is not DBF file");
+    // 16 million descriptors kept would take well over a gigabyte.
+    EXPECT_LT(peakKib() - before, 64 * 1024) << "KiB grown while opening";
+    EXPECT_TRUE(released(path));
+}
