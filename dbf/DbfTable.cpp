@@ -474,6 +474,10 @@ void DbfTable::Open() {
                 }
                 if (area.size() > pos && area[pos] == 0x0D) break;
                 if (area.size() - pos < descSize) throw Error(notDbf);
+                // The header length is 16 bits, so no real header runs past
+                // 65535 bytes: a list that does has lost its end byte, and
+                // reading on would keep a descriptor per 32 bytes of the file.
+                if (descStart + (loaded - area.size()) + pos + descSize > 0xFFFF) throw Error(notDbf);
                 const unsigned char* d = area.data() + pos;
                 Descriptor desc;
                 desc.name = buildName(d, v7 ? 32 : 11);
