@@ -21,31 +21,81 @@ const char* roleName(int role) {
     }
 }
 
+// The run describes some findings in a few fixed words (lengths, the fields
+// compared, expected against found); they are put into Portuguese here, word
+// for word outside quoted values, so the listing reads in one language.
+std::string portugueseDetail(std::string_view detail) {
+    static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
+        {"expected company ", "empresa esperada "},
+        {"unexpected ", "inesperado "},
+        {"expected ", "esperado "},
+        {", found ", ", encontrado "},
+        {", missing", ", ausente"},
+        {" type ", " tipo "},
+        {" size ", " tamanho "},
+        {"length ", "tamanho "},
+        {" and ", " e "},
+        {"month ", "m\xEAs "},
+        {", reason ", ", motivo "},
+    };
+    std::string out;
+    bool quoted = false;
+    for (std::size_t i = 0; i < detail.size();) {
+        if (detail[i] == '\'') quoted = !quoted;
+        bool replaced = false;
+        if (!quoted) {
+            for (const auto& [en, pt] : kWords) {
+                if (detail.substr(i, en.size()) == en) {
+                    out += pt;
+                    i += en.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) out += detail[i++];
+    }
+    return platform::cp1252ToUtf8(out);
+}
+
 std::string message(const Finding& f, int kind) {
     std::string m;
+    // Whether the run's own description adds anything to the message.
+    bool withDetail = false;
     switch (f.rule) {
     case Rule::Null: m = "Campo obrigatório nulo ou em branco"; break;
-    case Rule::Length: m = "Tamanho diferente do definido para o campo"; break;
+    case Rule::Length: m = "Tamanho diferente do definido para o campo"; withDetail = true; break;
     case Rule::Cpf: m = "CPF com dígitos verificadores incorretos"; break;
     case Rule::YearMonth: m = "Ano e mês inválidos"; break;
     case Rule::Domain:
         m = "Valor fora da lista de valores permitidos";
         if (!f.qualifier.empty()) m += " para o qualificador '" + platform::cp1252ToUtf8(f.qualifier) + "'";
         break;
-    case Rule::BirthDateBlank: m = "Data de Nascimento em branco para produto não isento"; break;
+    case Rule::BirthDateBlank:
+        m = "Data de Nascimento em branco para produto não isento";
+        // The run hands the product over as the qualifier.
+        if (!f.qualifier.empty()) m += " (PRODUTO '" + platform::cp1252ToUtf8(f.qualifier) + "')";
+        break;
     case Rule::BirthAfterStart:
         m = kind == 3 ? "Data de Nascimento maior que Data de Início"
                       : "Data de Nascimento maior que Data de Ingresso";
+        withDetail = true;
         break;
-    case Rule::BirthAfterEvent: m = "Data de Nascimento maior que Data do Evento ou Aviso"; break;
-    case Rule::ExitOutOfTable: m = "Motivo Saída ou Data de Aviso inválidos"; break;
-    case Rule::SecondCompany: m = "Mais de uma empresa encontrada no arquivo"; break;
-    case Rule::Structure: m = "Estrutura incorreta"; break;
-    case Rule::RunError: m = "Erro que encerrou a crítica"; break;
+    case Rule::BirthAfterEvent: m = "Data de Nascimento maior que Data do Evento ou Aviso"; withDetail = true; break;
+    case Rule::ExitOutOfTable: m = "Motivo Saída ou Data de Aviso inválidos"; withDetail = true; break;
+    case Rule::SecondCompany: m = "Mais de uma empresa encontrada no arquivo"; withDetail = true; break;
+    case Rule::Structure: m = "Estrutura incorreta"; withDetail = true; break;
+    case Rule::RunError:
+        // The error's own text, as the user is shown it.
+        return "Erro que encerrou a crítica: " + platform::cp1252ToUtf8(f.detail);
     }
-    if (!f.detail.empty()) {
-        m += ": ";
-        m += platform::cp1252ToUtf8(f.detail);
+    if (withDetail && !f.detail.empty()) {
+        std::string_view detail = f.detail;
+        // The message already says what the birth date was compared with.
+        if (detail.substr(0, 11) == "later than ") detail.remove_prefix(11);
+        m += " (";
+        m += portugueseDetail(detail);
+        m += ')';
     }
     return m;
 }
@@ -111,7 +161,9 @@ void FindingListing::writeRow(const Finding& f) {
     const std::string table = platform::cp1252ToUtf8(f.tableName);
     const std::string field = platform::cp1252ToUtf8(f.fieldName);
     const std::string value = platform::cp1252ToUtf8(f.value);
-    const std::string qualifier = platform::cp1252ToUtf8(f.qualifier);
+    // Only a closed list has a qualifier of its own; other rules may pass
+    // context there, which the message carries instead.
+    const std::string qualifier = f.rule == Rule::Domain ? platform::cp1252ToUtf8(f.qualifier) : std::string();
     const std::string text = message(f, kind_);
     if (format_ == ListingFormat::Csv) {
         appendCsvRow(buf_, {roleName(f.role), table, f.recordNumber > 0 ? std::to_string(f.recordNumber) : "",
@@ -129,8 +181,13 @@ void FindingListing::writeRow(const Finding& f) {
         w.key("posicao");
         f.fieldPosition > 0 ? w.number(f.fieldPosition) : w.null();
         w.key("regra").string(ruleCode(f.rule));
-        w.key("valor").string(value);
-        if (f.rule == Rule::Domain) w.key("qualificador").string(qualifier);
+        // A finding about the file as a whole has no record and so no value.
+        w.key("valor");
+        f.recordNumber > 0 ? w.string(value) : w.null();
+        if (f.rule == Rule::Domain) {
+            w.key("qualificador");
+            qualifier.empty() ? w.null() : w.string(qualifier);
+        }
         w.key("mensagem").string(text);
         w.endObject();
         buf_ = w.str();

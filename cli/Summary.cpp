@@ -2,6 +2,7 @@
 
 #include "cli/TextFormats.h"
 #include "platform/Encoding.h"
+#include "validation/ReportBlock.h"
 
 #include <string_view>
 
@@ -31,8 +32,16 @@ void percentage(JsonWriter& w, const char* numberKey, const char* textKey, std::
         w.key(textKey).null();
         return;
     }
-    w.key(numberKey).rawNumber(percentNumber(count, total));
-    w.key(textKey).string(cp1252ToUtf8(percentText(count, total, fs)));
+    // Both forms come from the report's own formatting, so they cannot drift
+    // from the text report.
+    FormatSettings plain;
+    plain.decimalSeparator = '.';
+    plain.thousandSeparator = ',';
+    std::string number;
+    for (const char c : validation::formatPercent(count, total, plain))
+        if (c != ',' && c != '%') number += c;
+    w.key(numberKey).rawNumber(number);
+    w.key(textKey).string(cp1252ToUtf8(validation::formatPercent(count, total, fs)));
 }
 
 void file(JsonWriter& w, const FileOutcome& f, bool active, int kind, const FormatSettings& fs) {

@@ -1,7 +1,5 @@
 #include "cli/TextFormats.h"
 
-#include <cmath>
-
 namespace ledra::cli {
 
 void appendCsvField(std::string& out, std::string_view field) {
@@ -136,54 +134,6 @@ JsonWriter& JsonWriter::null() {
     beforeValue();
     out_ += "null";
     return *this;
-}
-
-std::int64_t percentHundredths(std::int32_t count, std::int32_t total) {
-    const double p = (100.0 * count) / total;
-    // The product of a double and 100 is exact in the x87 extended format,
-    // so the rounding sees the true half where there is one.
-    return static_cast<std::int64_t>(std::llround(static_cast<long double>(p) * 100.0L));
-}
-
-namespace {
-
-void appendGrouped(std::string& out, std::int64_t whole, char sep) {
-    const std::string digits = std::to_string(whole);
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i && sep && (digits.size() - i) % 3 == 0) out += sep;
-        out += digits[i];
-    }
-}
-
-} // namespace
-
-std::string percentText(std::int32_t count, std::int32_t total, const FormatSettings& fs) {
-    std::int64_t h = percentHundredths(count, total);
-    std::string out;
-    if (h < 0) {
-        out += '-';
-        h = -h;
-    }
-    appendGrouped(out, h / 100, fs.thousandSeparator);
-    out += fs.decimalSeparator;
-    out += static_cast<char>('0' + (h % 100) / 10);
-    out += static_cast<char>('0' + h % 10);
-    out += '%';
-    return out;
-}
-
-std::string percentNumber(std::int32_t count, std::int32_t total) {
-    std::int64_t h = percentHundredths(count, total);
-    std::string out;
-    if (h < 0) {
-        out += '-';
-        h = -h;
-    }
-    out += std::to_string(h / 100);
-    out += '.';
-    out += static_cast<char>('0' + (h % 100) / 10);
-    out += static_cast<char>('0' + h % 10);
-    return out;
 }
 
 } // namespace ledra::cli

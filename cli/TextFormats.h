@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "dbf/FormatSettings.h"
-
 namespace ledra::cli {
 
 // One CSV field: quoted, with quotes doubled, when it holds a comma, a quote,
@@ -51,13 +49,5 @@ private:
     std::vector<bool> hasMember_;
     bool afterKey_ = false;
 };
-
-// Percentages as the report writes them: 100 x count / total in floating
-// point, two decimals, halves away from zero. total must be at least 1.
-std::int64_t percentHundredths(std::int32_t count, std::int32_t total);
-// "1.234,50%" with the regional separators (Windows-1252 bytes).
-std::string percentText(std::int32_t count, std::int32_t total, const FormatSettings& fs);
-// "1234.50": the same figure as a JSON number.
-std::string percentNumber(std::int32_t count, std::int32_t total);
 
 } // namespace ledra::cli

@@ -61,31 +61,4 @@ TEST(Json, WriterPutsCommasAndNests) {
     }
 }
 
-TEST(Percent, TwoDecimalsHalvesAwayFromZeroGroupedInThousands) {
-    const ledra::FormatSettings br = ledra::FormatSettings::brazilian();
-    ledra::FormatSettings us;
-    us.decimalSeparator = '.';
-    us.thousandSeparator = ',';
-    struct Case {
-        int count, total;
-        const char* br;
-        const char* number;
-    } cases[] = {
-        {0, 7, "0,00%", "0.00"},
-        {1, 3, "33,33%", "33.33"},
-        {2, 3, "66,67%", "66.67"},
-        {3, 3, "100,00%", "100.00"},
-        {1, 800, "0,13%", "0.13"},        // 0.125 exactly: the half goes up
-        {3, 800, "0,38%", "0.38"},        // 0.375
-        {10, 1, "1.000,00%", "1000.00"},
-        {123456, 1, "12.345.600,00%", "12345600.00"},
-        {2147483647, 1, "214.748.364.700,00%", "214748364700.00"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(percentText(c.count, c.total, br), c.br) << c.count << "/" << c.total;
-        EXPECT_EQ(percentNumber(c.count, c.total), c.number) << c.count << "/" << c.total;
-    }
-    EXPECT_EQ(percentText(10, 1, us), "1,000.00%");
-}
-
 } // namespace
