@@ -15,10 +15,6 @@ constexpr std::uint8_t kCanStoreNull = 0x02;
 constexpr std::uint8_t kBinaryColumn = 0x04;
 constexpr std::uint8_t kAutoIncrement = 0x08;
 
-// Memo files never hand out more than this per field value; a pointer or a
-// length taken from a broken memo file must not make us swallow gigabytes.
-constexpr std::uint64_t kMemoLimit = std::uint64_t{64} << 20;
-
 enum class MemoKind { None, Dbt3, Dbt4, Fpt };
 
 const FormatSettings& defaultFormats() {
@@ -334,7 +330,7 @@ struct DbfTable::Impl {
         // dBase III: the text runs to the first end-of-file byte.
         char chunk[512];
         std::uint64_t pos = at;
-        while (out.size() < kMemoLimit) {
+        for (;;) {
             const std::size_t got = memo.readAt(pos, chunk, sizeof chunk);
             if (got == 0) return;
             const void* eof = std::memchr(chunk, 0x1A, got);
@@ -348,7 +344,6 @@ struct DbfTable::Impl {
     }
 
     void readExact(std::uint64_t at, std::uint64_t len, std::string& out) {
-        len = std::min(len, kMemoLimit);
         out.resize(static_cast<std::size_t>(len));
         const std::size_t got = len ? memo.readAt(at, out.data(), out.size()) : 0;
         out.resize(got);

@@ -1,8 +1,9 @@
 #include "dbf/FormatSettings.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 namespace ledra {
 
@@ -12,8 +13,11 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 void appendNumber(std::string& out, long long v, int minDigits) {
     char buf[24];
-    const int n = std::snprintf(buf, sizeof buf, "%0*lld", minDigits, v);
-    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+    const auto r = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v);
+    const auto len = static_cast<int>(r.ptr - buf);
+    if (v < 0) out += '-';
+    if (len < minDigits) out.append(static_cast<std::size_t>(minDigits - len), '0');
+    out.append(buf, static_cast<std::size_t>(len));
 }
 
 std::size_t runLength(const std::string& fmt, std::size_t i) {
@@ -104,11 +108,13 @@ void appendGeneralFloat(std::string& out, double value, const FormatSettings& fs
         out += '0';
         return;
     }
-    // %.14e rounds to 15 significant digits correctly; the exponent it shows
-    // already accounts for a carry (9.999...e14 -> 1.00000000000000e+15).
+    // Scientific form with 14 decimals rounds to 15 significant digits
+    // correctly, and its exponent already accounts for a carry
+    // (9.999...e14 -> 1.00000000000000e+15). Independent of the C locale.
     char buf[40];
-    const int n = std::snprintf(buf, sizeof buf, "%.14e", value);
-    if (n <= 0) return;
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    if (r.ec != std::errc()) return;
+    *r.ptr = '\0';
     const char* p = buf;
     const bool negative = *p == '-';
     if (negative) ++p;

@@ -13,6 +13,8 @@ ExclusiveFile::~ExclusiveFile() { close(); }
 
 bool ExclusiveFile::open(const std::string& path) {
     close();
+    // A zero byte would silently cut the path short and open another file.
+    if (path.find('\0') != std::string::npos) return false;
     // Paths travel as Windows-1252 inside the program; the file system here
     // speaks UTF-8. O_NONBLOCK keeps a FIFO given as a table from hanging the
     // open; anything but a regular file is refused below.

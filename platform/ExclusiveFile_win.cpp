@@ -26,6 +26,8 @@ ExclusiveFile::~ExclusiveFile() { close(); }
 
 bool ExclusiveFile::open(const std::string& path) {
     close();
+    // A zero byte would silently cut the path short and open another file.
+    if (path.find('\0') != std::string::npos) return false;
     const std::wstring wide = widen(path);
     // Share mode 0: while we hold the file nobody else may open it, and an
     // open by somebody else makes ours fail.

@@ -54,6 +54,9 @@ TEST(ExclusiveFile, RefusesWhatIsNotAReadableRegularFile) {
     ExclusiveFile f;
     EXPECT_FALSE(f.open((dir.path / "missing").string()));
     EXPECT_FALSE(f.open(dir.path.string()));
+    // A zero byte must not cut the path down to another file's name.
+    const auto real = dir.file("real", "x");
+    EXPECT_FALSE(f.open(real + std::string("\0.other", 7)));
     // A FIFO would block an ordinary open until a writer came along.
     const auto fifo = (dir.path / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
