@@ -256,6 +256,15 @@ private:
         return f;
     }
 
+    // A random day of the year. The draws are separate statements: the order
+    // in which function arguments are evaluated is unspecified, and the same
+    // seed must give the same bytes whatever the compiler.
+    void diaDoAno(std::string& s, int a) {
+        const int mes = rng_.entre(1, 12);
+        const int dia = rng_.entre(1, 28);
+        data(s, a, mes, dia);
+    }
+
     int idx(Papel p) const { return pos_[static_cast<int>(p)]; }
     void erroNulo(Papel p) { ++arq_.campos[static_cast<std::size_t>(idx(p))].erroNulo; }
     void erroDom(Papel p) { ++arq_.campos[static_cast<std::size_t>(idx(p))].erroDom; }
@@ -269,19 +278,24 @@ private:
         if (rng_.chance(0.03)) r.sexo = masc ? "m" : "f";  // the domain ignores letter case
         r.produto = kProdutos[tipo][rng_.chance(0.35) ? rng_.abaixo(3) : 3 + rng_.abaixo(3)];
         const int anoNasc = tipo == 3 ? rng_.entre(1930, 1975) : rng_.entre(1940, 2000);
-        data(r.nasc, anoNasc, rng_.entre(1, 12), rng_.entre(1, 28));
+        diaDoAno(r.nasc, anoNasc);
         if (isento(r.produto) && rng_.chance(0.15)) r.nasc.clear();
         codigoPlano(r.plano, rng_.entre(1, 2999));
         r.numero = 1000000000 + static_cast<std::int64_t>(rng_.next() % 8999999999ull);
         if (ordem_ == 1) {
             const int anoIni = rng_.entre(std::max(anoNasc + (tipo == 3 ? 50 : 18), 1995), kAnoAnalise);
-            data(r.inicio, anoIni, rng_.entre(1, 12), rng_.entre(1, 28));
+            diaDoAno(r.inicio, anoIni);
             if (anoIni + 1 > kUltimoAnoFim || rng_.chance(0.25)) r.fim = "99999999";
-            else data(r.fim, rng_.entre(anoIni + 1, kUltimoAnoFim), rng_.entre(1, 12), rng_.entre(1, 28));
+            else diaDoAno(r.fim, rng_.entre(anoIni + 1, kUltimoAnoFim));
             r.uf = kUfs[rng_.abaixo(27)];
             r.tabua = (masc ? kTabuasM : kTabuasF)[rng_.abaixo(3)];
             r.codigo = tipo == 3 ? rng_.entre(1, 4) : rng_.entre(1, 5);
-            r.valor = tipo == 3 ? rng_.entre(150000, 2500000) : std::int64_t{rng_.entre(10000, 50000)} * 1000 + rng_.abaixo(1000);
+            if (tipo == 3) {
+                r.valor = rng_.entre(150000, 2500000);
+            } else {
+                r.valor = std::int64_t{rng_.entre(10000, 50000)} * 1000;
+                r.valor += rng_.abaixo(1000);
+            }
             r.tipoBenef = std::string(1, kTiposBenef[rng_.abaixo(11)]);
             const int f = rng_.abaixo(20);
             r.fumante = f < 2 ? ' ' : f < 7 ? 'T' : 'F';
@@ -298,7 +312,8 @@ private:
             const auto& mot = kMotivos[tipo];
             r.motivo = mot[static_cast<std::size_t>(rng_.abaixo(static_cast<int>(mot.size())))];
             r.valorNulo = rng_.chance(0.2);
-            r.valor = std::int64_t{rng_.entre(1000, 900000)} * 100 + rng_.abaixo(100);
+            r.valor = std::int64_t{rng_.entre(1000, 900000)} * 100;
+            r.valor += rng_.abaixo(100);
         }
     }
 
