@@ -143,10 +143,16 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     out.flush();
 
     int status = runError ? kExitError : outcome.clean() ? kExitClean : kExitFindings;
+    // A report that never reached its reader (a full disk, a closed pipe)
+    // must not pass for a clean run.
+    std::vector<std::string> outputErrors;
+    if (!out) {
+        outputErrors.emplace_back("Cannot write the report to the standard output.");
+        status = kExitError;
+    }
 
     // Failures to write the requested files are reported, and make the exit
     // status say so, but never hide the run's own error line, which comes last.
-    std::vector<std::string> outputErrors;
     if (options.reportFile) {
         try {
             validation::writeReportFile(*options.reportFile, host.lines);

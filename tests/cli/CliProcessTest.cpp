@@ -44,14 +44,23 @@ struct Result {
 
 // By argument vector, never through a shell: paths with blanks and quotes
 // reach the program as they are.
-Result runCli(const std::vector<std::string>& args) {
+struct Spawn {
+    std::string workingFolder;  // empty: the test's own
+    std::string stdoutPath;     // empty: captured
+    std::string program;        // empty: the built qvd-critica
+};
+
+Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
     TempDir io;
-    const std::string outPath = io.file("stdout"), errPath = io.file("stderr");
+    const std::string outPath = how.stdoutPath.empty() ? io.file("stdout") : how.stdoutPath;
+    const std::string errPath = io.file("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!how.workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, how.workingFolder.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv{QVD_CLI_PATH};
+    const std::string program = how.program.empty() ? std::string(QVD_CLI_PATH) : how.program;
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
@@ -69,13 +78,13 @@ Result runCli(const std::vector<std::string>& args) {
     cenv.push_back(nullptr);
     pid_t pid = 0;
     Result r;
-    const int rc = posix_spawn(&pid, QVD_CLI_PATH, &actions, nullptr, cargv.data(), cenv.data());
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return r;
     int ws = 0;
     ::waitpid(pid, &ws, 0);
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    r.out = readFile(outPath);
+    if (how.stdoutPath.empty()) r.out = readFile(outPath);
     r.err = readFile(errPath);
     return r;
 }
@@ -562,6 +571,27 @@ TEST(CliRun, MissingCatalogueEndsTheRunBeforeTheReport) {
     EXPECT_EQ(r.out, "");
     ASSERT_FALSE(r.errLines().empty());
     EXPECT_FALSE(r.errLines().back().empty());
+}
+
+TEST(CliRun, CatalogueDefaultsToTheExecutablesFolder) {
+    // A copy of the program next to a catalogue of its own, started from a
+    // folder that has none: the shared build folder is left to other suites.
+    Fixture fx(cleanSubmission());
+    const std::string program = fx.dir.file("qvd-critica");
+    std::filesystem::copy_file(QVD_CLI_PATH, program);
+    TempDir elsewhere;
+    const Result r = runCli({"--tipo", "0", "--ativos", fx.activePath, "--saidas", fx.exitsPath},
+                            {elsewhere.path().string(), "", program});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Empresa: 00001 - Seguradora A\xC3\xA7\xC3\xA3o"), std::string::npos);
+}
+
+TEST(CliRun, AReportThatCannotBeWrittenIsNoSuccess) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    Fixture fx(cleanSubmission());
+    const Result r = runCli(fx.args(), {"", "/dev/full", ""});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_FALSE(r.err.empty());
 }
 
 } // namespace
