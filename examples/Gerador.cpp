@@ -87,6 +87,7 @@ constexpr const char* kUfs[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", 
                                 "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
 constexpr const char* kTabuasM[] = {"AT2000M", "BRSB21M", "BRMT21M"};
 constexpr const char* kTabuasF[] = {"AT2000F", "BRSB21F", "BRMT21F"};
+const char* const* tabuas(bool masculina) { return masculina ? kTabuasM : kTabuasF; }
 // Exit reasons, repeated by how often each kind meets them.
 const std::vector<const char*> kMotivos[4] = {
     {"300", "300", "300", "500", "600", "600", "800", "100", "400", "700", "900"},
@@ -288,7 +289,7 @@ private:
             if (anoIni + 1 > kUltimoAnoFim || rng_.chance(0.25)) r.fim = "99999999";
             else diaDoAno(r.fim, rng_.entre(anoIni + 1, kUltimoAnoFim));
             r.uf = kUfs[rng_.abaixo(27)];
-            r.tabua = (masc ? kTabuasM : kTabuasF)[rng_.abaixo(3)];
+            r.tabua = tabuas(masc)[rng_.abaixo(3)];
             r.codigo = tipo == 3 ? rng_.entre(1, 4) : rng_.entre(1, 5);
             if (tipo == 3) {
                 r.valor = rng_.entre(150000, 2500000);
@@ -346,7 +347,7 @@ private:
             break;
         case Falha::TabuaOutroSexo: {
             const bool masc = r.sexo == "M" || r.sexo == "m";
-            r.tabua = (masc ? kTabuasF : kTabuasM)[rng_.abaixo(3)];
+            r.tabua = tabuas(!masc)[rng_.abaixo(3)];
             erroDom(Papel::Tabua);
             break;
         }
