@@ -4,6 +4,7 @@
 // many allocations its loop makes per item.
 #include "dbf/DbfTable.h"
 #include "dbf/DbfWriter.h"
+#include "validation/Validators.h"
 
 #include <benchmark/benchmark.h>
 
@@ -182,6 +183,75 @@ void BM_WalkCursorOnly(benchmark::State& state) {
     t.Close();
 }
 BENCHMARK(BM_WalkCursorOnly);
+
+// ---------------------------------------------------------------------------
+// Value validators
+
+// A CPF with right check digits, built from its first nine digits.
+std::string cpfWithDigits(const std::string& nine) {
+    std::string s = nine;
+    for (int round = 0; round < 2; ++round) {
+        int sum = 0;
+        const int n = static_cast<int>(s.size());
+        for (int k = 0; k < n; ++k) sum += (s[static_cast<std::size_t>(k)] - '0') * (n + 1 - k);
+        s += static_cast<char>('0' + (11 - sum % 11) % 11 % 10);
+    }
+    return s;
+}
+
+void BM_validaCPF(benchmark::State& state, int which) {
+    const std::string good = cpfWithDigits("123456789");
+    std::string text;
+    switch (which) {
+    case 0: text = good; break;
+    case 1: text = good.substr(0, 3) + "." + good.substr(3, 3) + "." + good.substr(6, 3) + "-" +
+                   good.substr(9); break;
+    case 2: text = good; text[10] = text[10] == '0' ? '1' : '0'; break;
+    default: text = "11111111111"; break;
+    }
+    AllocationMeter meter;
+    for (auto _ : state) {
+        std::string_view v = text;
+        benchmark::DoNotOptimize(v);
+        bool ok = validation::validaCPF(v);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(state.iterations());
+    reportAllocations(state, meter, static_cast<double>(state.iterations()));
+}
+BENCHMARK_CAPTURE(BM_validaCPF, digits, 0);
+BENCHMARK_CAPTURE(BM_validaCPF, punctuated, 1);
+BENCHMARK_CAPTURE(BM_validaCPF, wrong_digit, 2);
+BENCHMARK_CAPTURE(BM_validaCPF, repeated, 3);
+
+void BM_validaAnoMes(benchmark::State& state, const char* text) {
+    AllocationMeter meter;
+    for (auto _ : state) {
+        std::string_view v = text;
+        benchmark::DoNotOptimize(v);
+        bool ok = validation::validaAnoMes(v, 2026);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(state.iterations());
+    reportAllocations(state, meter, static_cast<double>(state.iterations()));
+}
+BENCHMARK_CAPTURE(BM_validaAnoMes, year_month_day, "20190415");
+BENCHMARK_CAPTURE(BM_validaAnoMes, month_13, "20191301");
+BENCHMARK_CAPTURE(BM_validaAnoMes, letters, "ABCD0101");
+
+void BM_validaTamanho(benchmark::State& state) {
+    const std::string text = "  00123   ";
+    AllocationMeter meter;
+    for (auto _ : state) {
+        std::string_view v = text;
+        benchmark::DoNotOptimize(v);
+        bool ok = validation::validaTamanho(v, 5);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(state.iterations());
+    reportAllocations(state, meter, static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_validaTamanho);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Runs one program (by argument vector, never through a shell) and reports
 // its wall time and peak resident set, for machines without /usr/bin/time -v.
-// Output, on stderr, one line: "wall_s=<seconds> maxrss_kib=<KiB> status=<code>".
+// Output, on stderr, one line:
+//   "wall_s=<seconds> cpu_s=<user+system seconds> maxrss_kib=<KiB> status=<code>".
 // The program's own stdout goes to /dev/null unless --keep-stdout is given.
 #include <cerrno>
 #include <cstdio>
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     clock_gettime(CLOCK_MONOTONIC, &t1);
     const double wall = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::fprintf(stderr, "wall_s=%.6f maxrss_kib=%ld status=%d\n", wall, ru.ru_maxrss, code);
+    const double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec)
+                       + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    std::fprintf(stderr, "wall_s=%.6f cpu_s=%.6f maxrss_kib=%ld status=%d\n", wall, cpu,
+                 ru.ru_maxrss, code);
     return code;
 }

@@ -35,12 +35,51 @@ dbf::DbfField& column(dbf::DbfTable& t, dbf::DbfField*& cache, const char* name)
 } // namespace
 
 std::size_t Catalogue::DomainHash::operator()(const DomainKey& k) const noexcept {
-    std::uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](unsigned char b) { h = (h ^ b) * 1099511628211ULL; };
-    for (int i = 0; i < 4; ++i) mix(static_cast<unsigned char>(static_cast<std::uint32_t>(k.tabela) >> (8 * i)));
-    for (int i = 0; i < 4; ++i) mix(static_cast<unsigned char>(static_cast<std::uint32_t>(k.campo) >> (8 * i)));
-    for (char c : k.valor) mix(static_cast<unsigned char>(c));
+    // Looked up several times per record: whole words, not byte by byte.
+    std::uint64_t v1 = 0;
+    std::uint16_t v2 = 0;
+    std::memcpy(&v1, k.valor, 8);
+    std::memcpy(&v2, k.valor + 8, 2);
+    std::uint64_t h = v1 * 0x9E3779B97F4A7C15ULL;
+    h ^= (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.tabela)) << 48)
+         ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.campo)) << 16) ^ v2;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 31;
     return static_cast<std::size_t>(h);
+}
+
+void Catalogue::DomainSet::insert(const DomainKey& k) {
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = DomainHash{}(k) & mask;; i = (i + 1) & mask) {
+        if (!used_[i]) {
+            slots_[i] = k;
+            used_[i] = 1;
+            ++size_;
+            return;
+        }
+        if (slots_[i] == k) return;
+    }
+}
+
+bool Catalogue::DomainSet::contains(const DomainKey& k) const {
+    if (slots_.empty()) return false;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = DomainHash{}(k) & mask; used_[i]; i = (i + 1) & mask)
+        if (slots_[i] == k) return true;
+    return false;
+}
+
+void Catalogue::DomainSet::grow() {
+    std::vector<DomainKey> old;
+    old.reserve(size_);
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (used_[i]) old.push_back(slots_[i]);
+    const std::size_t n = slots_.empty() ? 64 : slots_.size() * 2;
+    slots_.assign(n, DomainKey{});
+    used_.assign(n, 0);
+    size_ = 0;
+    for (const auto& k : old) insert(k);
 }
 
 std::int32_t Catalogue::tableNumber(std::string_view trimmedName) const {
@@ -208,7 +247,7 @@ bool Catalogue::findDomain(std::int32_t tabela, std::int32_t campo, std::string_
     k.campo = campo;
     std::memcpy(k.valor, valor1.data(), 8);
     std::memcpy(k.valor + 8, valor2.data(), 2);
-    return domain_.count(k) != 0;
+    return domain_.contains(k);
 }
 
 } // namespace ledra::validation

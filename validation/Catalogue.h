@@ -117,7 +117,21 @@ private:
     std::vector<std::size_t> index2_;  // rows_ in (tabela, ordem) order
     std::vector<int> byPosition_[2];   // per table: position -> row index, -1 none
     std::unordered_map<std::uint64_t, int> farPositions_;
-    std::unordered_set<DomainKey, DomainHash> domain_;
+    // The domain values as an open-addressing set: a power-of-two table
+    // probed linearly, so a lookup is one hash and a compare or two.
+    class DomainSet {
+    public:
+        void clear() { slots_.clear(); used_.clear(); size_ = 0; }
+        void insert(const DomainKey& k);
+        bool contains(const DomainKey& k) const;
+
+    private:
+        void grow();
+        std::vector<DomainKey> slots_;
+        std::vector<unsigned char> used_;
+        std::size_t size_ = 0;
+    };
+    DomainSet domain_;
     std::size_t domainRows_ = 0;
     std::size_t orphanDomainRows_ = 0;
 };
