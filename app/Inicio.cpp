@@ -15,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -120,6 +121,30 @@ QIcon iconeAjuda() {
     }
     return icone;
 }
+
+// The export's save dialog. A name with a wildcard in it is a pattern for
+// the list, as in the Windows dialog, not the name of a file to write: Qt's
+// own dialog would otherwise accept "*.txt" as it stands.
+class DialogoExportacao final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override {
+        // The name box as typed: the chosen names would carry the default
+        // extension already.
+        QString nome;
+        if (const auto* caixa = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            nome = caixa->text().trimmed();
+        else if (!selectedFiles().isEmpty())
+            nome = QFileInfo(selectedFiles().first()).fileName();
+        if (nome.contains(QLatin1Char('*')) || nome.contains(QLatin1Char('?'))) {
+            setNameFilter(nome);
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
 
 } // namespace
 
@@ -538,7 +563,7 @@ QFileDialog* TfrmInicio::dialogoEntrada() {
 
 QFileDialog* TfrmInicio::dialogoExportacao() {
     if (!SaveDialog1) {
-        SaveDialog1 = new QFileDialog(this);
+        SaveDialog1 = new DialogoExportacao(this);
         SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
         SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
         SaveDialog1->setFileMode(QFileDialog::AnyFile);

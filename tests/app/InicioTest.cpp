@@ -15,6 +15,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -23,6 +24,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -521,6 +523,10 @@ TEST_F(InicioTest, TheSaveDialogIsSetUpOnceAndAddsTheDefaultExtension) {
     auto* nome = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(nome, nullptr);
     EXPECT_EQ(nome->text(), QStringLiteral("*.txt"));
+    // The pattern itself is no file name: it filters the list.
+    static_cast<QDialog*>(d)->accept();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->result(), 0);
     nome->setText(QStringLiteral("relatorio"));
     static_cast<QDialog*>(d)->accept();
     ASSERT_EQ(d->selectedFiles().size(), 1);
@@ -570,6 +576,50 @@ TEST_F(InicioTest, AFileDroppedOnAnEditReplacesItsText) {
     QCoreApplication::sendEvent(risco, &solta);
     EXPECT_TRUE(solta.isAccepted());
     EXPECT_EQ(risco->text(), QDir::toNativeSeparators(QString::fromStdString(sub.ativos)));
+}
+
+// The boxes themselves: modal, titled with the application's name, closed
+// here by pressing their button.
+TEST_F(InicioTest, TheRealBoxesAreModalAndCarryTheApplicationsTitle) {
+    app::AmbienteJanela amb;
+    amb.pastaPrograma = QString::fromStdString(sub.dir.folder());
+    amb.formatos = &formatos;
+    amb.relogio = &relogio;
+    TfrmInicio j(amb);
+    j.show();
+    struct Caixa {
+        QString titulo, texto;
+        QMessageBox::Icon icone = QMessageBox::NoIcon;
+        bool modal = false;
+    };
+    std::vector<Caixa> vistas;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            vistas.push_back({caixa->windowTitle(), caixa->text(), caixa->icon(), caixa->isModal()});
+            caixa->button(QMessageBox::Ok)->click();
+        }
+    });
+    vigia.start(20);
+
+    QSignalSpy fim(&j, &TfrmInicio::criticaTerminada);
+    j.findChild<QLineEdit*>(QStringLiteral("edArqRisco"))->setText(q(sub.dir.file("FALTA.DBF")));
+    j.btnOkClick();
+    ASSERT_TRUE(fim.wait(20000));
+    j.findChild<QRadioButton*>(QStringLiteral("rgTipoArquivo_0"))->setChecked(true);
+    j.btnOkClick();
+    ASSERT_TRUE(fim.wait(20000));
+    vigia.stop();
+
+    ASSERT_EQ(vistas.size(), 2u);
+    EXPECT_EQ(vistas[0].texto, q("\xC9 necess\xE1rio especificar o tipo de arquivo a ser criticado !"));
+    EXPECT_EQ(vistas[0].icone, QMessageBox::NoIcon);
+    EXPECT_EQ(vistas[1].texto, q(*direto(0, sub.dir.file("FALTA.DBF"), "").erro));
+    EXPECT_EQ(vistas[1].icone, QMessageBox::Critical);
+    for (const auto& c : vistas) {
+        EXPECT_EQ(c.titulo, QStringLiteral("Ledra QVD"));
+        EXPECT_TRUE(c.modal);
+    }
 }
 
 TEST_F(InicioTest, ClosingDuringARunWaitsForItsEnd) {
