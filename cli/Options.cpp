@@ -48,30 +48,34 @@ void requireValue(std::string_view name, std::string_view v) {
 
 const std::array<OptionSpec, 9> kOptions{{
     {"--tipo", "TIPO",
-     "Tipo de arquivo: 0 ou sobrevivencia, 1 ou morte, 2 ou invalidez, 3 ou renda\n"
-     "(maiúsculas ou minúsculas, com ou sem acento).",
+     "Tipo de arquivo: 0 ou sobrevivencia, 1 ou morte,\n"
+     "2 ou invalidez, 3 ou renda (maiúsculas ou\n"
+     "minúsculas, com ou sem acento).",
      setKind},
-    {"--ativos", "ARQUIVO", "Arquivo de ativos (DBF), usado exatamente como digitado.",
+    {"--ativos", "ARQUIVO", "Arquivo de ativos (DBF), usado exatamente como\ndigitado.",
      [](Options& o, std::string_view v) { o.activePath = std::string(v); }},
-    {"--saidas", "ARQUIVO", "Arquivo de saídas (DBF), usado exatamente como digitado.",
+    {"--saidas", "ARQUIVO", "Arquivo de saídas (DBF), usado exatamente como\ndigitado.",
      [](Options& o, std::string_view v) { o.exitsPath = std::string(v); }},
     {"--catalogo", "PASTA",
      "Pasta de tabelas.dbf, anexos.dbf e DadosOrn.DBF.\nPadrão: a pasta do executável.",
      [](Options& o, std::string_view v) { requireValue("--catalogo", v); o.catalogFolder = std::string(v); }},
     {"--relatorio", "ARQUIVO",
-     "Grava também o relatório, como a exportação da janela: Windows-1252,\n"
-     "cada linha terminada por CR LF (o arquivo é criado ou substituído).",
+     "Grava também o relatório, como a exportação da\n"
+     "janela: Windows-1252, cada linha terminada por\n"
+     "CR LF (o arquivo é criado ou substituído).",
      [](Options& o, std::string_view v) { requireValue("--relatorio", v); o.reportFile = std::string(v); }},
     {"--detalhes", "ARQUIVO",
-     "Grava uma linha por ocorrência, na ordem em que a crítica as encontra:\n"
-     "CSV (UTF-8) quando o nome termina em .csv, JSON Lines nos demais casos.",
+     "Grava uma linha por ocorrência, na ordem em que\n"
+     "a crítica as encontra: CSV (UTF-8) quando o nome\n"
+     "termina em .csv, JSON Lines nos demais casos.",
      [](Options& o, std::string_view v) { requireValue("--detalhes", v); o.detailsFile = std::string(v); }},
     {"--limite-detalhes", "N",
-     "Máximo de linhas de --detalhes por campo e regra (padrão 1000, 0 = sem\n"
-     "limite). As contagens nunca são limitadas; uma linha final informa\n"
-     "quantas ocorrências foram omitidas.",
+     "Máximo de linhas de --detalhes por campo e regra\n"
+     "(padrão 1000, 0 = sem limite). As contagens nunca\n"
+     "são limitadas; uma linha final informa quantas\n"
+     "ocorrências foram omitidas.",
      setLimit},
-    {"--json", "ARQUIVO", "Grava o resultado completo da crítica em um documento JSON (UTF-8).",
+    {"--json", "ARQUIVO", "Grava o resultado completo da crítica em um\ndocumento JSON (UTF-8).",
      [](Options& o, std::string_view v) { requireValue("--json", v); o.jsonFile = std::string(v); }},
     {"--help", nullptr, "Mostra esta ajuda e termina.", [](Options& o, std::string_view) { o.help = true; }},
 }};
@@ -174,7 +178,7 @@ std::string helpText() {
         "  0  crítica concluída sem ocorrências\n"
         "  1  crítica concluída com ocorrências\n"
         "  2  erro de uso ou tipo de arquivo não informado\n"
-        "  3  um erro encerrou a crítica (ou um arquivo de saída não pôde ser gravado)\n";
+        "  3  um erro encerrou a crítica, ou um arquivo pedido não pôde ser gravado\n";
     return out;
 }
 
