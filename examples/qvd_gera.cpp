@@ -45,7 +45,8 @@ void ajuda(std::FILE* f) {
                  "       qvd-gera --exemplos --saida DIR\n\n"
                  "Writes <DIR>/<active table>.DBF and <DIR>/<exits table>.DBF (e.g. AT_SOB.DBF\n"
                  "and SA_SOB.DBF), streaming, in constant memory, and prints the counts a\n"
-                 "validation run of them must report.\n\n");
+                 "validation run of them must report. Every fault is one a run counts: none\n"
+                 "ends a run by an error and none raises a message box.\n\n");
     for (const auto& o : kOpcoes) {
         std::string head = std::string(o.nome) + (o.valor ? std::string(" ") + o.valor : "");
         std::fprintf(f, "  %-24s %s\n", head.c_str(), o.ajuda);
