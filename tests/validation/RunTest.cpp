@@ -114,6 +114,22 @@ TEST(Run, FullReportOfTwoValidFiles) {
     EXPECT_EQ(fx.outcome.codEmpresa, "00001");
 }
 
+TEST(Run, ProductsWithoutBirthDateLinesFollowTheErrorTable) {
+    RunFixture fx;
+    survivalCatalogue(fx);
+    const auto at = fx.writeInput("at.dbf", atSobFields(), {
+        {"00001", "52998224725", "", "20200101", "VGX", "M"},
+        {"00001", "52998224725", "", "20200101", "VGA", "M"},
+    });
+    fx.run(0, at, "");
+    const Lines& l = fx.host.lines;
+    const auto table = std::find(l.begin(), l.end(), kHeading) - l.begin();
+    expectLines(Lines(l.begin() + table + 7, l.begin() + table + 15),
+                {kRule, "", kRule, "Produtos sem preenchimento da Data de Nascimento: 1",
+                 "Data de Nascimento maior que Data de Ingresso: 0  -  0,00%", "",
+                 "Fim Cr\xEDticas no arquivo de Ativos", kRule});
+}
+
 TEST(Run, IncomeKindHasThreeReasonRowsAndTheStartDateLine) {
     RunFixture fx;
     fx.addTable("BE_REN", beRenFields());
