@@ -594,4 +594,37 @@ TEST(CliRun, AReportThatCannotBeWrittenIsNoSuccess) {
     EXPECT_FALSE(r.err.empty());
 }
 
+// The shipped examples of every kind, run on copies (the build folder's files
+// are opened exclusively by other suites): the listing adds up to the counters
+// and the summary says what the report says.
+TEST(CliListing, ShippedExamplesOfEveryKindAgreeWithTheReport) {
+    const std::filesystem::path bin = std::filesystem::path(QVD_CLI_PATH).parent_path();
+    const char* pairs[][2] = {{"AT_SOB", "SA_SOB"}, {"AT_MOR", "SA_MOR"}, {"AT_INV", "SA_INV"}, {"BE_REN", "SB_REN"}};
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(pairs[kind][0]);
+        TempDir dir;
+        std::vector<std::string> paths;
+        for (const std::filesystem::path& source :
+             {bin / "tabelas.dbf", bin / "anexos.dbf", bin / "DadosOrn.DBF", bin / "examples" / (std::string(pairs[kind][0]) + ".DBF"),
+              bin / "examples" / (std::string(pairs[kind][1]) + ".DBF")}) {
+            if (!std::filesystem::exists(source)) GTEST_SKIP() << source << " is not built";
+            std::filesystem::copy_file(source, dir.path() / source.filename());
+            paths.push_back((dir.path() / source.filename()).string());
+        }
+        const std::string listing = dir.file("d.jsonl"), summaryPath = dir.file("s.json");
+        const Result r = runCli({"--tipo", std::to_string(kind), "--ativos", paths[3], "--saidas", paths[4], "--catalogo",
+                                 dir.folder(), "--detalhes", listing, "--limite-detalhes", "0", "--json", summaryPath});
+        ASSERT_LE(r.status, 1) << r.err;
+        const Json summary = JsonParser::parse(readFile(summaryPath));
+        EXPECT_EQ(summary["statusSaida"].integer(), r.status);
+        EXPECT_EQ(summary["tipo"]["codigo"].integer(), kind);
+        expectListingMatchesCounters(listingRows(readFile(listing), false), summary);
+        expectSummaryMatchesReport(summary, r.outLines());
+        if (kind == 3) {
+            ASSERT_FALSE(summary["tabelaMensal"].isNull());
+            EXPECT_EQ(summary["tabelaMensal"]["motivos"].items.size(), 3u);
+        }
+    }
+}
+
 } // namespace
