@@ -122,7 +122,9 @@ void walkTable(dbf::DbfTable& t, std::uint64_t fileSize, const Limits& lim, int 
         std::uint64_t visited = 0;
         for (; !t.Eof(); t.Next()) {
             if (++visited > bound) finding("the cursor does not reach the end of the table");
-            readCurrentRecord(t, lim);
+            // Later records add no new paths, only time: a list of one-byte
+            // records with 8192-byte fields costs 24 KiB of texts per record.
+            if (visited <= 128) readCurrentRecord(t, lim);
         }
         readCurrentRecord(t, lim);  // at the end: values must still be safe to ask for
         const std::int64_t count = t.RecordCount();

@@ -14,7 +14,7 @@ targets=(table company_list run_input run_catalog)
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQVD_BUILD_FUZZ=ON -DQVD_SANITIZE=ON -DQVD_BUILD_TESTS=OFF -DQVD_BUILD_APP=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target qvd_make_corpus "${targets[@]/#/fuzz_}"
+cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" --target qvd_make_corpus "${targets[@]/#/fuzz_}"
 
 bin=$BUILD_DIR/bin
 work=$BUILD_DIR/fuzz-run

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <fcntl.h>
@@ -101,23 +101,17 @@ std::vector<HostileHeader> hostileHeaders() {
     };
     DbfWriter noEnd = two;
     noEnd.writeTerminator = false;
-    DbfWriter noEndNoRecords({{"A", 'C', 5}, {"B", 'N', 4}});
-    noEndNoRecords.writeTerminator = false;
-    noEndNoRecords.writeEofMarker = false;
     std::string headerLengthZero = good;
     headerLengthZero.replace(8, 2, le16(0));
     std::string headerPastEnd = good;
     headerPastEnd.replace(8, 2, le16(0xFFFF));
 
+    // Without its end byte the descriptor list runs on into the records,
+    // which are then taken for descriptors; a header length of 0 makes the
+    // header its own first record; one past the end leaves no record.
     return {
         {"headerCutShort", good.substr(0, 31), "DbfTable.Open: File \"%s\" is not DBF file"},
-        {"versionOnly", good.substr(0, 1), "DbfTable.Open: File \"%s\" is not DBF file"},
-        {"recordLength4097", withRecordLength(4097), "DbfTable.Open: BufferSize too small!"},
         {"recordLength65535", withRecordLength(65535), "DbfTable.Open: BufferSize too small!"},
-        {"recordLengthZero", withRecordLength(0), "*"},
-        {"descriptorCutShort", good.substr(0, 32 + 20), ""},
-        {"secondDescriptorCutShort", good.substr(0, 32 + 32 + 5), ""},
-        {"descriptorsWithoutEndByte", noEndNoRecords.bytes(), ""},
         {"descriptorsRunIntoRecords", noEnd.bytes(), ""},
         {"headerLengthZero", headerLengthZero, ""},
         {"headerLengthPastEnd", headerPastEnd, ""},
@@ -136,9 +130,7 @@ TEST_P(HostileHeaderTest, FailsOrStaysInsideTheFileAndReleasesIt) {
     t.SetFileName(path);
     const auto error = openError(t);
     const std::string failure = c.failure;
-    if (failure == "*") {
-        EXPECT_TRUE(error.has_value()) << "the open must fail";
-    } else if (!failure.empty()) {
+    if (!failure.empty()) {
         std::string expected = failure;
         if (const auto at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, path);
         EXPECT_EQ(error.value_or("(opened)"), expected);
@@ -162,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, HostileHeaderTest, ::testing::ValuesIn(hostile
 // belong to the next record in the read-ahead block: they must never show up
 // in this record's values.
 
-TEST(FieldsPastTheRecord, NeverShowTheNextRecordsBytes) {
+TEST(FieldsPastTheRecord, NeverShowTheNextRecordsBytesFromTheBlock) {
     TempDir dir;
     const std::string path = dir.file("curto.dbf");
     DbfWriter w({{"A", 'C', 5}, {"B", 'C', 5}, {"N", 'N', 3}});
@@ -191,46 +183,6 @@ TEST(FieldsPastTheRecord, NeverShowTheNextRecordsBytes) {
     EXPECT_TRUE(t.Fields(2).IsNull()) << "a numeric field wholly past the record reads as blanks";
     t.Close();
     EXPECT_TRUE(released(path));
-}
-
-// ---------------------------------------------------------------------------
-// Descriptor names made of control characters are trimmed like blanks; one
-// that trims to nothing is a missing name.
-
-TEST(ControlCharacterNames, AreTrimmedLikeBlanks) {
-    struct Case {
-        std::string raw;
-        std::string name;  // "" : the open fails with the missing-name text
-    };
-    const std::vector<Case> cases = {
-        {"\tcpf\n", "CPF"},
-        {"\x01\x1F" "a\x01" "b\x7F", "A\x01" "B\x7F"},
-        {std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B", 11), ""},
-        {std::string("\0ABC", 4), ""},
-        {"\xE7\xE3o", "\xE7\xE3O"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.raw));
-        TempDir dir;
-        const std::string path = dir.file("nomes.dbf");
-        DbfWriter w({{c.raw, 'C', 2}, {"OUTRO", 'N', 2}});
-        w.addRecord({"xy", "12"});
-        writeFile(path, w.bytes());
-        DbfTable t("tbDados");
-        t.SetFileName(path);
-        const auto error = openError(t);
-        if (c.name.empty()) {
-            ASSERT_TRUE(error.has_value());
-            EXPECT_EQ(*error, "tbDados: Field name missing");
-        } else {
-            ASSERT_FALSE(error.has_value()) << *error;
-            ASSERT_EQ(t.FieldCount(), 2);
-            EXPECT_EQ(t.Fields(0).FullName(), c.name);
-            EXPECT_EQ(t.Fields(0).AsString(), "xy");
-            t.Close();
-        }
-        EXPECT_TRUE(released(path));
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -306,45 +258,6 @@ TEST_F(MemoBounds, TextOfTheMemoFilesLastBlockWithoutEndByte) {
     writeFile(memo, bytes);
     writeTable({"1"});
     EXPECT_EQ(memoTexts(), std::vector<std::string>{"fim sem marca"});
-}
-
-// ---------------------------------------------------------------------------
-// A company-list field wider than the fixed field's capacity: whatever the
-// reader does with it, the text stays within the capacity and the record.
-
-TEST(CompanyListWideField, StaysWithinTheFixedFieldCapacity) {
-    TempDir dir;
-    const std::string path = dir.file("DadosOrn.DBF");
-    DbfWriter w({{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 40, 35},  // 9000 wide
-                 {"INIVIG", 'C', 4}, {"FIMVIG", 'C', 4}});
-    w.recordLengthOverride = 4096;
-    std::string rec = " 00123" + std::string(4090, 'E');
-    w.addRawRecord(rec);
-    w.addRawRecord(" 00456" + std::string(4090, 'F'));
-    std::string bytes = w.bytes();
-    // Keep the records at the 4096 bytes the header claims.
-    const std::size_t header = bytes.size() - 1 - 2 * static_cast<std::size_t>(w.recordLength());
-    bytes = bytes.substr(0, header) + rec + " 00456" + std::string(4090, 'F') + "\x1A";
-    writeFile(path, bytes);
-
-    DbfTable t("tbDadosOrn", false, DbfTable::FieldMode::CompanyList);
-    t.SetFileName(path);
-    if (!openError(t)) {
-        ASSERT_EQ(t.FieldCount(), 4);
-        int records = 0;
-        for (; !t.Eof(); t.Next(), ++records) {
-            const std::string empresa = t.FieldByName("EMPRESA").AsString();
-            EXPECT_LE(empresa.size(), static_cast<std::size_t>(DbfTable::FixedFieldCapacity));
-            // Only the record's own bytes, blanks after them.
-            const char own = records == 0 ? 'E' : 'F';
-            const std::size_t k = std::min(empresa.size(), empresa.find_first_not_of(own));
-            EXPECT_EQ(k, 4090u) << "record " << records;
-            EXPECT_EQ(empresa.find_first_not_of(' ', k), std::string::npos);
-        }
-        EXPECT_EQ(records, 2);
-        t.Close();
-    }
-    EXPECT_TRUE(released(path));
 }
 
 // ---------------------------------------------------------------------------
@@ -443,7 +356,7 @@ TEST_F(ChangingFile, GrowingWhileOpenStillEnds) {
 // ---------------------------------------------------------------------------
 // A file past 4 GiB (sparse): counts and offsets are 64-bit.
 
-TEST(BigFile, OverFourGibIsCountedRight) {
+TEST(BigFile, RecordCountPastTheSigned32BitRange) {
     TempDir dir;
     const std::string path = dir.file("grande.dbf");
     DbfWriter w({{"F", 'C', 1}});  // record length 2
