@@ -9,7 +9,7 @@ groups=("$@")
 want=()
 for g in "${groups[@]}"; do
   case "$g" in
-    base)    want+=(g++ cmake make libgtest-dev libgmock-dev) ;;
+    base)    want+=(g++ cmake make libgtest-dev libgmock-dev locales) ;;
     qt)      want+=(qt6-base-dev xvfb xauth) ;;
     windows) want+=(mingw-w64 wine64 googletest) ;;
     fuzz)    want+=(clang libclang-rt-14-dev) ;;
