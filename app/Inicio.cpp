@@ -31,7 +31,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionGroupBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
@@ -338,6 +337,13 @@ void TfrmInicio::montaControles() {
 
     rgTipoArquivo = new QGroupBox(paraQt("Tipo dos Arquivos"), this);
     rgTipoArquivo->setObjectName(QStringLiteral("rgTipoArquivo"));
+    // The caption sits in the frame's top line, as in a Windows radio group:
+    // a caption above the frame would leave the items no room at this height.
+    const int meioTitulo = rgTipoArquivo->fontMetrics().height() / 2;
+    rgTipoArquivo->setStyleSheet(QStringLiteral(
+        "QGroupBox#rgTipoArquivo { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
+        "QGroupBox#rgTipoArquivo::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 6px; padding: 0px 2px; }").arg(meioTitulo));
     grupoTipo_ = new QButtonGroup(rgTipoArquivo);
     grupoTipo_->setObjectName(QStringLiteral("grupoTipo"));
     grupoTipo_->setExclusive(true);
@@ -430,18 +436,13 @@ void TfrmInicio::posicionaControles() {
     edLog->setGeometry(x, y, std::max(0, largura - margemDireita - x),
                        std::max(0, altura - margemInferior - y));
 
-    // The four items side by side inside the group's frame, one column each.
-    QStyleOptionGroupBox opcao;
-    opcao.initFrom(rgTipoArquivo);
-    opcao.text = rgTipoArquivo->title();
-    opcao.lineWidth = 1;
-    opcao.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    opcao.textAlignment = rgTipoArquivo->alignment();
-    const QRect dentro = rgTipoArquivo->style()->subControlRect(QStyle::CC_GroupBox, &opcao,
-                                                                QStyle::SC_GroupBoxContents, rgTipoArquivo);
+    // The four items side by side under the caption, one column each,
+    // centred in the frame's room below it.
+    const int baseTitulo = rgTipoArquivo->fontMetrics().height();
+    const int espaco = rgTipoArquivo->height() - baseTitulo - px(2);
+    const int alturaItem = std::max(1, std::min(itensTipo_[0]->sizeHint().height(), espaco));
+    const int topoItem = baseTitulo + std::max(0, (espaco - alturaItem) / 2);
     const int larguraColuna = (rgTipoArquivo->width() - px(10)) / 4;
-    const int alturaItem = std::min(itensTipo_[0]->sizeHint().height(), std::max(dentro.height(), 1));
-    const int topoItem = dentro.top() + (dentro.height() - alturaItem) / 2;
     for (int i = 0; i < 4; ++i)
         itensTipo_[i]->setGeometry(px(8) + i * larguraColuna, topoItem, larguraColuna, alturaItem);
 }

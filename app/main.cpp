@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -46,6 +47,15 @@ void demonstra(ledra::app::TfrmInicio& janela, const Demonstracao& d) {
         grupo->button(d.kind)->setChecked(true);
     }
     if (!d.grab.isEmpty()) {
+        // Nobody is there to close the run's message boxes: note and close them.
+        auto* vigia = new QTimer(&janela);
+        QObject::connect(vigia, &QTimer::timeout, &janela, [] {
+            if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                std::fprintf(stderr, "qvd: message box: %s\n", qPrintable(caixa->text()));
+                caixa->accept();
+            }
+        });
+        vigia->start(100);
         QObject::connect(&janela, &ledra::app::TfrmInicio::criticaTerminada, &janela, [&janela, d] {
             // Let the last lines paint before the picture is taken.
             QTimer::singleShot(300, &janela, [&janela, d] {
