@@ -10,6 +10,11 @@ BUILD_DIR=${BUILD_DIR:-build-asan}
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVD_SANITIZE=ON >/dev/null
 cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}"
 
+# fontconfig, loaded by Qt for the window's tests, keeps a cache it never
+# frees; that is its own business, not a leak of ours.
+supp=$(cd "$BUILD_DIR" && pwd)/lsan.supp
+printf 'leak:libfontconfig.so\n' >"$supp"
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$supp:print_suppressions=0}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
