@@ -3,7 +3,8 @@
 
 namespace ledra::platform {
 
-// Folder of the running executable, UTF-8 on POSIX, with its trailing separator.
+// Folder of the running executable in UTF-8 (on Windows too, like the
+// arguments of platform/CommandLine.h), with its trailing separator.
 std::string executableFolder();
 
 } // namespace ledra::platform

@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# The Windows build: cross-compiled with mingw-w64, its suites run under wine,
+# and qvd-critica.exe checked against the Linux build on the shipped examples.
+#
+#   scripts/ci-windows.sh              build, test, compare
+#   scripts/ci-windows.sh --build-only build only (used by release-windows.sh)
+#
+# HOST_BUILD_DIR: native tree that provides qvd-catalogo, qvd-gera and the
+#   reference qvd-critica (default build/, reused when present).
+# WIN_BUILD_DIR: the cross tree (default build-win/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+build_only=0
+[ "${1:-}" = "--build-only" ] && build_only=1
+
+host_dir=$root/${HOST_BUILD_DIR:-build}
+win_dir=$root/${WIN_BUILD_DIR:-build-win}
+jobs=$(nproc)
+
+scripts/setup.sh base windows
+
+step() { echo "== ci-windows: $*"; }
+
+# Anything of the target that runs here runs under wine, in a prefix of the
+# cross tree's own (the build runs none when the host tools are there).
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+export WINEPREFIX=$win_dir/wineprefix
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and their installers would stall.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# --- 1. Host tools and the reference build -------------------------------
+step "native tools in ${host_dir#$root/}"
+if [ ! -f "$host_dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$host_dir" -DCMAKE_BUILD_TYPE=Release -DQVD_BUILD_APP=OFF -DQVD_BUILD_TESTS=OFF >/dev/null
+fi
+# Only what the cross tree takes from it: the tools, their files, the
+# reference program.
+cmake --build "$host_dir" -j"$jobs" \
+  --target qvd-catalogo qvd-gera qvd-critica qvd_catalog_files qvd_example_files \
+  >"$host_dir/windows-tools.log" 2>&1 || { tail -40 "$host_dir/windows-tools.log" >&2; exit 1; }
+host_bin=$host_dir/bin
+
+# --- 2. The cross tree ------------------------------------------------------
+step "cross build in ${win_dir#$root/}"
+cmake -S . -B "$win_dir" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DQVD_HOST_TOOLS_DIR="$host_bin" >/dev/null
+# Test programs written against POSIX process and lock calls (fork, flock,
+# posix_spawn, mkfifo) do not build for Windows; tests/windows covers the
+# same ground there. Any other program that does not build fails the run.
+posix_bound=${QVD_WINDOWS_POSIX_PROGRAMS:-"qvd_platform_tests qvd_dbf_tests robustness_tests cli_tests qvd_fuzz_harness_replay qvd_make_corpus fuzz_*_replay"}
+set +e
+cmake --build "$win_dir" -j"$jobs" -- -k >"$win_dir/build.log" 2>&1
+build_status=$?
+[ "$build_status" -eq 0 ] || echo "(some programs did not build; see ${win_dir#$root/}/build.log)"
+set -e
+win_bin=$win_dir/bin
+if [ ! -f "$win_bin/qvd-critica.exe" ]; then
+  grep -E 'error|Error' "$win_dir/build.log" >&2 || true
+  echo "ci-windows: qvd-critica.exe did not build" >&2
+  exit 1
+fi
+
+# The programs look for their catalogue (and the tests for the examples) next
+# to themselves; when the cross tree could not make them, take the host's.
+for f in tabelas.dbf anexos.dbf DadosOrn.DBF; do
+  if [ ! -f "$win_bin/$f" ] && [ -f "$host_bin/$f" ]; then
+    cp "$host_bin/$f" "$win_bin/$f"
+  fi
+done
+if [ ! -d "$win_bin/examples" ] && [ -d "$host_bin/examples" ]; then
+  cp -r "$host_bin/examples" "$win_bin/examples"
+fi
+
+# A stand-alone program: nothing but system DLLs may be imported.
+step "imports of qvd-critica.exe"
+imports=$(x86_64-w64-mingw32-objdump -p "$win_bin/qvd-critica.exe" | sed -n 's/^\s*DLL Name: //p')
+echo "$imports" | tr '\n' ' '; echo
+if echo "$imports" | grep -Eiq 'libstdc|libgcc|winpthread'; then
+  echo "ci-windows: qvd-critica.exe needs MinGW runtime DLLs" >&2
+  exit 1
+fi
+
+[ "$build_only" -eq 1 ] && exit 0
+
+# --- 3. Wine ----------------------------------------------------------------
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  step "wineboot (first run, ~1 minute at most)"
+  env -u LANG LC_ALL=C.UTF-8 "$wine" wineboot -i >/dev/null 2>&1
+fi
+# One server for every test process, ended when the script ends.
+"$wineserver" -p 2>/dev/null || true  # already running for this prefix
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+
+# wine takes the user locale and the code page of Unix file names from the
+# environment; only an installed UTF-8 locale gives UTF-8 names, and C.UTF-8
+# is the one every system has (its user locale is en-US). The Linux suites
+# run with the Brazilian formats, so the wine user gets them as their own
+# changes in the regional options, as a Brazilian user of an English
+# Windows would have them.
+wine_env=(env -u LANG LC_ALL=C.UTF-8)
+brazilian_formats() {
+  local v
+  for v in "sShortDate dd/MM/yyyy" "sTimeFormat HH:mm:ss" "sDecimal ," "sThousand ."; do
+    set -- $v
+    "${wine_env[@]}" "$wine" reg add 'HKCU\Control Panel\International' /v "$1" /d "$2" /f >/dev/null
+  done
+}
+brazilian_formats
+export QVD_EXPECTED_FORMATS="dd/mm/yyyy|hh:nn:ss|,|."
+
+# Tests whose program did not build (only the POSIX-bound ones may fail to)
+# and tests of POSIX mechanisms inside programs that did. A program that
+# failed this time is left out even when an older build of it is there.
+posix_tests=${QVD_WINDOWS_TEST_EXCLUDE:-'Posix|Flock|Fork'}
+exclude=$(ctest --test-dir "$win_dir" --show-only=json-v1 |
+  POSIX_BOUND="$posix_bound" BUILD_LOG="$win_dir/build.log" python3 -c '
+import fnmatch, json, os, re, sys
+log = open(os.environ["BUILD_LOG"], errors="replace").read()
+failed = set(re.findall(r"Target .(?:[^ ]*/)?CMakeFiles/([^/ ]+)\.dir/\S* not remade", log))
+bound = os.environ["POSIX_BOUND"].split()
+is_bound = lambda p: any(fnmatch.fnmatchcase(p, b) for b in bound)
+left_out, broken, names = set(), set(), []
+for t in json.load(sys.stdin)["tests"]:
+    cmd = t.get("command") or [""]
+    exe = cmd[1] if len(cmd) > 1 and os.path.basename(cmd[0]).startswith("wine") else cmd[0]
+    program = os.path.basename(exe).removesuffix(".exe")
+    if program in failed or not os.path.exists(exe):
+        (left_out if is_bound(program) else broken).add(program)
+        names.append(t["name"])
+for target in failed:
+    if not is_bound(target):
+        broken.add(target)
+if broken:
+    sys.exit("did not build for Windows: " + " ".join(sorted(broken)))
+if left_out:
+    print("not built for Windows (POSIX-bound): " + " ".join(sorted(left_out)), file=sys.stderr)
+print("|".join("^" + re.escape(n) + "$" for n in names))
+') || { grep -E 'error' "$win_dir/build.log" >&2 || true; exit 1; }
+exclude=${exclude:+$exclude|}$posix_tests
+
+step "test suites under wine"
+# One test at a time: many open the catalogue files in bin/, and an open
+# that shares with nobody fails while another test holds the same file.
+"${wine_env[@]}" ctest --test-dir "$win_dir" -j1 --timeout 300 --output-on-failure \
+  -E "$exclude"
+
+# --- 4. Same report as the Linux build --------------------------------------
+step "reports of the shipped examples, Linux against Windows"
+for f in tabelas.dbf anexos.dbf DadosOrn.DBF; do
+  cmp "$host_bin/$f" "$win_bin/$f"
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"; "$wineserver" -k 2>/dev/null || true' EXIT
+# The clock lines are the only ones that may differ.
+unclocked() {
+  LC_ALL=C sed -e 's/^\(In.*cio do processamento: \).*/\1<hora>/' \
+               -e 's/^\(Fim do processamento: \).*/\1<hora>/' "$1"
+}
+compared=0
+for pair in sobrevivencia:AT_SOB:SA_SOB morte:AT_MOR:SA_MOR invalidez:AT_INV:SA_INV renda:BE_REN:SB_REN; do
+  IFS=: read -r kind active exits <<<"$pair"
+  [ -f "$host_bin/examples/$active.DBF" ] || continue
+  # Same bytes in both runs, typed as the same relative paths: the report
+  # names the files as typed.
+  mkdir -p "$work/$kind/examples"
+  cp "$host_bin/examples/$active.DBF" "$host_bin/examples/$exits.DBF" "$work/$kind/examples/"
+  args=(--tipo "$kind" --ativos "examples/$active.DBF" --saidas "examples/$exits.DBF")
+  set +e
+  (cd "$work/$kind" && "$host_bin/qvd-critica" "${args[@]}" --relatorio linux.txt >linux.out 2>linux.err)
+  linux_status=$?
+  (cd "$work/$kind" && "${wine_env[@]}" "$wine" "$win_bin/qvd-critica.exe" "${args[@]}" \
+     --relatorio windows.txt >windows.out 2>windows.err)
+  windows_status=$?
+  set -e
+  if [ "$linux_status" -ne "$windows_status" ]; then
+    echo "ci-windows: $kind: exit status $linux_status on Linux, $windows_status on Windows" >&2
+    cat "$work/$kind/windows.err" >&2
+    exit 1
+  fi
+  # The exported report: byte for byte (Windows-1252, CR LF on both).
+  if ! diff <(unclocked "$work/$kind/linux.txt") <(unclocked "$work/$kind/windows.txt") >"$work/diff"; then
+    echo "ci-windows: $kind: exported reports differ" >&2
+    cat "$work/diff" >&2
+    exit 1
+  fi
+  # The terminal copy: the same text; the Windows C runtime ends its lines
+  # with CR LF.
+  if ! diff <(unclocked "$work/$kind/linux.out") <(tr -d '\r' <"$work/$kind/windows.out" | unclocked /dev/stdin) >"$work/diff"; then
+    echo "ci-windows: $kind: terminal reports differ" >&2
+    cat "$work/diff" >&2
+    exit 1
+  fi
+  echo "$kind: same report (exit status $linux_status)"
+  compared=$((compared + 1))
+done
+if [ "$compared" -eq 0 ]; then
+  echo "ci-windows: no shipped examples in $host_bin/examples to compare" >&2
+  exit 1
+fi
+# The regional formats of two more user locales, with wine's defaults for
+# them (a change of locale resets the regional options). The first process
+# after the change rewrites them, so one runs before the check.
+for pair in "de_DE.UTF-8:d.m.yyyy|hh:nn:ss|,|." "en_US.UTF-8:m/d/yyyy|h:nn:ss|.|,"; do
+  loc=${pair%%:*}
+  step "regional formats under $loc"
+  (cd "$win_bin" &&
+   env -u LANG LC_ALL="$loc" "$wine" ./qvd_windows_tests.exe --gtest_list_tests >/dev/null &&
+   env -u LANG LC_ALL="$loc" QVD_EXPECTED_FORMATS="${pair#*:}" "$wine" ./qvd_windows_tests.exe \
+     --gtest_filter='SystemFormats.*' --gtest_brief=1)
+done
+# Leave the prefix as the suites expect it.
+brazilian_formats
+step "done"
