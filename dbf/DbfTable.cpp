@@ -56,13 +56,39 @@ const unsigned char* bytesOf(std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
+// Both scans run for most fields of every record: eight bytes at a time.
+std::uint64_t load64(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
 bool allBytes(std::string_view s, char c) {
-    return std::all_of(s.begin(), s.end(), [c](char x) { return x == c; });
+    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (load64(p + i) != pattern) return false;
+    for (; i < n; ++i)
+        if (p[i] != c) return false;
+    return true;
 }
 
 std::string_view upToZero(std::string_view s) {
-    const auto z = s.find('\0');
-    return z == std::string_view::npos ? s : s.substr(0, z);
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    auto hasZero = [](std::uint64_t w) { return ((w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL) != 0; };
+    std::size_t i = 0;
+    if (n >= 8) {
+        for (; i + 8 <= n; i += 8)
+            if (hasZero(load64(p + i))) break;
+        // The last, overlapping word settles the tail without a byte loop.
+        if (i + 8 > n && !hasZero(load64(p + n - 8))) return s;
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\0') return s.substr(0, i);
+    return s;
 }
 
 // dBase 7 stores numbers big-endian with the sign bit inverted, so that the
@@ -619,6 +645,10 @@ std::string_view DbfTable::RecordBytes() const {
 
 struct DbfTableAccess {
     static Value decode(const DbfField& f, DbfTable::Impl& m, std::string_view b);
+    // The uncommon cases of IsNull and AsVariant, kept out of line so the
+    // text-field path stays short.
+    [[gnu::noinline]] static bool isNullSlow(const DbfField& f, const DbfTable::Impl& m);
+    [[gnu::noinline]] static Value variantSlow(const DbfField& f, DbfTable::Impl& m);
 };
 
 // What the field's bytes give; monostate when the field is null or has no
@@ -712,25 +742,34 @@ Value DbfTableAccess::decode(const DbfField& f, DbfTable::Impl& m, std::string_v
 
 bool DbfField::IsNull() const {
     if (!table_) return true;
-    DbfTable::Impl& m = *table_->impl_;
+    const DbfTable::Impl& m = *table_->impl_;
     if (!m.hasRecord) return true;
+    // Text fields, most of every record, are null only through a null bit;
+    // answering them first keeps the common call cheap.
+    if (letter_ == 'C' && m.variant != DbfVariant::VisualFoxPro) return false;
+    return DbfTableAccess::isNullSlow(*this, m);
+}
+
+bool DbfTableAccess::isNullSlow(const DbfField& f, const DbfTable::Impl& m) {
     const bool vfp = m.variant == DbfVariant::VisualFoxPro;
-    if (letter_ != 'M' && letter_ != 'G' && letter_ != 'P' && m.nullBitSet(*this)) return true;
-    const std::string_view b = m.bytes(*this);
-    switch (letter_) {
+    const char letter = f.letter_;
+    if (letter != 'M' && letter != 'G' && letter != 'P' && m.nullBitSet(f)) return true;
+    switch (letter) {
     case 'N':
     case 'F':
     case 'D':
     case 'L':
-        return allBytes(b, ' ');
+        return allBytes(m.bytes(f), ' ');
     case 'M':
     case 'B':
     case 'G':
     case 'P':
-        return !vfp && allBytes(b, ' ');
+        return !vfp && allBytes(m.bytes(f), ' ');
     case 'T':
-    case '@':
+    case '@': {
+        const std::string_view b = m.bytes(f);
         return allBytes(b, '\0') || allBytes(b, ' ');
+    }
     default:
         return false;
     }
@@ -739,10 +778,19 @@ bool DbfField::IsNull() const {
 Value DbfField::AsVariant() const {
     if (!table_) return {};
     DbfTable::Impl& m = *table_->impl_;
-    if (!m.hasRecord) return dataType_ == ftMemo ? Value{std::string_view{}} : Value{};
-    if (letter_ != 'M' && letter_ != 'G' && letter_ != 'P' && m.nullBitSet(*this)) return {};
-    Value v = DbfTableAccess::decode(*this, m, m.bytes(*this));
-    if (dataType_ == ftLargeint && isNull(v) && !IsNull()) return std::int64_t{0};
+    // Text fields outside VisualFoxPro: no null bit, no kind but the text.
+    if (m.hasRecord && letter_ == 'C' && m.variant != DbfVariant::VisualFoxPro && dataType_ == ftString)
+        return upToZero(m.bytes(*this));
+    return DbfTableAccess::variantSlow(*this, m);
+}
+
+Value DbfTableAccess::variantSlow(const DbfField& f, DbfTable::Impl& m) {
+    if (!m.hasRecord) return f.dataType_ == ftMemo ? Value{std::string_view{}} : Value{};
+    const char letter = f.letter_;
+    if (letter != 'M' && letter != 'G' && letter != 'P' && m.nullBitSet(f)) return {};
+    // One named result, so it is built in place rather than copied out.
+    Value v = decode(f, m, m.bytes(f));
+    if (f.dataType_ == ftLargeint && isNull(v) && !f.IsNull()) v = std::int64_t{0};
     return v;
 }
 

@@ -11,7 +11,13 @@
 namespace ledra::validation {
 
 // Blanks and control characters (codes 32 and lower) removed at both ends.
-std::string_view trimView(std::string_view s);
+// Inline: the checks trim several texts of every field.
+inline std::string_view trimView(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
 // Letters a to z to upper case; every other byte unchanged.
 void upperAscii(std::string& s);
 void appendInt(std::string& out, std::int64_t v);
