@@ -268,7 +268,8 @@ TfrmInicio::TfrmInicio(AmbienteJanela ambiente, QWidget* parent)
 
     // The layout is drawn at 96 dpi and follows the screen's text size.
     const QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (tela && tela->logicalDotsPerInchY() > 0) escala_ = tela->logicalDotsPerInchY() / 96.0;
+    if (ambiente.escala > 0) escala_ = ambiente.escala;
+    else if (tela && tela->logicalDotsPerInchY() > 0) escala_ = tela->logicalDotsPerInchY() / 96.0;
 
     setObjectName(QStringLiteral("frmInicio"));
     setWindowTitle(QStringLiteral("NORAX - Quovadel - 2017"));
@@ -407,7 +408,8 @@ void TfrmInicio::posicionaControles() {
     };
     // Anchored top and right: the distance from the right edge stays.
     auto direita = [&](QWidget* w, const Retangulo& r) {
-        w->setGeometry(largura - px(kLarguraCliente - r.left), px(r.top), px(r.width), px(r.height));
+        // Measured on the scaled layout, so the first placement is the drawn one.
+        w->setGeometry(largura - (px(kLarguraCliente) - px(r.left)), px(r.top), px(r.width), px(r.height));
     };
     // Labels size themselves to their caption, never below the layout's size.
     auto rotulo = [&](QLabel* l, const Retangulo& r) {
@@ -429,8 +431,8 @@ void TfrmInicio::posicionaControles() {
     direita(btnFechar, kBtnFechar);
 
     // Anchored to all four sides: both distances to the far edges stay.
-    const int margemDireita = px(kLarguraCliente - (kEdLog.left + kEdLog.width));
-    const int margemInferior = px(kAlturaCliente - (kEdLog.top + kEdLog.height));
+    const int margemDireita = px(kLarguraCliente) - (px(kEdLog.left) + px(kEdLog.width));
+    const int margemInferior = px(kAlturaCliente) - (px(kEdLog.top) + px(kEdLog.height));
     const int x = px(kEdLog.left);
     const int y = px(kEdLog.top);
     edLog->setGeometry(x, y, std::max(0, largura - margemDireita - x),

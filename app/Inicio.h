@@ -35,6 +35,9 @@ struct AmbienteJanela {
     QString pastaPrograma;                     // with its trailing separator
     const FormatSettings* formatos = nullptr;
     const platform::Clock* relogio = nullptr;
+    // Pixels per pixel of the 96-dpi layout; 0 takes the screen's logical
+    // dots per inch over 96.
+    double escala = 0;
 };
 
 // An edit box for a file path that also takes a file dropped on it.

@@ -345,6 +345,22 @@ TEST_F(InicioTest, ResizingGrowsTheReportAndKeepsTheButtonsAtTheRightEdge) {
     EXPECT_EQ(j->controle<QWidget>("btnOk")->x(), 527 - 152);
 }
 
+TEST_F(InicioTest, ALargerScreenTextSizeScalesTheLayoutAndItsAnchors) {
+    app::AmbienteJanela amb;
+    amb.pastaPrograma = QString::fromStdString(sub.dir.folder());
+    amb.escala = 1.5;  // 144 dpi
+    TfrmInicio j(amb);
+    j.show();
+    EXPECT_EQ(j.size(), QSize(978, 708));
+    EXPECT_EQ(j.pos(), QPoint(513, 183));
+    EXPECT_EQ(j.findChild<QWidget*>(QStringLiteral("edArqSinistro"))->geometry(), QRect(6, 93, 668, 32));
+    EXPECT_EQ(j.findChild<QWidget*>(QStringLiteral("btnFechar"))->geometry(), QRect(791, 101, 182, 38));
+    EXPECT_EQ(j.findChild<QWidget*>(QStringLiteral("edLog"))->geometry(), QRect(6, 192, 966, 510));
+    j.resize(1078, 808);
+    EXPECT_EQ(j.findChild<QWidget*>(QStringLiteral("btnFechar"))->geometry(), QRect(891, 101, 182, 38));
+    EXPECT_EQ(j.findChild<QWidget*>(QStringLiteral("edLog"))->geometry(), QRect(6, 192, 1066, 610));
+}
+
 TEST_F(InicioTest, ARunFromTheButtonFillsTheReportAsTheRunWritesIt) {
     auto j = janela();
     escolhe(*j, 0, sub.ativos, sub.saidas);
