@@ -216,29 +216,32 @@ private:
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The local file a drag carries first, or nothing.
+std::optional<QString> arquivoArrastado(const QMimeData* dados) {
+    if (!dados || !dados->hasUrls()) return std::nullopt;
+    const QList<QUrl> urls = dados->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return std::nullopt;
+    return QDir::toNativeSeparators(urls.first().toLocalFile());
+}
+
+} // namespace
+
 void EditArquivo::dragEnterEvent(QDragEnterEvent* e) {
-    if (e->mimeData()->hasUrls() && !e->mimeData()->urls().isEmpty()
-        && e->mimeData()->urls().first().isLocalFile()) {
-        e->acceptProposedAction();
-        return;
-    }
-    QLineEdit::dragEnterEvent(e);
+    if (arquivoArrastado(e->mimeData())) e->acceptProposedAction();
+    else QLineEdit::dragEnterEvent(e);
 }
 
 void EditArquivo::dragMoveEvent(QDragMoveEvent* e) {
-    if (e->mimeData()->hasUrls() && !e->mimeData()->urls().isEmpty()
-        && e->mimeData()->urls().first().isLocalFile()) {
-        e->acceptProposedAction();
-        return;
-    }
-    QLineEdit::dragMoveEvent(e);
+    if (arquivoArrastado(e->mimeData())) e->acceptProposedAction();
+    else QLineEdit::dragMoveEvent(e);
 }
 
 void EditArquivo::dropEvent(QDropEvent* e) {
-    const QList<QUrl> urls = e->mimeData()->urls();
-    if (!urls.isEmpty() && urls.first().isLocalFile()) {
+    if (const auto arquivo = arquivoArrastado(e->mimeData())) {
         // The file replaces the path, as a choice in the open dialog does.
-        setText(QDir::toNativeSeparators(urls.first().toLocalFile()));
+        setText(*arquivo);
         e->acceptProposedAction();
         return;
     }

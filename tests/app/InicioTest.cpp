@@ -364,9 +364,13 @@ TEST_F(InicioTest, ALargerScreenTextSizeScalesTheLayoutAndItsAnchors) {
 TEST_F(InicioTest, ARunFromTheButtonFillsTheReportAsTheRunWritesIt) {
     auto j = janela();
     escolhe(*j, 0, sub.ativos, sub.saidas);
+    QSignalSpy progresso(j->controle<QProgressBar>("ProgressBar"), &QProgressBar::valueChanged);
     critica(*j);
     const Direto d = direto(0, sub.ativos, sub.saidas);
     ASSERT_FALSE(d.erro.has_value()) << *d.erro;
+    std::vector<int> posicoes;
+    for (const auto& sinal : progresso) posicoes.push_back(sinal.at(0).toInt());
+    EXPECT_EQ(posicoes, d.host.progress);
     ASSERT_GT(d.host.lines.size(), 5u);
     EXPECT_TRUE(j->erros.empty());
     EXPECT_TRUE(j->mensagens.empty());
