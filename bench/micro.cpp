@@ -4,6 +4,14 @@
 // many allocations its loop makes per item.
 #include "dbf/DbfTable.h"
 #include "dbf/DbfWriter.h"
+#include "examples/Gerador.h"
+#include "platform/Clock.h"
+#include "platform/ExecutableFolder.h"
+#include "validation/Catalogue.h"
+#include "validation/FieldChecks.h"
+#include "validation/Run.h"
+#include "validation/RunContext.h"
+#include "validation/RunHost.h"
 #include "validation/Validators.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -59,23 +68,14 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 namespace {
 
 using namespace ledra;
+using ledra::dbf::DbfField;
 using ledra::dbf::DbfTable;
 using ledra::dbf::DbfWriter;
 using ledra::dbf::FieldSpec;
 
-// Allocations made while the counter's owner lives, per item.
-class AllocationMeter {
-public:
-    AllocationMeter() : start_(gAllocations.load()) {}
-    std::uint64_t count() const { return gAllocations.load() - start_; }
-
-private:
-    std::uint64_t start_;
-};
-
-void reportAllocations(benchmark::State& state, const AllocationMeter& m, double items) {
+void reportAllocations(benchmark::State& state, std::uint64_t allocations, std::int64_t items) {
     state.counters["allocs/item"] =
-        benchmark::Counter(items > 0 ? static_cast<double>(m.count()) / items : 0.0);
+        items > 0 ? static_cast<double>(allocations) / static_cast<double>(items) : 0.0;
 }
 
 std::filesystem::path benchFolder() {
@@ -122,8 +122,9 @@ void BM_WalkAsVariant(benchmark::State& state, const char* fieldName) {
     t.Open();
     auto& f = t.FieldByName(fieldName);
     std::int64_t records = 0;
-    AllocationMeter meter;
+    std::uint64_t allocations = 0;
     for (auto _ : state) {
+        const std::uint64_t a0 = gAllocations.load();
         for (t.First(); !t.Eof(); t.Next()) {
             const bool n = f.IsNull();
             auto v = f.AsVariant();
@@ -131,9 +132,10 @@ void BM_WalkAsVariant(benchmark::State& state, const char* fieldName) {
             benchmark::DoNotOptimize(v);
             ++records;
         }
+        allocations += gAllocations.load() - a0;
     }
     state.SetItemsProcessed(records);
-    reportAllocations(state, meter, static_cast<double>(records));
+    reportAllocations(state, allocations, records);
     t.Close();
 }
 BENCHMARK_CAPTURE(BM_WalkAsVariant, C, "TEXTO");
@@ -149,16 +151,18 @@ void BM_WalkAsStringView(benchmark::State& state, const char* fieldName) {
     t.Open();
     auto& f = t.FieldByName(fieldName);
     std::int64_t records = 0;
-    AllocationMeter meter;
+    std::uint64_t allocations = 0;
     for (auto _ : state) {
+        const std::uint64_t a0 = gAllocations.load();
         for (t.First(); !t.Eof(); t.Next()) {
             auto s = f.AsStringView();
             benchmark::DoNotOptimize(s);
             ++records;
         }
+        allocations += gAllocations.load() - a0;
     }
     state.SetItemsProcessed(records);
-    reportAllocations(state, meter, static_cast<double>(records));
+    reportAllocations(state, allocations, records);
     t.Close();
 }
 BENCHMARK_CAPTURE(BM_WalkAsStringView, C, "TEXTO");
@@ -174,12 +178,14 @@ void BM_WalkCursorOnly(benchmark::State& state) {
     t.SetFileName(typesFile());
     t.Open();
     std::int64_t records = 0;
-    AllocationMeter meter;
+    std::uint64_t allocations = 0;
     for (auto _ : state) {
+        const std::uint64_t a0 = gAllocations.load();
         for (t.First(); !t.Eof(); t.Next()) ++records;
+        allocations += gAllocations.load() - a0;
     }
     state.SetItemsProcessed(records);
-    reportAllocations(state, meter, static_cast<double>(records));
+    reportAllocations(state, allocations, records);
     t.Close();
 }
 BENCHMARK(BM_WalkCursorOnly);
@@ -209,15 +215,17 @@ void BM_validaCPF(benchmark::State& state, int which) {
     case 2: text = good; text[10] = text[10] == '0' ? '1' : '0'; break;
     default: text = "11111111111"; break;
     }
-    AllocationMeter meter;
+    const std::uint64_t a0 = gAllocations.load();
     for (auto _ : state) {
         std::string_view v = text;
         benchmark::DoNotOptimize(v);
         bool ok = validation::validaCPF(v);
         benchmark::DoNotOptimize(ok);
     }
+    // Counted over the whole timed loop, so it includes the framework's own
+    // few allocations: a fraction of one per million items.
     state.SetItemsProcessed(state.iterations());
-    reportAllocations(state, meter, static_cast<double>(state.iterations()));
+    reportAllocations(state, gAllocations.load() - a0, state.iterations());
 }
 BENCHMARK_CAPTURE(BM_validaCPF, digits, 0);
 BENCHMARK_CAPTURE(BM_validaCPF, punctuated, 1);
@@ -225,15 +233,17 @@ BENCHMARK_CAPTURE(BM_validaCPF, wrong_digit, 2);
 BENCHMARK_CAPTURE(BM_validaCPF, repeated, 3);
 
 void BM_validaAnoMes(benchmark::State& state, const char* text) {
-    AllocationMeter meter;
+    const std::uint64_t a0 = gAllocations.load();
     for (auto _ : state) {
         std::string_view v = text;
         benchmark::DoNotOptimize(v);
         bool ok = validation::validaAnoMes(v, 2026);
         benchmark::DoNotOptimize(ok);
     }
+    // Counted over the whole timed loop, so it includes the framework's own
+    // few allocations: a fraction of one per million items.
     state.SetItemsProcessed(state.iterations());
-    reportAllocations(state, meter, static_cast<double>(state.iterations()));
+    reportAllocations(state, gAllocations.load() - a0, state.iterations());
 }
 BENCHMARK_CAPTURE(BM_validaAnoMes, year_month_day, "20190415");
 BENCHMARK_CAPTURE(BM_validaAnoMes, month_13, "20191301");
@@ -241,17 +251,203 @@ BENCHMARK_CAPTURE(BM_validaAnoMes, letters, "ABCD0101");
 
 void BM_validaTamanho(benchmark::State& state) {
     const std::string text = "  00123   ";
-    AllocationMeter meter;
+    const std::uint64_t a0 = gAllocations.load();
     for (auto _ : state) {
         std::string_view v = text;
         benchmark::DoNotOptimize(v);
         bool ok = validation::validaTamanho(v, 5);
         benchmark::DoNotOptimize(ok);
     }
+    // Counted over the whole timed loop, so it includes the framework's own
+    // few allocations: a fraction of one per million items.
     state.SetItemsProcessed(state.iterations());
-    reportAllocations(state, meter, static_cast<double>(state.iterations()));
+    reportAllocations(state, gAllocations.load() - a0, state.iterations());
 }
 BENCHMARK(BM_validaTamanho);
+
+// ---------------------------------------------------------------------------
+// Field checks, one catalogue rule at a time, on a generated survival file
+// validated against the shipped catalogue (next to this program).
+
+constexpr int kRuleRecords = 50000;
+
+const std::string& catalogFolder() {
+    static const std::string folder = ledra::platform::executableFolder();
+    return folder;
+}
+
+// A generated submission of the survival kind (1 % of records with a fault).
+const std::string& submissionFolder(std::int64_t records) {
+    static std::map<std::int64_t, std::string> made;
+    auto it = made.find(records);
+    if (it != made.end()) return it->second;
+    const auto dir = (benchFolder() / ("sob-" + std::to_string(records))).string();
+    std::filesystem::create_directories(dir);
+    ledra::gerador::Opcoes o;
+    o.tipo = 0;
+    o.registrosAtivos = records;
+    o.registrosSaidas = records;
+    o.semente = 1;
+    o.taxaFalhas = 0.01;
+    ledra::gerador::gera(o, dir);
+    return made.emplace(records, dir + "/").first->second;
+}
+
+class SilentHost final : public validation::RunHost {
+public:
+    void clearReport() override {}
+    void appendLine(std::string_view) override {}
+    void replaceLine(int, std::string_view) override {}
+    void setProgress(int) override {}
+    void showMessage(std::string_view) override {}
+};
+
+// The state a run has when its record loop reaches the active file's
+// fields: catalogue loaded, file open and past its structure check.
+struct RuleBench {
+    SilentHost host;
+    FormatSettings formats = FormatSettings::brazilian();
+    validation::RunContext ctx{host, formats};
+    DbfTable dados{"tbDados", true};
+
+    RuleBench() {
+        ctx.catalogue.load(catalogFolder(), "AT_SOB", "SA_SOB", &formats);
+        ctx.currentYear = 2026;
+        ctx.ordemTabela = 1;
+        ctx.nomeTabela = "AT_SOB";
+        ctx.named.depende.assign(ctx.catalogue.rows().size(), nullptr);
+        dados.SetFormats(&formats);
+        dados.SetFileName(submissionFolder(kRuleRecords) + "AT_SOB.DBF");
+        dados.Open();
+        ctx.dados = &dados;
+    }
+};
+
+void BM_criticaCampo(benchmark::State& state, const char* fieldName) {
+    RuleBench b;
+    DbfField& f = b.dados.FieldByName(fieldName);
+    const int index = f.Index();
+    validation::StructureRow* row = b.ctx.catalogue.findStructure(1, index + 1);
+    if (!row) {
+        state.SkipWithError("the catalogue has no row for the field");
+        return;
+    }
+    std::int64_t records = 0;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t a0 = gAllocations.load();
+        for (b.dados.First(); !b.dados.Eof(); b.dados.Next()) {
+            validation::criticaCampo(b.ctx, index, row);
+            ++records;
+        }
+        allocations += gAllocations.load() - a0;
+    }
+    state.SetItemsProcessed(records);
+    reportAllocations(state, allocations, records);
+}
+// The rule each field of the survival catalogue exercises.
+BENCHMARK_CAPTURE(BM_criticaCampo, null_length_COD_EMP, "COD_EMP");
+BENCHMARK_CAPTURE(BM_criticaCampo, null_length_cpf_CPF, "CPF");
+BENCHMARK_CAPTURE(BM_criticaCampo, birth_date_DATA_NASC, "DATA_NASC");
+BENCHMARK_CAPTURE(BM_criticaCampo, null_date_DATA_INGR, "DATA_INGR");
+BENCHMARK_CAPTURE(BM_criticaCampo, null_date_nines_DATA_VENC, "DATA_VENC");
+BENCHMARK_CAPTURE(BM_criticaCampo, null_domain_UF, "UF");
+BENCHMARK_CAPTURE(BM_criticaCampo, domain_depende_TABUA, "TABUA");
+BENCHMARK_CAPTURE(BM_criticaCampo, domain_numeric_PERIODIC, "PERIODIC");
+BENCHMARK_CAPTURE(BM_criticaCampo, null_float_VL_RESERVA, "VL_RESERVA");
+BENCHMARK_CAPTURE(BM_criticaCampo, null_large_NUM_APOL, "NUM_APOL");
+
+// ---------------------------------------------------------------------------
+// Catalogue lookups
+
+void BM_findStructure(benchmark::State& state) {
+    RuleBench b;
+    const int fields = b.dados.FieldCount();
+    std::int64_t lookups = 0;
+    for (auto _ : state) {
+        for (int pos = 1; pos <= fields; ++pos) {
+            auto* row = b.ctx.catalogue.findStructure(1, pos);
+            benchmark::DoNotOptimize(row);
+        }
+        lookups += fields;
+    }
+    state.SetItemsProcessed(lookups);
+}
+BENCHMARK(BM_findStructure);
+
+void BM_findDomain(benchmark::State& state, bool hit) {
+    RuleBench b;
+    const int uf = b.dados.FieldByName("UF").Index() + 1;
+    const std::string_view value = hit ? "SP      " : "ZZ      ";
+    for (auto _ : state) {
+        bool found = b.ctx.catalogue.findDomain(1, uf, value, "  ");
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_findDomain, listed, true);
+BENCHMARK_CAPTURE(BM_findDomain, not_listed, false);
+
+// ---------------------------------------------------------------------------
+// A whole validation run, and its heap allocations per record in steady
+// state: the difference between two runs of different sizes, so that the
+// catalogue load, the report and the file opens drop out.
+
+struct RunCount {
+    std::int64_t records = 0;  // records visited in both files
+    std::int64_t fields = 0;   // fields checked in them
+};
+
+std::uint64_t allocationsOfRun(std::int64_t records, RunCount& visited) {
+    SilentHost host;
+    const FormatSettings formats = FormatSettings::brazilian();
+    const platform::FixedClock clock(DateTime{{2026, 6, 30}, 12, 0, 0});
+    validation::RunInput in;
+    in.kind = 0;
+    in.activePath = submissionFolder(records) + "AT_SOB.DBF";
+    in.exitsPath = submissionFolder(records) + "SA_SOB.DBF";
+    validation::RunEnvironment env;
+    env.catalogFolder = catalogFolder();
+    env.formats = &formats;
+    env.clock = &clock;
+    validation::RunOutcome outcome;
+    const std::uint64_t a0 = gAllocations.load();
+    validation::executaCritica(in, env, host, &outcome);
+    const std::uint64_t used = gAllocations.load() - a0;
+    visited.records = outcome.active.records + outcome.exits.records;
+    visited.fields = std::int64_t{outcome.active.records} * static_cast<std::int64_t>(outcome.active.fields.size())
+                     + std::int64_t{outcome.exits.records} * static_cast<std::int64_t>(outcome.exits.fields.size());
+    return used;
+}
+
+void BM_FullRun(benchmark::State& state) {
+    const std::int64_t records = state.range(0);
+    submissionFolder(records);
+    std::int64_t visited = 0;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        RunCount v;
+        allocations += allocationsOfRun(records, v);
+        visited += v.records;
+    }
+    state.SetItemsProcessed(visited);
+    state.counters["allocs/run"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FullRun)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SteadyStateAllocations(benchmark::State& state) {
+    RunCount small, large;
+    std::uint64_t a = 0, b = 0;
+    for (auto _ : state) {
+        a = allocationsOfRun(20000, small);
+        b = allocationsOfRun(100000, large);
+    }
+    const double extra = static_cast<double>(b) - static_cast<double>(a);
+    state.counters["allocs/record"] = extra / static_cast<double>(large.records - small.records);
+    state.counters["allocs/field"] = extra / static_cast<double>(large.fields - small.fields);
+}
+BENCHMARK(BM_SteadyStateAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
