@@ -16,6 +16,20 @@
 #include <type_traits>
 #include <variant>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QVD_FUZZ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QVD_FUZZ_ASAN 1
+#endif
+#endif
+#ifndef QVD_FUZZ_ASAN
+#define QVD_FUZZ_ASAN 0
+#endif
+#if QVD_FUZZ_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace ledra::fuzz {
 
 namespace {
@@ -24,16 +38,24 @@ namespace {
 // points past its buffer; the sum keeps the reads from being optimised away.
 volatile std::uint64_t g_sink = 0;
 
-void touch(std::string_view s) {
-    std::uint64_t sum = 0;
-    for (char c : s) sum += static_cast<unsigned char>(c);
-    g_sink = g_sink + sum;
-}
-
 [[noreturn]] void finding(const char* what) {
     std::fprintf(stderr, "finding: %s\n", what);
     std::fflush(stderr);
     std::abort();
+}
+
+void touch(std::string_view s) {
+#if QVD_FUZZ_ASAN
+    // The sanitizer answers for the whole range at once, which a byte loop
+    // over the wide fields hostile files declare would not do cheaply.
+    if (!s.empty() && __asan_region_is_poisoned(const_cast<char*>(s.data()), s.size()))
+        finding("a text that reaches into memory it does not own");
+    g_sink = g_sink + s.size();
+#else
+    std::uint64_t sum = 0;
+    for (char c : s) sum += static_cast<unsigned char>(c);
+    g_sink = g_sink + sum;
+#endif
 }
 
 void touchValue(const dbf::Value& v) {
@@ -122,9 +144,9 @@ void walkTable(dbf::DbfTable& t, std::uint64_t fileSize, const Limits& lim, int 
         std::uint64_t visited = 0;
         for (; !t.Eof(); t.Next()) {
             if (++visited > bound) finding("the cursor does not reach the end of the table");
-            // Later records add no new paths, only time: a list of one-byte
-            // records with 8192-byte fields costs 24 KiB of texts per record.
-            if (visited <= 128) readCurrentRecord(t, lim);
+            // Later records add no new paths, only time: one-byte records
+            // with fields 64 KiB wide cost hundreds of KiB of texts each.
+            if (visited <= 32) readCurrentRecord(t, lim);
         }
         readCurrentRecord(t, lim);  // at the end: values must still be safe to ask for
         const std::int64_t count = t.RecordCount();
