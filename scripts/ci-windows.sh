@@ -50,10 +50,11 @@ cmake -S . -B "$win_dir" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
   -DQVD_HOST_TOOLS_DIR="$host_bin" >/dev/null
-# Test programs written against POSIX process and lock calls (fork, flock,
-# posix_spawn, mkfifo) do not build for Windows; tests/windows covers the
-# same ground there. Any other program that does not build fails the run.
-posix_bound=${QVD_WINDOWS_POSIX_PROGRAMS:-"qvd_platform_tests qvd_dbf_tests robustness_tests cli_tests qvd_fuzz_harness_replay qvd_make_corpus fuzz_*_replay"}
+# The robustness and fuzz-replay programs are written against POSIX calls
+# (flock, fork, mkdtemp, getrusage) throughout and do not build for Windows;
+# tests/windows covers the file layer there. Any other program that does not
+# build fails the run.
+posix_bound=${QVD_WINDOWS_POSIX_PROGRAMS:-"robustness_tests qvd_fuzz_harness_replay qvd_make_corpus fuzz_*_replay"}
 set +e
 cmake --build "$win_dir" -j"$jobs" -- -k >"$win_dir/build.log" 2>&1
 build_status=$?

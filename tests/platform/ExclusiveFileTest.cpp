@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// The POSIX file layer (flock, FIFOs, permission bits, fork); tests/windows
+// checks the Windows one.
+#ifndef _WIN32
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,3 +96,5 @@ TEST(ExclusiveFile, OneHolderAtATime) {
     EXPECT_TRUE(tryInChild());
     EXPECT_TRUE(second.open(p));
 }
+
+#endif // _WIN32
