@@ -233,16 +233,33 @@ private:
     int lines_ = 0;
 };
 
+// The findings hand out views into the run's buffers: each must be readable
+// for the length it claims at the moment it is handed out.
+class CheckingObserver final : public validation::FindingObserver {
+public:
+    void onFinding(const validation::Finding& f) override {
+        touch(f.tableName);
+        touch(f.fieldName);
+        touch(f.value);
+        touch(f.qualifier);
+        touch(f.detail);
+        if (f.role < 0 || f.role > 2) finding("a finding of no file role");
+        if (f.recordNumber < 0 || f.fieldPosition < 0) finding("a finding at a negative place");
+    }
+};
+
 const platform::FixedClock& fixedClock() {
     static const platform::FixedClock clock(DateTime{{2025, 6, 30}, 14, 5, 9});
     return clock;
 }
 
-void runOnce(const validation::RunInput& input, const std::string& catalogFolder) {
+void runOnce(const validation::RunInput& input, const std::string& catalogFolder, bool observe) {
     validation::RunEnvironment env;
     env.catalogFolder = catalogFolder;
     env.formats = &formatsFor(false);
     env.clock = &fixedClock();
+    CheckingObserver observer;
+    if (observe) env.observer = &observer;
     CheckingHost host;
     validation::RunOutcome outcome;
     try {
@@ -295,7 +312,7 @@ int fuzzRunInput(const std::uint8_t* data, std::size_t size) {
         input.exitsPath = "  ";
         break;
     }
-    runOnce(input, catalog);
+    runOnce(input, catalog, (options & 0x10) != 0);
     return 0;
 }
 
@@ -339,7 +356,7 @@ int fuzzRunCatalog(const std::uint8_t* data, std::size_t size) {
     input.kind = kind;
     input.activePath = actives[kind];
     input.exitsPath = exits[kind];
-    runOnce(input, folders[which]);
+    runOnce(input, folders[which], (options & 0x10) != 0);
     return 0;
 }
 

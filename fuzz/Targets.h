@@ -19,12 +19,14 @@ int fuzzCompanyList(const std::uint8_t* data, std::size_t size);
 
 // Options byte (bits 0-1 the kind; bits 2-3: 0 the active file is the input
 // and the exits file valid, 1 the reverse, 2 both from the input, 3 the
-// active file from the input and no exits file), then the first file as a
+// active file from the input and no exits file; bit 4 findings reported to
+// an observer), then the first file as a
 // length-prefixed piece when both come from the input, then the file.
 int fuzzRunInput(const std::uint8_t* data, std::size_t size);
 
 // Options byte (bits 0-1 the kind; bits 2-3 which catalogue file is the
-// input: 0 "tabelas.dbf", 1 "anexos.dbf", else "DadosOrn.DBF"), then that
+// input: 0 "tabelas.dbf", 1 "anexos.dbf", else "DadosOrn.DBF"; bit 4
+// findings reported to an observer), then that
 // file's bytes; the other two and both submission files are valid.
 int fuzzRunCatalog(const std::uint8_t* data, std::size_t size);
 

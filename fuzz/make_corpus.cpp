@@ -269,6 +269,7 @@ void runInputSeeds() {
         seed("run_input", "exits-" + std::to_string(kind), opt(1) + e);
         seed("run_input", "both-" + std::to_string(kind), joinInput(opt(2), a, e));
         seed("run_input", "active-only-" + std::to_string(kind), opt(3) + a);
+        seed("run_input", "both-observed-" + std::to_string(kind), joinInput(opt(2 | 4), a, e));
         // Both files swapped: each fails its structure check.
         seed("run_input", "swapped-" + std::to_string(kind), joinInput(opt(2), e, a));
     }
@@ -280,6 +281,7 @@ void runCatalogSeeds() {
         seed("run_catalog", "tabelas-" + std::to_string(kind), opt(0) + catalogueStructureFile());
         seed("run_catalog", "anexos-" + std::to_string(kind), opt(1) + catalogueDomainFile());
         seed("run_catalog", "dadosorn-" + std::to_string(kind), opt(2) + companyListFile());
+        seed("run_catalog", "tabelas-observed-" + std::to_string(kind), opt(4) + catalogueStructureFile());
     }
 }
 
