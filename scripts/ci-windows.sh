@@ -46,10 +46,12 @@ host_bin=$host_dir/bin
 
 # --- 2. The cross tree ------------------------------------------------------
 step "cross build in ${win_dir#$root/}"
+# The tools are looked up afresh, so a tree first made with other host tools
+# follows HOST_BUILD_DIR.
 cmake -S . -B "$win_dir" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DQVD_HOST_TOOLS_DIR="$host_bin" >/dev/null
+  -DQVD_HOST_TOOLS_DIR="$host_bin" -UQVD_CATALOGO_HOST -UQVD_GERA_HOST >/dev/null
 # The robustness and fuzz-replay programs are written against POSIX calls
 # (flock, fork, mkdtemp, getrusage) throughout and do not build for Windows;
 # tests/windows covers the file layer there. Any other program that does not
