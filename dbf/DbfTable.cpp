@@ -75,7 +75,8 @@ bool allBytes(std::string_view s, char c) {
     return true;
 }
 
-std::string_view upToZero(std::string_view s) {
+// Inlined into the text-field paths, which run for most fields of a record.
+[[gnu::always_inline]] inline std::string_view upToZero(std::string_view s) {
     const char* p = s.data();
     const std::size_t n = s.size();
     auto hasZero = [](std::uint64_t w) { return ((w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL) != 0; };
@@ -798,6 +799,8 @@ std::string_view DbfField::AsStringView() const {
     if (!table_) return {};
     DbfTable::Impl& m = *table_->impl_;
     if (!m.hasRecord) return {};
+    if (letter_ == 'C' && m.variant != DbfVariant::VisualFoxPro && dataType_ == ftString)
+        return upToZero(m.bytes(*this));
     if (letter_ != 'M' && letter_ != 'G' && letter_ != 'P' && m.nullBitSet(*this)) return {};
     const Value v = DbfTableAccess::decode(*this, m, m.bytes(*this));
     const FormatSettings& fs = table_->Formats();

@@ -34,7 +34,10 @@ void buscaEmpresa(RunContext& ctx, dbf::DbfTable& companies) {
 
 bool verificaEmpresa(RunContext& ctx) {
     const dbf::Value v = ctx.field(ctx.named.codEmp, "cod_emp").AsVariant();
-    if (!dbf::isNull(v)) {
+    if (const auto* s = std::get_if<std::string_view>(&v)) {
+        // Asked of every record: a text is compared where it stands.
+        if (*s == ctx.codEmpresa) return true;
+    } else if (!dbf::isNull(v)) {
         ctx.scratch.clear();
         appendValueText(ctx.scratch, v, ctx.formats);
         if (ctx.scratch == ctx.codEmpresa) return true;

@@ -3,6 +3,7 @@
 #include "validation/Validators.h"
 #include "validation/ValueText.h"
 
+#include <cstring>
 #include <functional>
 
 namespace ledra::validation {
@@ -37,7 +38,7 @@ void fillKey(char* dst, std::size_t n, std::string_view s) {
         const char c = s[i];
         dst[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    for (std::size_t i = k; i < n; ++i) dst[i] = ' ';
+    if (k < n) std::memset(dst + k, ' ', n - k);
 }
 
 // A string value that points into the current record's bytes stays valid
