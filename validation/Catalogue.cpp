@@ -208,10 +208,11 @@ void Catalogue::loadDomain(const std::string& path, const FormatSettings* format
         const std::string_view v1 = column(tb, fValor1, "valor1").AsStringView().substr(0, 8);
         DomainKey k{};
         k.tabela = number;
-        std::memcpy(k.valor, v1.data(), v1.size());
+        // A blank numeric cell gives no text at all, not even a pointer.
+        if (!v1.empty()) std::memcpy(k.valor, v1.data(), v1.size());
         const bool v1Whole = v1.size() == 8;
         const std::string_view v2 = column(tb, fValor2, "valor2").AsStringView().substr(0, 2);
-        std::memcpy(k.valor + 8, v2.data(), v2.size());
+        if (!v2.empty()) std::memcpy(k.valor + 8, v2.data(), v2.size());
         const bool v2Whole = v2.size() == 2;
         ++domainRows_;
 

@@ -38,3 +38,18 @@ TEST(FuzzRegression, InputsShorterThanTheirOptions) {
 }
 
 } // namespace
+
+namespace {
+
+// Domain values read from numeric columns: a blank one has no text at all.
+TEST(FuzzRegression, DomainFileWithNumericValueColumns) {
+    DbfWriter w({{"TABELA", 'C', 10}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10}, {"VALOR1", 'N', 8},
+                 {"VALOR2", 'N', 2}});
+    w.addRecord({"AT_SOB", "LEDRA", "SEXO", "", ""});
+    w.addRecord({"AT_SOB", "LEDRA", "QTD", "1", "2"});
+    w.addRecord({"SA_SOB", "LEDRA", "PRODUTO", "x", ""});
+    for (int kind = 0; kind < 4; ++kind)
+        replay(ledra::fuzz::fuzzRunCatalog, opt(kind | (1 << 2)) + w.bytes());
+}
+
+} // namespace
