@@ -107,7 +107,12 @@ bool parseFloatText(std::string_view s, double& out) {
 bool decodeDateText(std::string_view s, Date& out) {
     if (s.size() < 8) return false;
     int c[8];
-    for (int i = 0; i < 8; ++i) c[i] = static_cast<unsigned char>(s[static_cast<std::size_t>(i)]) - 48;
+    for (int i = 0; i < 8; ++i) {
+        c[i] = static_cast<unsigned char>(s[static_cast<std::size_t>(i)]) - 48;
+        // The arithmetic below would turn a stray blank or colon into a
+        // plausible year or day; a byte that is no digit makes no date.
+        if (c[i] < 0 || c[i] > 9) return false;
+    }
     const int year = 1000 * c[0] + 100 * c[1] + 10 * c[2] + c[3];
     const int month = 10 * c[4] + c[5];
     const int day = 10 * c[6] + c[7];

@@ -17,7 +17,7 @@ bool parseIntegerText(std::string_view text, std::int64_t min, std::int64_t max,
 // regional settings: blanks around, optional sign, digits with at most one
 // point, optional exponent. False for anything else or an overflow.
 bool parseFloatText(std::string_view text, double& out);
-// YYYYMMDD by digit arithmetic; false when the result is no calendar date.
+// YYYYMMDD, eight digits; false for any other byte or no calendar date.
 bool decodeDateText(std::string_view eightBytes, Date& out);
 // Julian day number to the Gregorian calendar date; false outside 1..9999.
 bool julianDayToDate(std::int64_t jdn, Date& out);
