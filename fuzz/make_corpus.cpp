@@ -285,6 +285,44 @@ void runCatalogSeeds() {
     }
 }
 
+// libFuzzer dictionaries: the names, codes and marker bytes the reader and
+// the run look for, which random mutation would take long to spell.
+std::string dictEntry(const std::string& token) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (unsigned char c : token) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + "\"\n";
+}
+
+void dictionaries() {
+    std::vector<std::string> common = {
+        "\x0D", "\x1A", "*", "\x03", "\x83", "\x8B", "\x8C", "\xF5", "\x30", "\x31", "\x04", "\x07",
+        "C", "N", "F", "D", "L", "M", "B", "G", "P", "T", "Y", "I", "+", "O", "@", "0", "E",
+        "_NULLFLAGS", "\xFF\xFF\x08\x00", "$", "0x", "-", ".", "E+", "19000101", "20240229", "99999999"};
+    std::vector<std::string> run = {
+        "LEDRA", "AT_SOB", "SA_SOB", "AT_MOR", "SA_MOR", "AT_INV", "SA_INV", "BE_REN", "SB_REN",
+        "TABELA", "RAMO", "CAMPO", "DEPENDE", "TIPO", "TAMANHO", "DOMINIO", "NULO", "DATA", "POSITIVO",
+        "ZEROS", "ORDEM", "ZEROSESQ", "SOMA", "VALOR1", "VALOR2", "COD_SEG", "EMPRESA", "INIVIG",
+        "FIMVIG", "COD_EMP", "CPF", "DATA_NASC", "DATA_INGR", "DAT_INICIO", "DAT_EVENTO",
+        "DATA_AVISO", "MOT_SAIDA", "SEXO", "PRODUTO", "VGA", "VGB", "VGC", kCompanyCode, "52998224725",
+        "529.982.247-25", "202413", "202400", "\x01", "\x19", "\x06", "\x09"};
+    for (const char* t : {"table", "company_list", "run_input", "run_catalog"}) {
+        std::string text;
+        for (const auto& e : common) text += dictEntry(e);
+        if (std::string(t) != "table")
+            for (const auto& e : run) text += dictEntry(e);
+        writeBytes(g_root + "/" + t + ".dict", text);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -299,6 +337,7 @@ int main(int argc, char** argv) {
     companyListSeeds();
     runInputSeeds();
     runCatalogSeeds();
+    dictionaries();
     std::printf("%d seeds written under %s\n", g_count, g_root.c_str());
     return 0;
 }

@@ -29,7 +29,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$work/corpus/$t" "$work/findings/$t"
   # The first folder collects what the run finds; the seeds are only read.
   "$bin/fuzz_$t" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$work/findings/$t/" \
+    -print_final_stats=1 -artifact_prefix="$work/findings/$t/" -dict="$work/seeds/$t.dict" \
     "$work/corpus/$t" "$work/seeds/$t" >"$work/$t.log" 2>&1 &
   pids+=($!)
 done
