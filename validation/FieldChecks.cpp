@@ -4,7 +4,6 @@
 #include "validation/ValueText.h"
 
 #include <cstring>
-#include <functional>
 
 namespace ledra::validation {
 
@@ -30,31 +29,25 @@ bool isNines(std::string_view s, int size) {
     return true;
 }
 
-// Fills n bytes of a domain key from a text: its first n characters, blanks
+// Fills N bytes of a domain key from a text: its first N characters, blanks
 // after them, letters a to z upper-cased, as the key columns would hold it.
-void fillKey(char* dst, std::size_t n, std::string_view s) {
-    const std::size_t k = s.size() < n ? s.size() : n;
+template <std::size_t N>
+void fillKey(char* dst, std::string_view s) {
+    static_assert(N <= 8);
+    std::memcpy(dst, "        ", N);
+    const std::size_t k = s.size() < N ? s.size() : N;
     for (std::size_t i = 0; i < k; ++i) {
         const char c = s[i];
         dst[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    if (k < n) std::memset(dst + k, ' ', n - k);
 }
 
-// A string value that points into the current record's bytes stays valid
-// until the cursor moves, so it needs no copy; anything else (a memo text, a
-// field's own buffer) may be overwritten by the next read of a field.
-bool inRecord(const dbf::DbfTable& table, std::string_view s) {
-    const std::string_view rec = table.RecordBytes();
-    const std::less<const char*> before;
-    return !before(s.data(), rec.data()) && !before(rec.data() + rec.size(), s.data() + s.size());
-}
-
-// The text of a value as the checks see it: a view when the bytes are
-// stable, otherwise the text written into buf.
-std::string_view textOf(const dbf::DbfTable& table, const dbf::Value& v, std::string& buf,
-                        const FormatSettings& fs) {
-    if (const auto* s = std::get_if<std::string_view>(&v); s && inRecord(table, *s)) return *s;
+// The text of a value as the checks see it. A string is used where it
+// stands: the reader keeps it valid until the cursor moves or its own field
+// is read again, and the checks copy it first where they read another field
+// that could be the same one.
+std::string_view textOf(const dbf::Value& v, std::string& buf, const FormatSettings& fs) {
+    if (const auto* s = std::get_if<std::string_view>(&v)) return *s;
     buf.clear();
     appendValueText(buf, v, fs);
     return buf;
@@ -80,10 +73,17 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
     std::string_view text;
     auto valueText = [&]() -> std::string_view {
         if (!haveText) {
-            text = textOf(*ctx.dados, fieldValue(), ctx.valueText, ctx.formats);
+            text = textOf(fieldValue(), ctx.valueText, ctx.formats);
             haveText = true;
         }
         return text;
+    };
+    // Before another field is read that may be this very one.
+    auto keepText = [&](const dbf::DbfField& other) {
+        if (haveText && &other == &f && text.data() != ctx.valueText.data()) {
+            ctx.valueText.assign(text);
+            text = ctx.valueText;
+        }
     };
 
     // A. null
@@ -131,8 +131,8 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
                 bad = !validaAnoMes(t, ctx.currentYear);
             } else {
                 dbf::DbfField& produto = ctx.field(ctx.named.produto, "PRODUTO");
-                const std::string_view p =
-                    trimView(textOf(*ctx.dados, produto.AsVariant(), ctx.scratch, ctx.formats));
+                keepText(produto);
+                const std::string_view p = trimView(textOf(produto.AsVariant(), ctx.scratch, ctx.formats));
                 if (p != "VGA" && p != "VGB" && p != "VGC") {
                     ++ctx.qtdProdSemDataNasc;
                     if (ctx.observer) reportField(ctx, f, Rule::BirthDateBlank, "blank birth date", p);
@@ -149,8 +149,8 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
 
     // D. closed list
     if (r.checkDomain) {
-        // The field's own text is taken before the depende field is read: a
-        // text that is not a view into the record would not survive it.
+        // A string's text is taken before the depende field is read, so it
+        // can be kept should that field be this very one.
         const bool isString = std::holds_alternative<std::string_view>(fieldValue());
         if (isString) valueText();
         // The key as the lookup compares it: valor1 in 8 characters, then
@@ -160,17 +160,18 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
         if (!r.dependeTrim.empty()) {
             auto& slot = ctx.named.depende[static_cast<std::size_t>(row - ctx.catalogue.rows().data())];
             if (!slot) slot = &ctx.dados->FieldByName(r.dependeTrim);
-            dep = trimView(textOf(*ctx.dados, slot->AsVariant(), ctx.scratch, ctx.formats));
+            keepText(*slot);
+            dep = trimView(textOf(slot->AsVariant(), ctx.scratch, ctx.formats));
         }
-        fillKey(key + 8, 2, dep);
+        fillKey<2>(key + 8, dep);
 
         if (r.isText) {
-            fillKey(key, 8, trimView(valueText()));
+            fillKey<8>(key, trimView(valueText()));
         } else {
             std::string& num = ctx.keyValor;
             num.clear();
             appendInt(num, valueToInt32(isString ? dbf::Value(valueText()) : fieldValue()));
-            fillKey(key, 8, num);
+            fillKey<8>(key, num);
         }
 
         if (!ctx.catalogue.findDomain(ctx.ordemTabela, index + 1, std::string_view(key, 8),
