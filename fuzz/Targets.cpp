@@ -244,7 +244,9 @@ public:
         touch(f.qualifier);
         touch(f.detail);
         if (f.role < 0 || f.role > 2) finding("a finding of no file role");
-        if (f.recordNumber < 0 || f.fieldPosition < 0) finding("a finding at a negative place");
+        // A structure finding carries the catalogue's own position, whatever
+        // number the catalogue holds; a record number comes from the file.
+        if (f.recordNumber < 0) finding("a finding at a negative record number");
     }
 };
 
