@@ -5,6 +5,7 @@
 #include "dbf/FormatSettings.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,7 +96,7 @@ private:
         char valor[10];  // valor1 (8) then valor2 (2)
         friend bool operator==(const DomainKey& a, const DomainKey& b) {
             return a.tabela == b.tabela && a.campo == b.campo
-                   && std::string_view(a.valor, 10) == std::string_view(b.valor, 10);
+                   && std::memcmp(a.valor, b.valor, sizeof a.valor) == 0;
         }
     };
     struct DomainHash {

@@ -60,13 +60,21 @@ bool validaCPF(std::string_view text) {
         if (c != c0) { differs = true; break; }
     if (!differs) return false;
 
+    // The nine digits are read once for both sums; the tenth character is a
+    // digit by the time the second sum needs it, having matched the first
+    // check digit.
+    int d[10];
     int s1 = 0;
-    for (std::size_t k = 0; k < 9; ++k) s1 += digitAt(rest, k) * static_cast<int>(10 - k);
+    for (std::size_t k = 0; k < 9; ++k) {
+        d[k] = digitAt(rest, k);
+        s1 += d[k] * static_cast<int>(10 - k);
+    }
     if (rest.size() < 10) indexError();
     if (rest[9] != checkDigit(s1)) return false;
+    d[9] = rest[9] - '0';
 
     int s2 = 0;
-    for (std::size_t k = 0; k < 10; ++k) s2 += digitAt(rest, k) * static_cast<int>(11 - k);
+    for (std::size_t k = 0; k < 10; ++k) s2 += d[k] * static_cast<int>(11 - k);
     if (rest.size() < 11) indexError();
     return rest[10] == checkDigit(s2);
 }
