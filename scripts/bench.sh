@@ -70,7 +70,7 @@ have_time=0
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-results=$tmp/results   # lines: config program wall_s rss_kib
+results=$tmp/results   # lines: config program wall_s rss_kib cpu_s
 
 # One timed run: wall time from qvd-runmeasure; peak RSS from /usr/bin/time -v
 # when the machine has it, from the wrapper's getrusage otherwise.
@@ -82,9 +82,10 @@ measure() {
   else
     "$bin/qvd-runmeasure" -- "$@" 2>"$err" || status=$?
   fi
-  local line wall rss
+  local line wall cpu rss
   line=$(grep '^wall_s=' "$err" | tail -1)
   wall=${line#wall_s=}; wall=${wall%% *}
+  cpu=${line#*cpu_s=}; cpu=${cpu%% *}
   rss=${line#*maxrss_kib=}; rss=${rss%% *}
   if [ "$have_time" -eq 1 ]; then
     rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/time")
@@ -96,7 +97,7 @@ measure() {
     cat "$err" >&2
     exit 1
   fi
-  echo "$config $prog $wall $rss" >>"$results"
+  echo "$config $prog $wall $rss $cpu" >>"$results"
 }
 
 # Configurations: the active file alone (the figure the targets speak of)
@@ -149,6 +150,7 @@ for c in "${configs[@]}"; do
   "$bin/qvd-shp-peer" ${files[$c]} >/dev/null
 done
 : >"$results"
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 
 # Interleaved, so that a slow moment of the machine hits every program alike.
 for ((i = 1; i <= runs; i++)); do
@@ -167,22 +169,26 @@ median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else prin
 
 cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
 echo
-echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(uname -sr); $(date -u '+%Y-%m-%d %H:%M UTC')"
-echo "Kind $kind, median of $runs interleaved runs, warm page cache; ratio = time / byte-scan time."
+echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(uname -sr); $(date -u '+%Y-%m-%d %H:%M UTC');" \
+  "load average $load_before before, $(cut -d' ' -f1 /proc/loadavg) after"
+echo "Kind $kind, median of $runs interleaved runs, warm page cache; ratio = time / byte-scan time"
+echo "(wall clock, and user+system CPU, which a busy machine disturbs less)."
 echo
-printf '| %-16s | %-11s | %10s | %9s | %13s | %8s | %12s | %7s |\n' \
-  files program records "median s" "records/s" "MB/s" "peak RSS MiB" ratio
-printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------------ ------------- ------------ \
-  ----------- --------------- ---------- -------------- ---------
+printf '| %-14s | %-11s | %9s | %7s | %7s | %10s | %6s | %8s | %10s | %9s |\n' \
+  files program records "wall s" "CPU s" "records/s" "MB/s" "peak RSS" "ratio wall" "ratio CPU"
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ---------------- ------------- ----------- \
+  --------- --------- ------------ -------- ---------- ------------ -----------
 for c in "${configs[@]}"; do
   base=$(awk -v c="$c" '$1==c && $2=="bytescan" {print $3}' "$results" | median)
+  basecpu=$(awk -v c="$c" '$1==c && $2=="bytescan" {print $5}' "$results" | median)
   for p in qvd-critica bytescan shapelib; do
     t=$(awk -v c="$c" -v p="$p" '$1==c && $2==p {print $3}' "$results" | median)
+    u=$(awk -v c="$c" -v p="$p" '$1==c && $2==p {print $5}' "$results" | median)
     rss=$(awk -v c="$c" -v p="$p" '$1==c && $2==p {print $4}' "$results" | sort -n | tail -1)
-    awk -v c="$c" -v p="$p" -v t="$t" -v b="$base" -v r="${records[$c]}" -v by="${bytes[$c]}" \
-        -v rss="$rss" 'BEGIN {
-      printf "| %-16s | %-11s | %10d | %9.3f | %13.0f | %8.0f | %12.1f | %7.2f |\n",
-             c, p, r, t, r / t, by / t / 1e6, rss / 1024, t / b }'
+    awk -v c="$c" -v p="$p" -v t="$t" -v u="$u" -v b="$base" -v bu="$basecpu" -v r="${records[$c]}" \
+        -v by="${bytes[$c]}" -v rss="$rss" 'BEGIN {
+      printf "| %-14s | %-11s | %9d | %7.3f | %7.3f | %10.0f | %6.0f | %4.1f MiB | %10.2f | %9.2f |\n",
+             c, p, r, t, u, r / t, by / t / 1e6, rss / 1024, t / b, (bu > 0 ? u / bu : 0) }'
   done
 done
 
