@@ -169,12 +169,13 @@ FieldSpec fieldFor(const Rule& r) {
 
 std::string submission(const std::vector<Rule>& rules,
                        const std::vector<std::vector<std::string>>& records,
-                       const std::vector<bool>& deleted) {
+                       const std::vector<bool>& deleted, int repeat) {
     std::vector<FieldSpec> fields;
     for (const auto& r : rules) fields.push_back(fieldFor(r));
     DbfWriter w(fields);
-    for (std::size_t i = 0; i < records.size(); ++i)
-        w.addRecord(records[i], i < deleted.size() && deleted[i]);
+    for (int n = 0; n < repeat; ++n)
+        for (std::size_t i = 0; i < records.size(); ++i)
+            w.addRecord(records[i], i < deleted.size() && deleted[i]);
     return w.bytes();
 }
 
@@ -240,7 +241,7 @@ void writeCatalogue(const std::string& folder) {
     writeBytes(folder + "DadosOrn.DBF", companyListFile());
 }
 
-std::string activeFile(int kind) {
+std::string activeFile(int kind, int repeat) {
     return submission(
         activeRules(kind),
         {
@@ -253,10 +254,10 @@ std::string activeFile(int kind) {
             {kCompanyCode, "1234", "20300101", "20200101", "vgc", "x", "3", "-2.5", "0",
              "20241231", "?"},
         },
-        {false, false, true, false});
+        {false, false, true, false}, repeat);
 }
 
-std::string exitsFile(int kind) {
+std::string exitsFile(int kind, int repeat) {
     const bool income = kind == 3;
     return submission(
         exitsRules(kind),
@@ -270,7 +271,7 @@ std::string exitsFile(int kind) {
             {kCompanyCode, "52998224725", "19500101", "20240101", "20241301", income ? "12" : "900",
              "", "VGA", "2"},
         },
-        {});
+        {}, repeat);
 }
 
 } // namespace ledra::fuzz

@@ -63,9 +63,9 @@ void writeCatalogue(const std::string& folder);
 
 // Valid submission files of the kind for that catalogue: a few records that
 // pass, some that fail field rules, a deleted record. The company code is the
-// list's first.
-std::string activeFile(int kind);
-std::string exitsFile(int kind);
+// list's first. Repeated, the records come that many times over.
+std::string activeFile(int kind, int repeat = 1);
+std::string exitsFile(int kind, int repeat = 1);
 
 // The company code the files above carry.
 inline constexpr const char* kCompanyCode = "00123";

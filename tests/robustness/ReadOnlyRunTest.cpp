@@ -1,8 +1,10 @@
 // A run only reads: whether it completes or ends by an error, every file it
 // opened is left byte for byte as it was, with its modification time, no file
 // appears beside them, no descriptor stays open and no lock stays held. A
-// file that another process holds makes the run fail with the open error.
+// file that another process holds makes the run fail with the open error,
+// and one cut short under the run ends its data there.
 #include "fuzz/FuzzSupport.h"
+#include "dbf/DbfTable.h"
 #include "dbf/DbfWriter.h"
 #include "dbf/Error.h"
 #include "platform/Clock.h"
@@ -84,6 +86,12 @@ public:
         ledra::validation::RunOutcome outcome;
     };
     Result run(std::string activePath = {}, std::string exitsPath = {}) const {
+        Result r;
+        r.error = runWith(r.host, r.outcome, activePath, exitsPath);
+        return r;
+    }
+    std::optional<std::string> runWith(RecordingHost& host, ledra::validation::RunOutcome& outcome,
+                                       std::string activePath = {}, std::string exitsPath = {}) const {
         ledra::validation::RunInput input;
         input.kind = kind_;
         input.activePath = activePath.empty() ? active() : activePath;
@@ -92,13 +100,12 @@ public:
         env.catalogFolder = catalog();
         env.formats = &formats_;
         env.clock = &clock_;
-        Result r;
         try {
-            ledra::validation::executaCritica(input, env, r.host, &r.outcome);
+            ledra::validation::executaCritica(input, env, host, &outcome);
         } catch (const ledra::Error& e) {
-            r.error = e.what();
+            return std::string(e.what());
         }
-        return r;
+        return std::nullopt;
     }
 
 private:
@@ -271,3 +278,46 @@ TEST(HeldFile, EndsTheRunWithTheOpenErrorAndTheNextRunWorks) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The active file is cut short while the run reads it (the host does it when
+// the run reports the file's structure passed, before its first record): the
+// records past the cut are simply not there, and the run ends normally.
+
+class CuttingHost : public RecordingHost {
+public:
+    std::string path;
+    std::int64_t cutAt = 0;
+    void setProgress(int position) override {
+        RecordingHost::setProgress(position);
+        if (position == 25) {
+            ASSERT_EQ(::truncate(path.c_str(), cutAt), 0);
+        }
+    }
+};
+
+TEST(FileCutDuringTheRun, CountsOnlyTheRecordsLeft) {
+    Submission s;
+    constexpr int kCopies = 50;  // 200 records, every fourth deleted
+    ledra::fuzz::writeBytes(s.active(), ledra::fuzz::activeFile(0, kCopies));
+    ledra::dbf::DbfTable probe("probe");
+    probe.SetFileName(s.active());
+    probe.Open();
+    const std::int64_t header = probe.HeaderLength();
+    const std::int64_t length = probe.RecordLength();
+    ASSERT_EQ(probe.RecordCount(), 4 * kCopies);
+    probe.Close();
+    ASSERT_LT(4096 / length, 70) << "the cut must fall past the first block";
+
+    CuttingHost host;
+    host.path = s.active();
+    host.cutAt = header + 70 * length + 30;  // 70 whole records and part of one
+    ledra::validation::RunOutcome outcome;
+    const auto error = s.runWith(host, outcome);
+    ASSERT_FALSE(error.has_value()) << *error;
+    EXPECT_TRUE(outcome.completed);
+    int visible = 0;
+    for (int i = 0; i < 70; ++i) visible += i % 4 != 2;
+    EXPECT_EQ(outcome.active.records, visible);
+    EXPECT_TRUE(outcome.exits.valid);
+}
