@@ -10,4 +10,9 @@ namespace ledra::platform {
 
 std::vector<std::string> utf8Arguments(int argc, char** argv);
 
+// Makes the terminal show the UTF-8 the program writes. A Windows console
+// otherwise shows it in its OEM code page, accents garbled; its code page is
+// put back when the program ends. Nothing to do on POSIX.
+void useUtf8Console();
+
 } // namespace ledra::platform

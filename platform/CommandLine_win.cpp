@@ -3,7 +3,23 @@
 
 #include <shellapi.h>
 
+#include <cstdlib>
+
 namespace ledra::platform {
+
+namespace {
+UINT savedOutputCodePage = 0;
+void restoreConsole() { SetConsoleOutputCP(savedOutputCodePage); }
+} // namespace
+
+void useUtf8Console()
+{
+    const UINT current = GetConsoleOutputCP();
+    if (current == 0 || current == CP_UTF8) return;  // no console, or already UTF-8
+    if (!SetConsoleOutputCP(CP_UTF8)) return;
+    savedOutputCodePage = current;
+    std::atexit(restoreConsole);
+}
 
 std::vector<std::string> utf8Arguments(int argc, char** argv)
 {
