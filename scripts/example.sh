@@ -3,7 +3,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh base qt
-scripts/build.sh
+# Keep the build's chatter out of the way of the report; show it if the build fails.
+log=$(mktemp)
+if ! scripts/build.sh >"$log" 2>&1; then
+  cat "$log" >&2
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"
 bin=${BUILD_DIR:-build}/bin
 set +e
 "$bin/qvd-critica" --tipo sobrevivencia \
