@@ -9,19 +9,6 @@ namespace ledra::validation {
 
 namespace {
 
-void reportField(RunContext& ctx, const dbf::DbfField& f, Rule rule, std::string_view detail,
-                 std::string_view qualifier = {}) {
-    Finding fd;
-    fd.recordNumber = ctx.dados->RecNo();
-    fd.fieldName = f.FullName();
-    fd.fieldPosition = f.Index() + 1;
-    fd.rule = rule;
-    fd.value = rawText(*ctx.dados, f);
-    fd.qualifier = qualifier;
-    fd.detail = detail;
-    ctx.report(fd);
-}
-
 bool isNines(std::string_view s, int size) {
     if (static_cast<int>(s.size()) != size) return false;
     for (char c : s)
@@ -93,7 +80,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
         else if (r.isText && trimView(valueText()).empty()) blank = true;
         if (blank) {
             ++r.erroNulo;
-            if (ctx.observer) reportField(ctx, f, Rule::Null, "empty");
+            if (ctx.observer) ctx.reportField(f, Rule::Null, "empty");
         }
     }
 
@@ -108,11 +95,11 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
                 appendInt(d, static_cast<std::int64_t>(trimView(t).size()));
                 d += ", expected ";
                 appendInt(d, *r.tamanho);
-                reportField(ctx, f, Rule::Length, d);
+                ctx.reportField(f, Rule::Length, d);
             }
         } else if (r.isCpf && !validaCPF(trimView(t))) {
             ++r.erroDom;
-            if (ctx.observer) reportField(ctx, f, Rule::Cpf, "wrong check digits");
+            if (ctx.observer) ctx.reportField(f, Rule::Cpf, "wrong check digits");
         }
     }
 
@@ -135,7 +122,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
                 const std::string_view p = trimView(textOf(produto.AsVariant(), ctx.scratch, ctx.formats));
                 if (p != "VGA" && p != "VGB" && p != "VGC") {
                     ++ctx.qtdProdSemDataNasc;
-                    if (ctx.observer) reportField(ctx, f, Rule::BirthDateBlank, "blank birth date", p);
+                    if (ctx.observer) ctx.reportField(f, Rule::BirthDateBlank, "blank birth date", p);
                 }
             }
         } else {
@@ -143,7 +130,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
         }
         if (bad) {
             ++r.erroDom;
-            if (ctx.observer) reportField(ctx, f, Rule::YearMonth, "not a valid year and month");
+            if (ctx.observer) ctx.reportField(f, Rule::YearMonth, "not a valid year and month");
         }
     }
 
@@ -186,7 +173,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
                     d.append(key + 8, 2);
                     d += "'";
                 }
-                reportField(ctx, f, Rule::Domain, d, r.dependeTrim.empty() ? std::string_view{} : dep);
+                ctx.reportField(f, Rule::Domain, d, r.dependeTrim.empty() ? std::string_view{} : dep);
             }
         }
     }

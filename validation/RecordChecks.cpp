@@ -10,17 +10,6 @@ namespace {
 // chronologically, and an empty or blank date is earlier than any filled one.
 bool greater(std::string_view a, std::string_view b) { return a.compare(b) > 0; }
 
-void reportRecord(RunContext& ctx, dbf::DbfField& f, Rule rule, std::string_view detail) {
-    Finding fd;
-    fd.recordNumber = ctx.dados->RecNo();
-    fd.fieldName = f.FullName();
-    fd.fieldPosition = f.Index() + 1;
-    fd.rule = rule;
-    fd.value = rawText(*ctx.dados, f);
-    fd.detail = detail;
-    ctx.report(fd);
-}
-
 } // namespace
 
 void zeraTabMensal(MonthlyTable& table) {
@@ -44,7 +33,7 @@ void criticaRegistro(RunContext& ctx, int role, int kind) {
                 d += " '";
                 d.append(start);
                 d += "'";
-                reportRecord(ctx, nasc, Rule::BirthAfterStart, d);
+                ctx.reportField(nasc, Rule::BirthAfterStart, d);
             }
         }
         return;
@@ -62,7 +51,7 @@ void criticaRegistro(RunContext& ctx, int role, int kind) {
         if (ctx.observer) {
             std::string d = afterEvent ? "later than DAT_EVENTO" : "later than DATA_AVISO";
             if (afterEvent && afterNotice) d += " and DATA_AVISO";
-            reportRecord(ctx, nasc, Rule::BirthAfterEvent, d);
+            ctx.reportField(nasc, Rule::BirthAfterEvent, d);
         }
     }
 
@@ -87,7 +76,7 @@ void criticaRegistro(RunContext& ctx, int role, int kind) {
         appendInt(d, month);
         d += ", reason ";
         appendInt(d, reason);
-        reportRecord(ctx, avisoField, Rule::ExitOutOfTable, d);
+        ctx.reportField(avisoField, Rule::ExitOutOfTable, d);
     }
     if (ctx.outcome) ctx.outcome->messages.emplace_back(kExitOutOfTableMessage);
     ctx.host.showMessage(kExitOutOfTableMessage);

@@ -81,9 +81,26 @@ struct RunContext {
         f.tableName = nomeTabela;
         observer->onFinding(f);
     }
+
+    // A finding about one field of the current record.
+    void reportField(const dbf::DbfField& f, Rule rule, std::string_view detail,
+                     std::string_view qualifier = {});
 };
 
 // The bytes of a field as they stand in the current record.
 std::string_view rawText(dbf::DbfTable& table, const dbf::DbfField& f);
+
+inline void RunContext::reportField(const dbf::DbfField& f, Rule rule, std::string_view detail,
+                                    std::string_view qualifier) {
+    Finding fd;
+    fd.recordNumber = dados->RecNo();
+    fd.fieldName = f.FullName();
+    fd.fieldPosition = f.Index() + 1;
+    fd.rule = rule;
+    fd.value = rawText(*dados, f);
+    fd.qualifier = qualifier;
+    fd.detail = detail;
+    report(fd);
+}
 
 } // namespace ledra::validation
