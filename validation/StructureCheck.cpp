@@ -54,10 +54,15 @@ void verificaEstrutura(RunContext& ctx) {
     bool ok = false;
     try {
         int matches = 0;
+        // A listing names every field that does not match, so with an
+        // observer a row beyond the file's fields does not end the walk.
+        bool beyond = false;
         for (StructureRow* row : ctx.catalogue.structureRows(ctx.ordemTabela)) {
             if (!row->ordem || *row->ordem < 1 || *row->ordem > count) {
-                if (ctx.observer) reportRow(ctx, *row, nullptr);
-                throw Error("List index out of bounds");
+                if (!ctx.observer) throw Error("List index out of bounds");
+                reportRow(ctx, *row, nullptr);
+                beyond = true;
+                continue;
             }
             const int index = *row->ordem - 1;
             dbf::DbfField& f = t.Fields(index);
@@ -69,7 +74,7 @@ void verificaEstrutura(RunContext& ctx) {
                 if (!match) reportRow(ctx, *row, &f);
             }
         }
-        ok = matches == count;
+        ok = !beyond && matches == count;
         if (!ok && ctx.observer) {
             for (int i = 0; i < count; ++i) {
                 if (covered[static_cast<std::size_t>(i)]) continue;
