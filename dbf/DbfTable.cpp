@@ -309,6 +309,13 @@ struct DbfTable::Impl {
         const std::int64_t off = f.offset_;
         const std::int64_t w = f.width_;
         if (off + w <= recordLength) return {record.data() + off, static_cast<std::size_t>(w)};
+        return bytesPastEnd(f);
+    }
+
+    // Out of line, so the common case above needs no registers saved.
+    [[gnu::noinline]] std::string_view bytesPastEnd(const DbfField& f) const {
+        const std::int64_t off = f.offset_;
+        const std::int64_t w = f.width_;
         f.raw_.assign(static_cast<std::size_t>(w), ' ');
         if (off < recordLength)
             std::memcpy(f.raw_.data(), record.data() + off, static_cast<std::size_t>(recordLength - off));
