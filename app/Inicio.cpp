@@ -651,6 +651,11 @@ void TfrmInicio::mostraErro(const QString& texto) {
 
 // ---------------------------------------------------------------------------
 
+void configuraAplicacao() {
+    QCoreApplication::setApplicationName(QStringLiteral("Ledra QVD"));
+    QApplication::setWindowIcon(iconeAplicacao());
+}
+
 QIcon iconeAplicacao() {
     QIcon icone;
     for (int lado : {16, 24, 32, 48, 64, 128, 256}) {

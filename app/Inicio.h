@@ -151,4 +151,9 @@ private:
 // The window's own icon, drawn in code so it needs no image plug-in.
 QIcon iconeAplicacao();
 
+// The application's title ("Ledra QVD", the caption of its message boxes) and
+// icon. The title is the application's name, not a display name: Qt would
+// add a display name to the main window's own caption.
+void configuraAplicacao();
+
 } // namespace ledra::app

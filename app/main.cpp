@@ -71,9 +71,7 @@ void demonstra(ledra::app::TfrmInicio& janela, const Demonstracao& d) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ledra QVD"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ledra QVD"));
-    QApplication::setWindowIcon(ledra::app::iconeAplicacao());
+    ledra::app::configuraAplicacao();
 
     ledra::app::TfrmInicio janela;
     janela.show();
