@@ -33,6 +33,7 @@ case "$runs" in ''|*[!0-9]*|0) echo "bench.sh: --runs wants a positive number" >
 scripts/setup.sh base bench
 build=${BUILD_DIR:-build-bench}
 data=${DATA_DIR:-bench/data}
+case "$data" in /*) ;; *) data=$root/$data ;; esac
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQVD_BUILD_BENCH=ON \
   -DQVD_BUILD_TESTS=OFF -DQVD_BUILD_APP=OFF >/dev/null
 targets=(qvd-critica qvd-gera qvd-bytescan qvd-shp-peer qvd-runmeasure)
@@ -52,7 +53,7 @@ esac
 # The data must match the catalogue they are validated against.
 catalog_sum=$(cat "$bin/tabelas.dbf" "$bin/anexos.dbf" "$bin/DadosOrn.DBF" | sha256sum | cut -c1-16)
 
-datadir_for() { echo "$root/$data/$kind-$1"; }
+datadir_for() { echo "$data/$kind-$1"; }
 for n in $sizes; do
   d=$(datadir_for "$n")
   if [ ! -f "$d/stamp" ] || [ "$(cat "$d/stamp")" != "$catalog_sum" ]; then
@@ -103,7 +104,7 @@ measure() {
 # Configurations: the active file alone (the figure the targets speak of)
 # and the whole submission (active and exits files).
 configs=()
-declare -A files records bytes
+declare -A fa fs records bytes   # active path, exits path (empty: none)
 for n in $sizes; do
   d=$(datadir_for "$n")
   a=$d/$at.DBF s=$d/$st.DBF
@@ -111,13 +112,21 @@ for n in $sizes; do
     [ -f "$f" ] || { echo "bench.sh: the generator made no $f" >&2; exit 1; }
   done
   configs+=("active-$n" "both-$n")
-  files[active-$n]="$a"
-  files[both-$n]="$a $s"
+  fa[active-$n]=$a fs[active-$n]=
+  fa[both-$n]=$a fs[both-$n]=$s
 done
+# The files of a configuration into F, and qvd-critica's arguments into C, as
+# arrays, so paths are passed whole whatever they hold.
+set_files() { F=("${fa[$1]}"); if [ -n "${fs[$1]}" ]; then F+=("${fs[$1]}"); fi; }
+set_critica() {
+  C=(--tipo "$kind" --ativos "${fa[$1]}")
+  if [ -n "${fs[$1]}" ]; then C+=(--saidas "${fs[$1]}"); fi
+}
 header_records() { od -An -t u4 -j4 -N4 "$1" | tr -d ' '; }
 for c in "${configs[@]}"; do
   r=0 b=0
-  for f in ${files[$c]}; do
+  set_files "$c"
+  for f in "${F[@]}"; do
     r=$((r + $(header_records "$f")))
     b=$((b + $(stat -c %s "$f")))
   done
@@ -125,29 +134,18 @@ for c in "${configs[@]}"; do
   bytes[$c]=$b
 done
 
-critica_args() {
-  local c=$1 f
-  set -- ${files[$c]}
-  if [ $# -eq 1 ]; then
-    echo "--tipo $kind --ativos $1"
-  else
-    echo "--tipo $kind --ativos $1 --saidas $2"
-  fi
-}
-
 # A first pass warms the page cache and checks that every program runs.
 for c in "${configs[@]}"; do
-  # shellcheck disable=SC2046
-  "$bin/qvd-critica" $(critica_args "$c") >"$tmp/report.txt" || [ $? -le 1 ] || {
+  set_files "$c"
+  set_critica "$c"
+  "$bin/qvd-critica" "${C[@]}" >"$tmp/report.txt" || [ $? -le 1 ] || {
     echo "bench.sh: qvd-critica failed on $c" >&2; exit 1; }
   if grep -q 'Arquivo de Ativos vazio' "$tmp/report.txt"; then
     echo "bench.sh: the active file of $c was not validated (stale data? rm -rf $data)" >&2
     exit 1
   fi
-  # shellcheck disable=SC2086
-  "$bin/qvd-bytescan" ${files[$c]} >/dev/null
-  # shellcheck disable=SC2086
-  "$bin/qvd-shp-peer" ${files[$c]} >/dev/null
+  "$bin/qvd-bytescan" "${F[@]}" >/dev/null
+  "$bin/qvd-shp-peer" "${F[@]}" >/dev/null
 done
 : >"$results"
 load_before=$(cut -d' ' -f1 /proc/loadavg)
@@ -156,12 +154,11 @@ load_before=$(cut -d' ' -f1 /proc/loadavg)
 for ((i = 1; i <= runs; i++)); do
   echo "run $i/$runs ..." >&2
   for c in "${configs[@]}"; do
-    # shellcheck disable=SC2046,SC2086
-    measure "$c" qvd-critica "$bin/qvd-critica" $(critica_args "$c")
-    # shellcheck disable=SC2086
-    measure "$c" bytescan "$bin/qvd-bytescan" ${files[$c]}
-    # shellcheck disable=SC2086
-    measure "$c" shapelib "$bin/qvd-shp-peer" ${files[$c]}
+    set_files "$c"
+    set_critica "$c"
+    measure "$c" qvd-critica "$bin/qvd-critica" "${C[@]}"
+    measure "$c" bytescan "$bin/qvd-bytescan" "${F[@]}"
+    measure "$c" shapelib "$bin/qvd-shp-peer" "${F[@]}"
   done
 done
 
