@@ -45,7 +45,10 @@ std::string_view textOf(const dbf::Value& v, std::string& buf, const FormatSetti
 void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
     if (!row) return;
     StructureRow& r = *row;
-    dbf::DbfField& f = ctx.dados->Fields(index);
+    const auto& byIndex = ctx.named.byIndex;
+    dbf::DbfField& f = index >= 0 && static_cast<std::size_t>(index) < byIndex.size()
+                           ? *byIndex[static_cast<std::size_t>(index)]
+                           : ctx.dados->Fields(index);
 
     const bool needValue = r.checkNull || r.checkLength || r.checkDate || r.checkDomain;
     if (!needValue) return;

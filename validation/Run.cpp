@@ -125,6 +125,8 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
         zeraTabMensal(ctx.tabMensalSaidas);
 
         const int fieldCount = dados.FieldCount();
+        ctx.named.byIndex.clear();
+        for (int i = 0; i < fieldCount; ++i) ctx.named.byIndex.push_back(&dados.Fields(i));
         for (; !dados.Eof(); dados.Next()) {
             ++ctx.qtdRegistros;
             if (!verificaEmpresa(ctx)) {

@@ -30,6 +30,9 @@ struct NamedFields {
     dbf::DbfField* sexo = nullptr;
     // The depende field of each structure row, by row index.
     std::vector<dbf::DbfField*> depende;
+    // The file's fields by position, filled when its record loop starts; the
+    // field checks take their field from here when it is filled.
+    std::vector<dbf::DbfField*> byIndex;
 };
 
 struct RunContext {

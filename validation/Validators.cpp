@@ -7,10 +7,6 @@
 
 namespace ledra::validation {
 
-bool validaTamanho(std::string_view text, int expected) {
-    return static_cast<std::int64_t>(trimView(text).size()) == expected;
-}
-
 namespace {
 
 [[noreturn]] void indexError() { throw Error("Range check error"); }

@@ -1,11 +1,17 @@
 #pragma once
 // Yes/no judgements of one field value's text, used by the field checks.
+#include "validation/ValueText.h"
+
+#include <cstdint>
 #include <string_view>
 
 namespace ledra::validation {
 
-// True when the trimmed text has exactly `expected` characters.
-bool validaTamanho(std::string_view text, int expected);
+// True when the trimmed text has exactly `expected` characters. Inline: it
+// runs for every field under the length rule.
+inline bool validaTamanho(std::string_view text, int expected) {
+    return static_cast<std::int64_t>(trimView(text).size()) == expected;
+}
 
 // True when the text carries a CPF whose two check digits are right. Up to two
 // points and one hyphen are removed first; a number of one repeated character
