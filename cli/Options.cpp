@@ -82,8 +82,8 @@ const std::array<OptionSpec, 9> kOptions{{
 
 const OptionSpec* findOption(std::string_view name) {
     if (name == "-h") name = "--help";
-    for (const auto& spec : kOptions)
-        if (name == spec.name) return &spec;
+    for (const auto& option : kOptions)
+        if (name == option.name) return &option;
     return nullptr;
 }
 
@@ -112,21 +112,21 @@ Options parseOptions(std::span<const std::string> args) {
                 value = std::string_view(arg).substr(eq + 1);
             }
         }
-        const OptionSpec* spec = findOption(name);
-        if (!spec) {
+        const OptionSpec* option = findOption(name);
+        if (!option) {
             if (arg.empty() || arg[0] != '-') throw UsageError("argumento inesperado: '" + arg + "'");
             throw UsageError("opção desconhecida: '" + std::string(name) + "'");
         }
-        if (!spec->valueName) {
-            if (value) throw UsageError("a opção " + std::string(spec->name) + " não aceita valor");
-            spec->apply(o, {});
+        if (!option->valueName) {
+            if (value) throw UsageError("a opção " + std::string(option->name) + " não aceita valor");
+            option->apply(o, {});
             continue;
         }
         if (!value) {
-            if (i + 1 >= args.size()) throw UsageError("a opção " + std::string(spec->name) + " precisa de um valor");
+            if (i + 1 >= args.size()) throw UsageError("a opção " + std::string(option->name) + " precisa de um valor");
             value = args[++i];
         }
-        spec->apply(o, *value);
+        option->apply(o, *value);
     }
     return o;
 }
@@ -143,16 +143,16 @@ std::string helpText() {
         "da saída de erros.\n"
         "\n"
         "Opções:\n";
-    for (const auto& spec : kOptions) {
+    for (const auto& option : kOptions) {
         std::string head = "  ";
-        head += spec.name;
-        if (spec.valueName) {
+        head += option.name;
+        if (option.valueName) {
             head += ' ';
-            head += spec.valueName;
+            head += option.valueName;
         }
-        if (std::string_view(spec.name) == "--help") head = "  -h, --help";
+        if (std::string_view(option.name) == "--help") head = "  -h, --help";
         constexpr std::size_t column = 28;
-        std::string_view help = spec.help;
+        std::string_view help = option.help;
         bool first = true;
         while (!help.empty()) {
             const auto nl = help.find('\n');

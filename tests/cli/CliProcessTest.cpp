@@ -91,9 +91,9 @@ Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
 
 // ---- Fixtures ---------------------------------------------------------------
 
-std::vector<FieldSpec> textFields(const std::vector<std::pair<const char*, int>>& spec) {
+std::vector<FieldSpec> textFields(const std::vector<std::pair<const char*, int>>& fieldSpec) {
     std::vector<FieldSpec> fields;
-    for (const auto& [name, width] : spec) fields.push_back({name, 'C', width});
+    for (const auto& [name, width] : fieldSpec) fields.push_back({name, 'C', width});
     return fields;
 }
 

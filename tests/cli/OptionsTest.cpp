@@ -75,10 +75,10 @@ TEST(ParseOptions, UsageErrors) {
 
 TEST(HelpText, ListsEveryOptionOfTheTable) {
     const std::string help = ledra::cli::helpText();
-    for (const auto& spec : ledra::cli::optionTable()) {
-        EXPECT_NE(help.find(spec.name), std::string::npos) << spec.name;
-        if (spec.valueName) {
-            EXPECT_NE(help.find(std::string(spec.name) + " " + spec.valueName), std::string::npos) << spec.name;
+    for (const auto& option : ledra::cli::optionTable()) {
+        EXPECT_NE(help.find(option.name), std::string::npos) << option.name;
+        if (option.valueName) {
+            EXPECT_NE(help.find(std::string(option.name) + " " + option.valueName), std::string::npos) << option.name;
         }
     }
     for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  "}) EXPECT_NE(help.find(status), std::string::npos);

@@ -35,8 +35,8 @@ struct OneRecord {
     TempDir dir;
     DbfTable table{"tbDados"};
 
-    OneRecord(const FieldSpec& spec, const std::string& stored, std::uint8_t version = 0x03) {
-        DbfWriter w({spec}, version);
+    OneRecord(const FieldSpec& fieldSpec, const std::string& stored, std::uint8_t version = 0x03) {
+        DbfWriter w({fieldSpec}, version);
         w.addRecord({stored});
         w.writeFile(dir.file("t.dbf"));
         table.SetFileName(dir.file("t.dbf"));
@@ -56,7 +56,7 @@ std::string walk(DbfTable& t) {
 
 TEST(DbfValues, DBaseIIIFamilyDecoding) {
     const struct {
-        FieldSpec spec;
+        FieldSpec fieldSpec;
         std::string stored;  // exactly the field's width
         bool isNull;
         std::string text;
@@ -128,9 +128,9 @@ TEST(DbfValues, DBaseIIIFamilyDecoding) {
         {{"F", 'L', 1}, " ", true, "", "null"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(1, c.spec.type) + " '" + c.stored + "'");
-        ASSERT_EQ(static_cast<int>(c.stored.size()), c.spec.width());
-        OneRecord r(c.spec, c.stored);
+        SCOPED_TRACE(std::string(1, c.fieldSpec.type) + " '" + c.stored + "'");
+        ASSERT_EQ(static_cast<int>(c.stored.size()), c.fieldSpec.width());
+        OneRecord r(c.fieldSpec, c.stored);
         EXPECT_EQ(r.field().IsNull(), c.isNull);
         EXPECT_EQ(r.field().AsString(), c.text);
         EXPECT_EQ(r.field().AsStringView(), c.text);
@@ -340,7 +340,7 @@ TEST(DbfValues, MachineEncodedTypes) {
     const double ms2024 = static_cast<double>(jdn(2024, 2, 29)) * 86400000.0 + 3600000.0;
     const struct {
         std::uint8_t version;
-        FieldSpec spec;
+        FieldSpec fieldSpec;
         std::string stored;
         bool isNull;
         std::string text;
@@ -366,8 +366,8 @@ TEST(DbfValues, MachineEncodedTypes) {
         {0x04, {"F", '@', 8}, std::string(8, '\0'), true, "", "null"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(1, c.spec.type) + " in " + std::to_string(c.version));
-        OneRecord r(c.spec, c.stored, c.version);
+        SCOPED_TRACE(std::string(1, c.fieldSpec.type) + " in " + std::to_string(c.version));
+        OneRecord r(c.fieldSpec, c.stored, c.version);
         EXPECT_EQ(r.field().IsNull(), c.isNull);
         EXPECT_EQ(r.field().AsString(), c.text);
         EXPECT_EQ(describe(r.field().AsVariant()), c.variant);
