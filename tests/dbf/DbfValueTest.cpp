@@ -21,6 +21,12 @@ std::atomic<bool> countAllocations{false};
 std::atomic<long> allocations{0};
 } // namespace
 
+// g++ inlines the replaced operator new into callers and then takes the
+// matching std::free for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t n) {
     if (countAllocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
