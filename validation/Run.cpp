@@ -4,6 +4,7 @@
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
 #include "validation/RecordChecks.h"
+#include "validation/RulePlan.h"
 #include "validation/ReportBlock.h"
 #include "validation/RunContext.h"
 #include "validation/StructureCheck.h"
@@ -127,8 +128,24 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
         const int fieldCount = dados.FieldCount();
         ctx.named.byIndex.clear();
         for (int i = 0; i < fieldCount; ++i) ctx.named.byIndex.push_back(&dados.Fields(i));
+        // A listing wants each finding where it is met, which the field
+        // checks report one by one; without one the file's rules run as a
+        // plan over the record bytes.
+        const bool planned = !ctx.observer && !genericFieldChecksForced();
+        RulePlan plan;
+        if (planned) plan.build(ctx);
         for (; !dados.Eof(); dados.Next()) {
             ++ctx.qtdRegistros;
+            if (planned) {
+                const std::string_view record = dados.RecordBytes();
+                if (!plan.company(ctx, record)) {
+                    ctx.arquivoValido = false;
+                    break;
+                }
+                plan.run(ctx, record);
+                plan.crossChecks(ctx, record);
+                continue;
+            }
             if (!verificaEmpresa(ctx)) {
                 ctx.arquivoValido = false;
                 break;
