@@ -8,7 +8,7 @@ namespace ledra::test {
 namespace {
 
 struct Rules {
-    std::string nulo = "1", zerosesq = "0", data = "0", zeros = "0", dominio = "0", depende;
+    std::string nulo = "1", zerosesq = "0", data = "0", zeros = "0", dominio = "0", depende = "";
 };
 
 struct Case {
@@ -106,8 +106,8 @@ TEST(FieldChecks, BlankBirthDateOfANonExemptProduct) {
     const std::vector<dbf::FieldSpec> produto{{"PRODUTO", 'C', 5}};
     Rules r;
     r.data = "1";
-    struct Case { const char* produto; const char* birth; std::int32_t counted; };
-    const Case cases[] = {
+    struct BirthCase { const char* produto; const char* birth; std::int32_t counted; };
+    const BirthCase cases[] = {
         {" VGB ", "        ", 0}, {"vga", "        ", 1}, {"", "        ", 1},
         {"XYZ", "19800101", 0}, {"VGC", "", 0},
     };
@@ -134,10 +134,10 @@ TEST(FieldChecks, ConversionsThatEndTheRun) {
     Rules r;
     r.nulo = "0";
     r.dominio = "1";
-    struct Case { const char* what; dbf::FieldSpec field; Rules rules; std::string value; std::string message; };
+    struct ConversionCase { const char* what; dbf::FieldSpec field; Rules rules; std::string value; std::string message; };
     Rules len;
     len.zerosesq = "1";
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"number without a value in the domain check", {"X", 'N', 3}, r, "7  ",
          "Could not convert variant of type (Null) into type (Integer)"},
         {"blank number, after the null count", {"X", 'N', 3}, r, "   ",
