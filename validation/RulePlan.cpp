@@ -58,6 +58,15 @@ bool allBlanks(const char* p, std::size_t n) {
     return true;
 }
 
+bool allNines(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (load64(p + i) != 0x3939393939393939ULL) return false;
+    for (; i < n; ++i)
+        if (p[i] != '9') return false;
+    return true;
+}
+
 bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 // The bits an eight-byte load keeps of a field `width` bytes wide, as the
@@ -81,6 +90,15 @@ bool anoMes(std::string_view t, int currentYear) {
 }
 
 char checkDigit(int sum) { return static_cast<char>('0' + ((11 - sum % 11) % 11) % 10); }
+
+// Check digits of every weighed sum eleven digits can give (at most 9 x 65).
+struct CheckDigits {
+    char of[600];
+    constexpr CheckDigits() : of() {
+        for (int s = 0; s < 600; ++s) of[s] = static_cast<char>('0' + ((11 - s % 11) % 11) % 10);
+    }
+};
+constexpr CheckDigits kCheckDigits;
 
 bool goodYearMonth(const char* t, int currentYear) {
     if (!(isDigit(t[0]) && isDigit(t[1]) && isDigit(t[2]) && isDigit(t[3]) && isDigit(t[4])
@@ -112,9 +130,9 @@ bool cpfDigits(const char* t) {
         s1 += d[k] * (10 - k);
         s2 += d[k] * (11 - k);
     }
-    if (t[9] != checkDigit(s1)) return false;
+    if (t[9] != kCheckDigits.of[s1]) return false;
     s2 += d[9] * 2;
-    return t[10] == checkDigit(s2);
+    return t[10] == kCheckDigits.of[s2];
 }
 
 // validaCPF, with the eleven plain digits nearly every CPF is written in
@@ -243,6 +261,9 @@ void RulePlan::build(RunContext& ctx) {
                 s.kind = Kind::DateText;
             else if (s.checkCpf && !s.checkDate && !s.checkDomain && s.width == 11 && s.tamanho == 11)
                 s.kind = Kind::CpfText;
+            else if (s.checkLength && !s.checkCpf && !s.checkDate && !s.checkDomain
+                     && s.tamanho == static_cast<std::int32_t>(s.width))
+                s.kind = Kind::LengthText;
         } else if (handled && variant != dbf::DbfVariant::VisualFoxPro && inRecord(f, recordLength)
                    && !r.isText) {
             const char letter = f.TypeLetter();
@@ -291,6 +312,21 @@ void RulePlan::build(RunContext& ctx) {
         return at;
     };
     codEmp_ = textAt("cod_emp");
+    // The code the file must carry, as one masked load: its bytes, then the
+    // zero byte that ends a shorter text.
+    companyLoad8_ = false;
+    const std::string& code = ctx.codEmpresa;
+    if (codEmp_.offset >= 0 && codEmp_.offset + 8 <= recordLength && code.size() <= codEmp_.width
+        && code.find('\0') == std::string::npos) {
+        const std::uint32_t used = static_cast<std::uint32_t>(code.size()) + (code.size() < codEmp_.width ? 1 : 0);
+        if (used <= 8) {
+            char want[8] = {};
+            std::memcpy(want, code.data(), code.size());
+            companyWord_ = load64(want) & wordMask(used);
+            companyMask_ = wordMask(used);
+            companyLoad8_ = true;
+        }
+    }
     nasc_ = textAt("DATA_NASC");
     if (ctx.ordemTabela == 1) {
         start_ = textAt(ctx.kind == 3 ? "DAT_INICIO" : "DATA_INGR");
@@ -310,6 +346,10 @@ std::string_view RulePlan::TextAt::in(const char* rec) const {
 }
 
 bool RulePlan::company(RunContext& ctx, std::string_view record) {
+    if (companyLoad8_) {
+        if ((load64(record.data() + codEmp_.offset) & companyMask_) == companyWord_) return true;
+        return verificaEmpresa(ctx);
+    }
     if (codEmp_.offset >= 0) {
         const std::string_view c = codEmp_.in(record.data());
         const std::string& want = ctx.codEmpresa;
@@ -391,14 +431,18 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             const std::uint64_t a = fieldWord(rec + s.offset, s.width, s.load8, s.mask);
             const std::uint64_t b =
                 s.keyWidth ? fieldWord(rec + s.keyOffset, s.keyWidth, s.keyLoad8, s.keyMask) : 0;
-            const std::size_t at = static_cast<std::size_t>(
-                ((a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL) >> (64 - kMemoBits));
-            MemoSlot& slot = m.slots[at];
+            std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
+            h ^= h >> 29;
+            h *= 0xC4CEB9FE1A85EC53ULL;
+            // Two slots per value, so two values that meet in one still fit.
+            const std::size_t at = static_cast<std::size_t>(h >> (64 - kMemoBits)) & ~std::size_t{1};
+            MemoSlot* slot = &m.slots[at];
+            if (!(slot->used && slot->a == a && slot->b == b)) ++slot;
             StructureRow& r = *s.row;
-            if (slot.used && slot.a == a && slot.b == b) {
-                r.erroNulo += slot.nulo;
-                r.erroDom += slot.dom;
-                ctx.qtdProdSemDataNasc += slot.prod;
+            if (slot->used && slot->a == a && slot->b == b) {
+                r.erroNulo += slot->nulo;
+                r.erroDom += slot->dom;
+                ctx.qtdProdSemDataNasc += slot->prod;
                 ++m.hits;
                 continue;
             }
@@ -406,22 +450,39 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             const std::int32_t nulo = r.erroNulo, dom = r.erroDom, prod = ctx.qtdProdSemDataNasc;
             if (s.kind == Kind::Text) runText(ctx, s, rec);
             else runInteger(ctx, s, rec);
-            slot.used = true;
-            slot.a = a;
-            slot.b = b;
-            slot.nulo = static_cast<std::uint8_t>(r.erroNulo - nulo);
-            slot.dom = static_cast<std::uint8_t>(r.erroDom - dom);
-            slot.prod = static_cast<std::uint8_t>(ctx.qtdProdSemDataNasc - prod);
+            // The first slot if free, else the second (which may be
+            // taken over).
+            MemoSlot& put = m.slots[at].used ? m.slots[at + 1] : m.slots[at];
+            put.used = true;
+            put.a = a;
+            put.b = b;
+            put.nulo = static_cast<std::uint8_t>(r.erroNulo - nulo);
+            put.dom = static_cast<std::uint8_t>(r.erroDom - dom);
+            put.prod = static_cast<std::uint8_t>(ctx.qtdProdSemDataNasc - prod);
             // A field of many values gains nothing from it.
             if (++m.misses == kMemoTrial && m.hits < kMemoTrial) s.memo = -1;
             continue;
         }
         switch (s.kind) {
-        case Kind::DateText:
+        case Kind::DateText: {
             // Six digits of a good year and month: neither blank nor a date
-            // error, whatever follows them.
-            if (!goodYearMonth(rec + s.offset, ctx.currentYear)) runText(ctx, s, rec);
+            // error, whatever follows them. Nines filling the field, where
+            // they stand for no date, pass as well.
+            const char* p = rec + s.offset;
+            if (!goodYearMonth(p, ctx.currentYear)
+                && !(s.zeroDate && s.size == static_cast<std::int32_t>(s.width) && allNines(p, s.width)))
+                runText(ctx, s, rec);
             break;
+        }
+        case Kind::LengthText: {
+            // No zero byte and no blank or control byte at either end: the
+            // trimmed text is the whole field, as long as the rule wants.
+            const char* p = rec + s.offset;
+            const auto first = static_cast<unsigned char>(p[0]);
+            const auto last = static_cast<unsigned char>(p[s.width - 1]);
+            if (first <= 32 || last <= 32 || upToZero(p, s.width).size() != s.width) runText(ctx, s, rec);
+            break;
+        }
         case Kind::CpfText: {
             // Eleven digits fill the field: not blank, of the right length,
             // and weighed here.

@@ -36,6 +36,7 @@ private:
         // holds, and runText for any other:
         DateText,   // under the date rule alone; six digits of a good year and month
         CpfText,    // a CPF under the length rule; eleven digits
+        LengthText, // under the length rule alone, as long as the field: filled to both ends
     };
     struct Step {
         Kind kind = Kind::Generic;
@@ -80,6 +81,8 @@ private:
     };
     TextAt codEmp_, nasc_, start_, evento_, aviso_, motivo_, sexo_;
     bool planCrossChecks_ = false;
+    bool companyLoad8_ = false;
+    std::uint64_t companyWord_ = 0, companyMask_ = 0;
 
     std::vector<Step> steps_;
     std::vector<Memo> memos_;
