@@ -102,11 +102,19 @@ void readCurrentRecord(dbf::DbfTable& t, const Limits& lim) {
     g_sink = g_sink + (t.CurrentDeleted() ? 1u : 0u) + static_cast<std::uint64_t>(t.RecNo());
     for (int i = 0; i < t.FieldCount(); ++i) {
         dbf::DbfField& f = t.Fields(i);
-        g_sink = g_sink + (f.IsNull() ? 1u : 0u);
+        const bool null = f.IsNull();
         const std::string text = f.AsString();
         touch(std::string_view(text));
-        touch(f.AsStringView());
-        touchValue(f.AsVariant());
+        if (f.AsStringView() != text) finding("AsString and AsStringView disagree");
+        const dbf::Value v = f.AsVariant();
+        touchValue(v);
+        // The three ways of asking tell one story: a string value is the
+        // text, and a null field has no value (a memo's is the empty text).
+        if (const auto* sv = std::get_if<std::string_view>(&v); sv && *sv != text)
+            finding("a string value that is not the field's text");
+        if (null && !dbf::isNull(v) && !(f.DataType() == dbf::ftMemo && text.empty()))
+            finding("a null field with a value");
+        if (dbf::isNull(v) && !text.empty()) finding("a field without value but with a text");
         if (f.DataType() == dbf::ftMemo && text.size() > lim.memoSize)
             finding("a memo text longer than its memo file");
         if (lim.companyList && text.size() > static_cast<std::size_t>(dbf::DbfTable::FixedFieldCapacity))
