@@ -7,7 +7,6 @@
 #include "validation/Validators.h"
 #include "validation/ValueText.h"
 
-#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -69,13 +68,12 @@ bool allNines(const char* p, std::size_t n) {
 
 bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
-// The bits an eight-byte load keeps of a field `width` bytes wide, as the
-// byte-by-byte reading below numbers them.
+// The bits of an eight-byte load that hold the first `width` bytes, in
+// whatever order the machine loads them.
 std::uint64_t wordMask(std::uint32_t width) {
-    std::uint64_t m = 0;
-    for (std::uint32_t i = 0; i < width && i < 8; ++i) m |= std::uint64_t{0xFF} << (8 * i);
-    if constexpr (std::endian::native == std::endian::big) m = __builtin_bswap64(m);
-    return m;
+    char bytes[8] = {};
+    std::memset(bytes, 0xFF, width < 8 ? width : 8);
+    return load64(bytes);
 }
 
 // validaAnoMes, with the six digits nearly every date starts with read here.
