@@ -2,9 +2,10 @@
 // The field rules of one input file, worked out once after its structure
 // check and then run over each record's bytes. The checks judge exactly as
 // criticaCampo does; the plan only saves the per-field lookups and calls.
-// Fields of a kind the plan does not read itself (memo, floats, dates,
-// VisualFoxPro tables, fields past the record's end, rules that end the run
-// on every record) are handed to criticaCampo, in their place in field order.
+// Fields the plan does not read itself (VisualFoxPro tables, memo, floats
+// and dates under any rule but the null check, fields past the record's end,
+// a depende or PRODUTO that is not a plain text or is missing, a length rule
+// without a length) are handed to criticaCampo, in their place in field order.
 #include "validation/RunContext.h"
 
 #include <cstdint>
