@@ -332,6 +332,11 @@ struct DbfTable::Impl {
         return (b >> (f.nullBit_ % 8)) & 1u;
     }
 
+    // A memo text is cut here: a memo file from outside whose text has no
+    // end byte, or that claims a length of gigabytes, must not make one
+    // field's value take memory in proportion to the file.
+    static constexpr std::uint64_t kMemoTextLimit = std::uint64_t{64} << 20;
+
     // Memo text (or binary data) of one block into out; empty when the
     // pointer leads nowhere.
     void readMemo(std::uint64_t blockNo, std::string& out) {
@@ -364,8 +369,10 @@ struct DbfTable::Impl {
         // dBase III: the text runs to the first end-of-file byte.
         char chunk[512];
         std::uint64_t pos = at;
-        for (;;) {
-            const std::size_t got = memo.readAt(pos, chunk, sizeof chunk);
+        while (out.size() < kMemoTextLimit) {
+            const std::size_t room = static_cast<std::size_t>(
+                std::min<std::uint64_t>(sizeof chunk, kMemoTextLimit - out.size()));
+            const std::size_t got = memo.readAt(pos, chunk, room);
             if (got == 0) return;
             const void* eof = std::memchr(chunk, 0x1A, got);
             if (eof) {
@@ -378,6 +385,7 @@ struct DbfTable::Impl {
     }
 
     void readExact(std::uint64_t at, std::uint64_t len, std::string& out) {
+        len = std::min(len, kMemoTextLimit);
         out.resize(static_cast<std::size_t>(len));
         const std::size_t got = len ? memo.readAt(at, out.data(), out.size()) : 0;
         out.resize(got);

@@ -188,7 +188,8 @@ TEST(FieldsPastTheRecord, NeverShowTheNextRecordsBytesFromTheBlock) {
 // ---------------------------------------------------------------------------
 // Memo pointers. The text is bounded by the memo file: a pointer past its end
 // gives nothing, also when the offset computed from it would wrap around in
-// 32 bits, and a text without its end byte stops at the end of the file.
+// 32 bits, and a text without its end byte stops at the end of the file, or
+// at 64 MiB, whichever comes first.
 
 class MemoBounds : public ::testing::Test {
 protected:
@@ -250,6 +251,20 @@ TEST_F(MemoBounds, TextWithoutEndByteStopsAtTheEndOfTheFile) {
     EXPECT_EQ(texts[1].size(), tail - 512);
     // Block 6145 starts 100 bytes before the end of the file.
     EXPECT_EQ(texts[2], std::string(100, 'u'));
+}
+
+TEST_F(MemoBounds, TextOfAHugeMemoFileWithoutEndByteIsCut) {
+    // A sparse memo file of 200 MiB whose block 1 never ends: the text is
+    // cut at 64 MiB instead of growing with the file.
+    std::string head(512, '\0');
+    head[0] = 2;
+    writeFile(memo, head + "inicio");
+    if (::truncate(memo.c_str(), 200LL << 20) != 0) GTEST_SKIP() << "no sparse file of that size here";
+    writeTable({"1"});
+    const auto texts = memoTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].size(), std::size_t{64} << 20);
+    EXPECT_EQ(texts[0].substr(0, 6), "inicio");
 }
 
 TEST_F(MemoBounds, TextOfTheMemoFilesLastBlockWithoutEndByte) {
