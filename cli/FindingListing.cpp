@@ -100,6 +100,21 @@ std::string message(const Finding& f, int kind) {
     return m;
 }
 
+// The columns every row of the JSON Lines listing opens with.
+void beginJsonRow(JsonWriter& w, int role, const std::string& table, std::int64_t record,
+                  const std::string& field, int position, Rule rule) {
+    w.beginObject();
+    w.key("arquivo").string(roleName(role));
+    w.key("tabela").string(table);
+    w.key("registro");
+    record > 0 ? w.number(record) : w.null();
+    w.key("campo");
+    field.empty() ? w.null() : w.string(field);
+    w.key("posicao");
+    position > 0 ? w.number(position) : w.null();
+    w.key("regra").string(ruleCode(rule));
+}
+
 } // namespace
 
 ListingFormat listingFormatFor(std::string_view path) {
@@ -171,16 +186,7 @@ void FindingListing::writeRow(const Finding& f) {
                             value, qualifier, text, ""});
     } else {
         JsonWriter w;
-        w.beginObject();
-        w.key("arquivo").string(roleName(f.role));
-        w.key("tabela").string(table);
-        w.key("registro");
-        f.recordNumber > 0 ? w.number(f.recordNumber) : w.null();
-        w.key("campo");
-        field.empty() ? w.null() : w.string(field);
-        w.key("posicao");
-        f.fieldPosition > 0 ? w.number(f.fieldPosition) : w.null();
-        w.key("regra").string(ruleCode(f.rule));
+        beginJsonRow(w, f.role, table, f.recordNumber, field, f.fieldPosition, f.rule);
         // A finding about the file as a whole has no record and so no value.
         w.key("valor");
         f.recordNumber > 0 ? w.string(value) : w.null();
@@ -210,15 +216,7 @@ void FindingListing::writeLeftOut(const Key& key, const Tally& t) {
                             ruleCode(rule), "", "", text, std::to_string(t.leftOut)});
     } else {
         JsonWriter w;
-        w.beginObject();
-        w.key("arquivo").string(roleName(t.role));
-        w.key("tabela").string(table);
-        w.key("registro").null();
-        w.key("campo");
-        field.empty() ? w.null() : w.string(field);
-        w.key("posicao");
-        position > 0 ? w.number(position) : w.null();
-        w.key("regra").string(ruleCode(rule));
+        beginJsonRow(w, t.role, table, 0, field, position, rule);
         w.key("omitidas").number(t.leftOut);
         w.key("mensagem").string(text);
         w.endObject();

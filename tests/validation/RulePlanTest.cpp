@@ -63,6 +63,19 @@ std::pair<std::string, std::string> bothPaths(const std::function<Result()>& go)
     return {planned.text, reference.text};
 }
 
+// One run, described with whatever it wrote, showed or threw.
+Result runAndDescribe(const validation::RunInput& in, const validation::RunEnvironment& env) {
+    RecordingHost host;
+    RunOutcome out;
+    std::string thrown;
+    try {
+        validation::executaCritica(in, env, host, &out);
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    }
+    return describe(out, host, thrown);
+}
+
 // ---- generated submissions with the shipped catalogue ---------------------
 
 void writeCatalogueFromSources(const TempDir& dir) {
@@ -84,15 +97,7 @@ Result runGenerated(const std::string& catalogue, const std::string& data, int t
     env.catalogFolder = catalogue;
     env.formats = &fs;
     env.clock = &clock;
-    RecordingHost host;
-    RunOutcome out;
-    std::string thrown;
-    try {
-        validation::executaCritica(in, env, host, &out);
-    } catch (const std::exception& e) {
-        thrown = e.what();
-    }
-    return describe(out, host, thrown);
+    return runAndDescribe(in, env);
 }
 
 TEST(RulePlan, GeneratedSubmissionsOfEveryKindWithManyFaults) {
@@ -155,17 +160,7 @@ std::pair<std::string, std::string> runCorner(const Corner& c) {
     env.catalogFolder = fx.dir.folder();
     env.formats = &fx.formats;
     env.clock = &fx.clock;
-    return bothPaths([&] {
-        RecordingHost host;
-        RunOutcome out;
-        std::string thrown;
-        try {
-            validation::executaCritica(in, env, host, &out);
-        } catch (const std::exception& e) {
-            thrown = e.what();
-        }
-        return describe(out, host, thrown);
-    });
+    return bothPaths([&] { return runAndDescribe(in, env); });
 }
 
 RuleRow& on(RunFixture& fx, const char* campo, std::initializer_list<std::pair<const char*, const char*>> set) {
