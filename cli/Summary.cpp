@@ -161,7 +161,7 @@ std::string summaryJson(const RunOutcome& o, const std::vector<std::string>& lin
     w.key("concluida").boolean(o.completed);
     w.key("erro");
     o.error ? w.string(cp1252ToUtf8(*o.error)) : w.null();
-    w.key("motivo");
+    w.key("motivoErro");
     o.errorReason.empty() ? w.null() : w.string(cp1252ToUtf8(o.errorReason));
     w.key("statusSaida").number(exitStatus);
     w.endObject();

@@ -79,6 +79,8 @@ struct FaultCase {
     enum Where { Header, FirstRecord, MidFile } where;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadFaultRun : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(ReadFaultRun, EndsTheRunWithTheReadErrorNamingTheFileAndTheReason) {
@@ -105,7 +107,7 @@ TEST_P(ReadFaultRun, EndsTheRunWithTheReadErrorNamingTheFileAndTheReason) {
     const auto json = ledra::test::JsonParser::parse(r.json);
     EXPECT_FALSE(json["concluida"].boolean);
     EXPECT_EQ(json["erro"].text, "DbfTable.Read: Read error \"" + path + "\"");
-    EXPECT_EQ(json["motivo"].text, std::strerror(EIO));
+    EXPECT_EQ(json["motivoErro"].text, std::strerror(EIO));
     EXPECT_EQ(json["statusSaida"].integer(), 3);
 }
 
