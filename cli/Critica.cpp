@@ -5,8 +5,9 @@
 #include "dbf/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
-#include "platform/FileIdentity.h"
+#include "platform/ExclusiveFile.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/FileIdentity.h"
 #include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "validation/Catalogue.h"
@@ -83,20 +84,21 @@ std::optional<std::string> clashingOutput(const Options& o, const std::string& c
     return std::nullopt;
 }
 
-// A failure of the command itself, after the system's reason when there is one.
+// A file that could not be written: its text and the system's reason, both
+// in Windows-1252, for writeError.
 struct Failure {
-    std::string reason;  // UTF-8; may be empty
-    std::string text;    // UTF-8
+    std::string text;
+    std::string reason;
 };
 
-void print(std::ostream& err, const Failure& f) {
-    if (!f.reason.empty()) err << "qvd-critica: motivo: " << f.reason << '\n';
-    err << f.text << '\n';
-}
-
-Failure failureOf(const std::exception& e) { return {{}, cp1252ToUtf8(e.what())}; }
+Failure failureOf(const std::exception& e) { return {e.what(), reasonOf(e)}; }
 
 } // namespace
+
+void writeError(std::ostream& err, std::string_view textCp1252, std::string_view reasonCp1252) {
+    if (!reasonCp1252.empty()) err << "qvd-critica: motivo: " << cp1252ToUtf8(reasonCp1252) << '\n';
+    err << cp1252ToUtf8(textCp1252) << '\n';
+}
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     Options options;
@@ -148,7 +150,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         try {
             validation::executaCritica(input, env, host, &outcome);
         } catch (const std::exception& e) {
-            err << cp1252ToUtf8(e.what()) << '\n';
+            writeError(err, e.what(), reasonOf(e));
         }
         return kExitUsage;
     }
@@ -171,17 +173,22 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
             env.observer = listing.get();
         }
     } catch (const std::exception& e) {
-        print(err, failureOf(e));
+        writeError(err, e.what(), reasonOf(e));
         return kExitError;
     }
 
     std::optional<std::string> runError;
+    std::string runErrorReason;
     try {
         validation::executaCritica(input, env, host, &outcome);
     } catch (const std::exception& e) {
         runError = e.what();
+        runErrorReason = reasonOf(e);
     }
-    if (runError && !outcome.error) outcome.error = runError;
+    if (runError && !outcome.error) {
+        outcome.error = runError;
+        outcome.errorReason = runErrorReason;
+    }
 
     // Failures to write the requested files are reported, and make the exit
     // status say so, but never hide the run's own error line, which comes last.
@@ -208,10 +215,10 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     // A report that never reached its reader (a full disk, a closed pipe)
     // must not pass for a clean run; the files asked for are still written.
     if (!out) {
-        outputErrors.push_back({outWasGood && outErrno ? platform::systemReason(static_cast<unsigned long>(outErrno)) : "",
-                                options.detailsToStdout()
-                                    ? "qvd-critica: não foi possível gravar a listagem na saída padrão"
-                                    : "qvd-critica: não foi possível gravar o relatório na saída padrão"});
+        outputErrors.push_back({utf8ToCp1252(options.detailsToStdout()
+                                                 ? "qvd-critica: não foi possível gravar a listagem na saída padrão"
+                                                 : "qvd-critica: não foi possível gravar o relatório na saída padrão"),
+                                outWasGood && outErrno ? platform::systemErrorText(outErrno) : std::string()});
     }
 
     if (options.reportFile) {
@@ -230,8 +237,8 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
             status = kExitError;
         }
     }
-    for (const auto& e : outputErrors) print(err, e);
-    if (outcome.error) err << cp1252ToUtf8(*outcome.error) << '\n';
+    for (const auto& e : outputErrors) writeError(err, e.text, e.reason);
+    if (outcome.error) writeError(err, *outcome.error, outcome.errorReason);
     err.flush();
     return status;
 }

@@ -733,8 +733,9 @@ TEST(CliRun, AFullDiskLeavesEachPreviousOutputFileUntouched) {
             ledra::platform::testing::clearOutputWriteFaults();
             EXPECT_EQ(status, 3);
             const auto errLines = Result::split(err.str());
-            ASSERT_FALSE(errLines.empty());
-            EXPECT_EQ(errLines.back().rfind("Cannot write file \"" + target + "\". No space left on device", 0), 0u) << err.str();
+            ASSERT_GE(errLines.size(), 2u);
+            EXPECT_EQ(errLines.back(), "Cannot write file \"" + target + "\". No space left on device") << err.str();
+            EXPECT_EQ(errLines[errLines.size() - 2], "qvd-critica: motivo: No space left on device");
             EXPECT_EQ(readFile(target), "previous");
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fx.dir.path()), {}), before) << "a temporary left behind";
             for (const auto& p : {report, listing, summary}) {
