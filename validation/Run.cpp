@@ -226,7 +226,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     FileOutcome* current = nullptr;
 
     try {
-        companies.SetFileName(env.catalogFolder + "DadosOrn.DBF");
+        companies.SetFileName(env.catalogFolder + kCompanyListFile);
         companies.Open();
         ctx.anoAnalise = companies.Eof() ? std::string()
                                          : std::string(trimView(companies.FieldByName("INIVIG").AsStringView()));
