@@ -5,6 +5,7 @@
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
 #include "validation/RecordChecks.h"
+#include "validation/RecordWalk.h"
 #include "validation/RulePlan.h"
 #include "validation/ReportBlock.h"
 #include "validation/RunContext.h"
@@ -133,43 +134,11 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
         // checks report one by one; without one the file's rules run as a
         // plan over the record bytes.
         const bool planned = !ctx.observer && !genericFieldChecksForced();
-        RulePlan plan;
-        if (planned) plan.build(ctx);
-        if (planned) {
-            // The plan takes the records where the reader read them, a
-            // buffer at a time; it moves the cursor onto a record only for
-            // a check that reads the field objects.
-            const std::size_t length = static_cast<std::size_t>(dados.RecordLength());
-            const bool skipDeleted = dados.SkipDeleted();
-            bool stopped = false;
-            for (; !dados.Eof() && !stopped; dados.NextBuffer()) {
-                const dbf::DbfTable::Buffered buffered = dados.BufferedRecords();
-                const char* rec = buffered.data;
-                for (int k = 0; k < buffered.count; ++k, rec += length) {
-                    if (skipDeleted && rec[0] == '*') continue;
-                    ++ctx.qtdRegistros;
-                    const std::string_view record(rec, length);
-                    if (!plan.company(ctx, record)) {
-                        dados.StandOn(rec);
-                        ctx.arquivoValido = false;
-                        stopped = true;
-                        break;
-                    }
-                    plan.run(ctx, record);
-                    plan.crossChecks(ctx, record);
-                }
-            }
-        }
-        for (; !planned && !dados.Eof(); dados.Next()) {
-            ++ctx.qtdRegistros;
-            if (!verificaEmpresa(ctx)) {
-                ctx.arquivoValido = false;
-                break;
-            }
-            for (int i = 0; i < fieldCount; ++i)
-                criticaCampo(ctx, i, ctx.catalogue.findStructure(ctx.ordemTabela, i + 1));
-            criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
-        }
+        // A listing takes the findings in the order they are met, so a run
+        // with an observer walks on one thread.
+        int threads = ctx.threads > 0 ? ctx.threads : defaultThreadCount(dados.RecordCount(), dados.RecordLength());
+        if (ctx.observer) threads = 1;
+        walkRecords(ctx, planned, threads);
 
         if (ctx.ordemTabela == 1) ctx.qtdAtivos = ctx.qtdRegistros;
         else ctx.qtdSaidas = ctx.qtdRegistros;
@@ -212,6 +181,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     ctx.outcome = outcome;
     ctx.kind = input.kind;
     ctx.currentYear = clock.now().date.year;
+    ctx.threads = env.threads;
     if (outcome) {
         outcome->started = true;
         outcome->kind = input.kind;

@@ -32,6 +32,10 @@ struct RunEnvironment {
     const FormatSettings* formats = nullptr;
     const platform::Clock* clock = nullptr;
     FindingObserver* observer = nullptr;  // optional
+    // Threads that check a file's records: 0 for the default, which the
+    // file's size decides (1 for small files; see defaultThreadCount). The
+    // report, the outcome and every message are the same for any number.
+    int threads = 0;
 };
 
 // Figures of one field's structure row after the run.

@@ -42,6 +42,7 @@ struct RunContext {
     RunOutcome* outcome = nullptr;
     int kind = -1;
     int currentYear = 0;
+    int threads = 0;  // for the record loop; 0: as the file's size suggests
 
     Catalogue catalogue;
 
