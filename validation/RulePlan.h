@@ -1,7 +1,9 @@
 #pragma once
 // The field rules of one input file, worked out once after its structure
-// check and then run over each record's bytes. The checks judge exactly as
-// criticaCampo does; the plan only saves the per-field lookups and calls.
+// check and then run over each record's bytes. The checks judge through the
+// same rule pieces as criticaCampo and criticaRegistro (FieldChecks.h,
+// RecordChecks.h, Validators.h); the plan only saves the per-field lookups
+// and calls.
 // Fields the plan does not read itself (VisualFoxPro tables, memo, floats
 // and dates under any rule but the null check, fields past the record's end,
 // a depende or PRODUTO that is not a plain text or is missing, a length rule
