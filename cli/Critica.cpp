@@ -6,14 +6,11 @@
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "validation/ReportFile.h"
 #include "validation/Run.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace ledra::cli {
@@ -52,25 +49,12 @@ std::string withTrailingSeparator(std::string folder) {
     return folder;
 }
 
-// The text of a file that cannot be created, in the export's wording (UTF-8).
-std::string cannotCreate(const std::string& pathUtf8, int err) {
-    return "Cannot create file \"" + pathUtf8 + "\". " + std::strerror(err);
-}
-
-std::unique_ptr<std::ofstream> openOutput(const std::string& pathUtf8) {
-    const std::filesystem::path p(std::u8string(pathUtf8.begin(), pathUtf8.end()));
-    errno = 0;
-    auto f = std::make_unique<std::ofstream>(p, std::ios::binary | std::ios::trunc);
-    if (!*f) throw Error(utf8ToCp1252(cannotCreate(pathUtf8, errno ? errno : EIO)));
-    return f;
-}
-
-void closeOutput(std::ofstream& f, const std::string& pathUtf8) {
-    f.close();
-    if (!f) throw Error(utf8ToCp1252("Cannot write file \"" + pathUtf8 + "\"."));
-}
-
 } // namespace
+
+void writeError(std::ostream& err, std::string_view textCp1252, std::string_view reasonCp1252) {
+    if (!reasonCp1252.empty()) err << "qvd-critica: motivo: " << cp1252ToUtf8(reasonCp1252) << '\n';
+    err << cp1252ToUtf8(textCp1252) << '\n';
+}
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     Options options;
@@ -110,34 +94,40 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         try {
             validation::executaCritica(input, env, host, &outcome);
         } catch (const std::exception& e) {
-            err << cp1252ToUtf8(e.what()) << '\n';
+            writeError(err, e.what(), reasonOf(e));
         }
         return kExitUsage;
     }
 
-    // Output files the run streams into are opened first, so a bad name
-    // fails before the run has done any work.
-    std::unique_ptr<std::ofstream> detailsFile;
+    // Output files the run streams into are started first, so a bad name
+    // fails before the run has done any work. The listing goes to a
+    // temporary file that replaces the target only once it is complete.
+    std::unique_ptr<platform::OutputFile> detailsFile;
     std::unique_ptr<FindingListing> listing;
     try {
         if (options.detailsFile) {
-            detailsFile = openOutput(*options.detailsFile);
-            listing = std::make_unique<FindingListing>(*detailsFile, listingFormatFor(*options.detailsFile),
+            detailsFile = std::make_unique<platform::OutputFile>(*options.detailsFile);
+            listing = std::make_unique<FindingListing>(detailsFile->stream(), listingFormatFor(*options.detailsFile),
                                                        options.detailsLimit, options.kind);
             env.observer = listing.get();
         }
     } catch (const std::exception& e) {
-        err << cp1252ToUtf8(e.what()) << '\n';
+        writeError(err, e.what(), reasonOf(e));
         return kExitError;
     }
 
     std::optional<std::string> runError;
+    std::string runErrorReason;
     try {
         validation::executaCritica(input, env, host, &outcome);
     } catch (const std::exception& e) {
         runError = e.what();
+        runErrorReason = reasonOf(e);
     }
-    if (runError && !outcome.error) outcome.error = runError;
+    if (runError && !outcome.error) {
+        outcome.error = runError;
+        outcome.errorReason = runErrorReason;
+    }
 
     for (const auto& line : host.lines) out << cp1252ToUtf8(line) << '\n';
     out.flush();
@@ -160,10 +150,12 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
             outputErrors.push_back(cp1252ToUtf8(e.what()));
         }
     }
+    // A run that an error ended still gets its listing: its last row is that
+    // error, so the file is complete for what the run saw.
     if (listing) {
         try {
             listing->finish(outcome.error);
-            closeOutput(*detailsFile, *options.detailsFile);
+            detailsFile->commit();
         } catch (const std::exception& e) {
             outputErrors.push_back(cp1252ToUtf8(e.what()));
         }
@@ -171,16 +163,14 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     if (!outputErrors.empty()) status = kExitError;
     if (options.jsonFile) {
         try {
-            auto f = openOutput(*options.jsonFile);
-            *f << summaryJson(outcome, host.lines, formats, status);
-            closeOutput(*f, *options.jsonFile);
+            platform::writeWholeFile(*options.jsonFile, summaryJson(outcome, host.lines, formats, status));
         } catch (const std::exception& e) {
             outputErrors.push_back(cp1252ToUtf8(e.what()));
             status = kExitError;
         }
     }
     for (const auto& e : outputErrors) err << e << '\n';
-    if (outcome.error) err << cp1252ToUtf8(*outcome.error) << '\n';
+    if (outcome.error) writeError(err, *outcome.error, outcome.errorReason);
     err.flush();
     return status;
 }
