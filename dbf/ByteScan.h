@@ -43,6 +43,7 @@ inline std::uint64_t wordMask(std::uint32_t width) {
     if (n >= 8) {
         for (; i + 8 <= n; i += 8)
             if (hasZeroByte(load64(p + i))) break;
+        if (i == n) return {p, n};
         // The last, overlapping word settles the tail without a byte loop.
         if (i + 8 > n && !hasZeroByte(load64(p + n - 8))) return {p, n};
     }

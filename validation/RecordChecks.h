@@ -25,7 +25,13 @@ inline const char* campoInicio(int kind) { return kind == 3 ? "DAT_INICIO" : "DA
 // A date later than another: byte-wise, unsigned, a prefix being the
 // smaller, so year-first dates compare chronologically and an empty or blank
 // date is earlier than any filled one.
-inline bool dataMaior(std::string_view a, std::string_view b) { return a.compare(b) > 0; }
+// Dates are a few bytes: compared here rather than through a library call.
+inline bool dataMaior(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) > static_cast<unsigned char>(b[i]);
+    return a.size() > b.size();
+}
 
 // The text of a notice date's month (characters 5 and 6) and of an exit's
 // reason (the whole trimmed text for income, else the first character).

@@ -184,8 +184,9 @@ void RulePlan::build(RunContext& ctx) {
     }
 }
 
-std::string_view RulePlan::TextAt::in(const char* rec) const {
-    return upToZero(rec + offset, width);
+bool RulePlan::companySlow(RunContext& ctx, std::string_view record) const {
+    if (codEmp_.offset >= 0 && codEmp_.in(record.data()) == ctx.codEmpresa) return true;
+    return verificaEmpresa(ctx);
 }
 
 bool RulePlan::company(RunContext& ctx, std::string_view record) {
@@ -193,8 +194,7 @@ bool RulePlan::company(RunContext& ctx, std::string_view record) {
         if ((load64(record.data() + codEmp_.offset) & companyMask_) == companyWord_) return true;
         return verificaEmpresa(ctx);
     }
-    if (codEmp_.offset >= 0 && codEmp_.in(record.data()) == ctx.codEmpresa) return true;
-    return verificaEmpresa(ctx);
+    return companySlow(ctx, record);
 }
 
 void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
@@ -214,14 +214,13 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     // left to criticaRegistro before anything is counted.
     const std::string_view aviso = aviso_.in(rec);
     const std::string_view monthText = mesAviso(aviso);
-    const std::string_view reasonText = motivoSaida(motivo_.in(rec), ctx.kind);
-    if (monthText.size() != 2 || !isDigit(monthText[0]) || !isDigit(monthText[1])
-        || reasonText.size() != 1 || !isDigit(reasonText[0])) {
+    if (monthText.size() != 2 || !isDigit(monthText[0]) || !isDigit(monthText[1])) {
         criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
         return;
     }
+    const std::string_view reasonText = motivoSaida(motivo_.in(rec), ctx.kind);
     const int month = (monthText[0] - '0') * 10 + (monthText[1] - '0');
-    const int reason = reasonText[0] - '0';
+    const int reason = reasonText.size() == 1 && isDigit(reasonText[0]) ? reasonText[0] - '0' : -1;
     if (!naTabelaMensal(month, reason)) {
         criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
         return;

@@ -8,6 +8,7 @@
 // and dates under any rule but the null check, fields past the record's end,
 // a depende or PRODUTO that is not a plain text or is missing, a length rule
 // without a length) are handed to criticaCampo, in their place in field order.
+#include "dbf/ByteScan.h"
 #include "validation/RunContext.h"
 
 #include <cstdint>
@@ -73,6 +74,8 @@ private:
     static constexpr std::size_t kMemoSlots = std::size_t{1} << kMemoBits;
     static constexpr std::uint32_t kMemoTrial = 2048;
 
+    // The company check when one masked load cannot settle it.
+    [[gnu::noinline]] bool companySlow(RunContext& ctx, std::string_view record) const;
     void runText(RunContext& ctx, const Step& s, const char* rec);
     void runInteger(RunContext& ctx, const Step& s, const char* rec);
 
@@ -80,7 +83,7 @@ private:
     struct TextAt {
         std::int32_t offset = -1;
         std::uint32_t width = 0;
-        std::string_view in(const char* rec) const;
+        std::string_view in(const char* rec) const { return dbf::upToZero(rec + offset, width); }
     };
     TextAt codEmp_, nasc_, start_, evento_, aviso_, motivo_, sexo_;
     bool planCrossChecks_ = false;
