@@ -186,12 +186,14 @@ void RulePlan::build(RunContext& ctx) {
 
 bool RulePlan::companySlow(RunContext& ctx, std::string_view record) const {
     if (codEmp_.offset >= 0 && codEmp_.in(record.data()) == ctx.codEmpresa) return true;
+    ctx.dados->StandOn(record.data());
     return verificaEmpresa(ctx);
 }
 
 bool RulePlan::company(RunContext& ctx, std::string_view record) {
     if (companyLoad8_) {
         if ((load64(record.data() + codEmp_.offset) & companyMask_) == companyWord_) return true;
+        ctx.dados->StandOn(record.data());
         return verificaEmpresa(ctx);
     }
     return companySlow(ctx, record);
@@ -199,6 +201,7 @@ bool RulePlan::company(RunContext& ctx, std::string_view record) {
 
 void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     if (!planCrossChecks_) {
+        ctx.dados->StandOn(record.data());
         criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
         return;
     }
@@ -215,6 +218,7 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     const std::string_view aviso = aviso_.in(rec);
     const std::string_view monthText = mesAviso(aviso);
     if (monthText.size() != 2 || !isDigit(monthText[0]) || !isDigit(monthText[1])) {
+        ctx.dados->StandOn(rec);
         criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
         return;
     }
@@ -222,6 +226,7 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     const int month = (monthText[0] - '0') * 10 + (monthText[1] - '0');
     const int reason = reasonText.size() == 1 && isDigit(reasonText[0]) ? reasonText[0] - '0' : -1;
     if (!naTabelaMensal(month, reason)) {
+        ctx.dados->StandOn(rec);
         criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
         return;
     }
@@ -319,7 +324,10 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
         case Kind::BlankOnly:
             if (dbf::allBytes(rec + s.offset, s.width, ' ')) ++s.row->erroNulo;
             break;
-        case Kind::Generic: criticaCampo(ctx, s.index, s.row); break;
+        case Kind::Generic:
+            ctx.dados->StandOn(rec);
+            criticaCampo(ctx, s.index, s.row);
+            break;
         }
     }
 }
