@@ -1,6 +1,6 @@
 #include "app/Inicio.h"
 
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "platform/Encoding.h"
 #include "platform/Regional.h"
 #include "platform/ShellOpener.h"

@@ -3,7 +3,7 @@
 // the commands that act on them. A validation run works on its own thread;
 // everything it writes reaches the window through queued calls, in the order
 // the run wrote it, and its message boxes hold the run until they close.
-#include "dbf/FormatSettings.h"
+#include "base/FormatSettings.h"
 #include "platform/Clock.h"
 
 #include <QLineEdit>
