@@ -3,6 +3,7 @@
 #include "dbf/Error.h"
 #include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/FileIdentity.h"
 #include "platform/Regional.h"
 #include "platform/ShellOpener.h"
 #include "validation/ReportFile.h"
@@ -10,7 +11,6 @@
 #include "validation/RunHost.h"
 
 #include <exception>
-#include <filesystem>
 #include <new>
 
 namespace ledra::app::model {
@@ -29,16 +29,9 @@ std::string comSeparadorFinal(std::string pasta) {
     return pasta;
 }
 
-std::filesystem::path caminhoNativo(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 // Whether two paths name one file (not the same spelling: the same file).
 bool mesmoArquivo(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    std::error_code ec;
-    const bool igual = std::filesystem::equivalent(caminhoNativo(a), caminhoNativo(b), ec);
-    return !ec && igual;
+    return !a.empty() && !b.empty() && platform::sameFile(a, b);
 }
 
 } // namespace

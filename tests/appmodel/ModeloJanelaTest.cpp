@@ -5,6 +5,7 @@
 #include "dbf/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
+#include "platform/OutputFile.h"
 #include "tests/appmodel/Submissao.h"
 #include "tests/support/TestSupport.h"
 #include "validation/Run.h"
@@ -391,6 +392,26 @@ TEST_F(ModeloJanelaTest, ExportBeforeAnyRunWritesAnEmptyFileAndAFileThatCannotBe
     ASSERT_EQ(visao.erros.size(), 1u);
     EXPECT_NE(visao.erros[0].find("r.txt"), std::string::npos);
     EXPECT_EQ(visao.abertos.size(), 1u) << "nothing is opened after a failed export";
+}
+
+// A full disk part way through the export: the previous file stays as it
+// was, the error box names the file and the reason, nothing is opened.
+TEST_F(ModeloJanelaTest, ExportOnAFullDiskLeavesThePreviousFile) {
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    critica(*m);
+    TempDir saida;
+    const std::string destino = saida.file("r.txt");
+    { std::ofstream(destino, std::ios::binary) << "anterior"; }
+    platform::testing::failOutputWritesAfter(destino, 100);
+    visao.respostasSaida.push_back({Exportacao::Relatorio, destino});
+    m->exporta();
+    platform::testing::clearOutputWriteFaults();
+    EXPECT_EQ(readFile(destino), "anterior");
+    ASSERT_EQ(visao.erros.size(), 1u);
+    EXPECT_EQ(visao.erros[0].rfind("Cannot write file \"" + destino + "\". ", 0), 0u) << visao.erros[0];
+    EXPECT_TRUE(visao.abertos.empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saida.path()), {}), 1);
 }
 
 TEST_F(ModeloJanelaTest, ExportRefusesToWriteOverAnInputOrACatalogueFile) {
