@@ -80,6 +80,7 @@ struct RunOutcome {
     bool completed = false;    // reached the end line
     bool stopped = false;      // ended by RunStopped
     std::optional<std::string> error;  // the text of the error that ended the run
+    std::string errorReason;           // the system's reason for it; empty when none
     int kind = -1;
     std::string anoAnalise;
     std::string codEmpresa, nomeEmpresa;

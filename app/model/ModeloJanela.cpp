@@ -188,6 +188,7 @@ void ModeloJanela::critica() {
             erro = "Out of memory";
         } catch (const std::exception& e) {
             erro = e.what();
+            detalhes = reasonOf(e);
         } catch (...) {
             erro = "Unknown error";
         }
@@ -268,7 +269,7 @@ void ModeloJanela::exporta() {
     try {
         validation::writeReportFile(*arquivo, linhas_);
     } catch (const std::exception& e) {
-        visao_.mostraErro(cp1252ToUtf8(e.what()), std::string());
+        visao_.mostraErro(cp1252ToUtf8(e.what()), cp1252ToUtf8(reasonOf(e)));
         return;
     }
     abreComShell(*arquivo);

@@ -290,6 +290,10 @@ TEST_F(ModeloJanelaTest, AnErrorEndsTheRunInTheErrorBoxAndTheNextRunStartsAfresh
     const Direto d = direto(0, faltando, sub.saidas);
     ASSERT_TRUE(d.erro.has_value());
     EXPECT_EQ(visao.erros, (std::vector<std::string>{utf8(*d.erro)}));
+    // The system's reason goes with it, as the box's detailed text.
+    ASSERT_EQ(visao.detalhes.size(), 1u);
+    EXPECT_FALSE(visao.detalhes[0].empty());
+    EXPECT_EQ(visao.erros[0].find(visao.detalhes[0]), std::string::npos) << "the text stays as worded";
     EXPECT_TRUE(visao.mensagens.empty());
     // The report keeps what was written before the error.
     EXPECT_EQ(m->linhas(), d.host.lines);
