@@ -414,6 +414,10 @@ TEST_F(ModeloJanelaTest, ExportOnAFullDiskLeavesThePreviousFile) {
     EXPECT_EQ(readFile(destino), "anterior");
     ASSERT_EQ(visao.erros.size(), 1u);
     EXPECT_EQ(visao.erros[0].rfind("Cannot write file \"" + destino + "\". ", 0), 0u) << visao.erros[0];
+    // The reason, which ends the text, is also the box's detailed text.
+    ASSERT_EQ(visao.detalhes.size(), 1u);
+    ASSERT_FALSE(visao.detalhes[0].empty());
+    EXPECT_EQ(visao.erros[0].substr(visao.erros[0].size() - visao.detalhes[0].size()), visao.detalhes[0]);
     EXPECT_TRUE(visao.abertos.empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saida.path()), {}), 1);
 }
