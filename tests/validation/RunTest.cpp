@@ -477,6 +477,29 @@ TEST(Run, AStopRequestEndsTheRunAtTheNextBlockOfRecords) {
     ASSERT_FALSE(fx.host.lines.empty());
     EXPECT_NE(fx.host.lines.back().rfind("Fim do processamento", 0), 0u);
 
+    // Without an observer the records go through the rule plan, a buffer at
+    // a time: asked as the active file's walk starts, the run stops at once.
+    struct StopAtWalk : RecordingHost {
+        std::atomic<bool> stop{false};
+        void setProgress(int position) override {
+            RecordingHost::setProgress(position);
+            if (position == 25) stop = true;
+        }
+    };
+    RunFixture planned;
+    survivalCatalogue(planned);
+    planned.writeCatalogue();
+    StopAtWalk host;
+    validation::RunEnvironment env;
+    env.catalogFolder = planned.dir.folder();
+    env.formats = &planned.formats;
+    env.clock = &planned.clock;
+    env.stop = &host.stop;
+    validation::RunOutcome outcome;
+    EXPECT_THROW(validation::executaCritica({0, at, at}, env, host, &outcome), validation::RunStopped);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(host.progress, (std::vector<int>{25}));
+
     // Asked before the first file: nothing of the files is read.
     RunFixture early;
     survivalCatalogue(early);
