@@ -53,6 +53,7 @@ struct FieldOutcome {
     int position = 0;
     std::int32_t erroNulo = 0;
     std::int32_t erroDom = 0;
+    bool operator==(const FieldOutcome&) const = default;
 };
 
 struct FileOutcome {
@@ -67,11 +68,13 @@ struct FileOutcome {
     std::vector<FieldOutcome> fields;
     std::int32_t prodSemDataNasc = 0;
     std::int32_t nascMaior = 0;   // qtdNascMaiorInicio or qtdNascMaiorEvento
+    bool operator==(const FileOutcome&) const = default;
 };
 
 struct MonthlyCell {
     std::int32_t qtdM = 0;
     std::int32_t qtdF = 0;
+    bool operator==(const MonthlyCell&) const = default;
 };
 
 // What a run leaves behind, for front ends that report more than the text.
@@ -90,6 +93,7 @@ struct RunOutcome {
     // Completed with both files valid and holding records, every counter 0
     // and no message box.
     bool clean() const;
+    bool operator==(const RunOutcome&) const = default;
 };
 
 // Runs the validation. Errors that end the run propagate as ledra::Error
