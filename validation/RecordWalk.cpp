@@ -34,6 +34,8 @@ private:
     std::atomic<int> lowest_{INT_MAX};
 };
 
+constexpr std::uint32_t kCheckEvery = 4096;  // records; a power of two
+
 // One thread's walk. Returns false when the one-company check stopped it.
 bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range) {
     dbf::DbfTable& dados = *ctx.dados;
@@ -46,6 +48,8 @@ bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range
         const std::size_t length = static_cast<std::size_t>(dados.RecordLength());
         const bool skipDeleted = dados.SkipDeleted();
         for (; !dados.Eof(); dados.NextBuffer()) {
+            // A stop request is looked at once per buffer of records.
+            ctx.checkStop();
             if (stop && stop->before(range)) return true;
             const dbf::DbfTable::Buffered buffered = dados.BufferedRecords();
             const char* rec = buffered.data;
@@ -65,7 +69,13 @@ bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range
     }
     const int fieldCount = dados.FieldCount();
     for (std::uint32_t n = 0; !dados.Eof(); dados.Next(), ++n) {
-        if (stop && (n & 4095) == 0 && stop->before(range)) return true;
+        // A stop request is looked at once per block of records: one relaxed
+        // load every few thousand records costs nothing measurable and still
+        // ends a run within a millisecond or so.
+        if ((n & (kCheckEvery - 1)) == 0) {
+            ctx.checkStop();
+            if (stop && stop->before(range)) return true;
+        }
         ++ctx.qtdRegistros;
         if (!verificaEmpresa(ctx)) return false;
         for (int i = 0; i < fieldCount; ++i)
@@ -139,6 +149,7 @@ struct Range {
 // The state a range starts from: the run's, with every count at 0.
 std::unique_ptr<RunContext> rangeContext(const RunContext& main, RunHost& host) {
     auto c = std::make_unique<RunContext>(host, main.formats);
+    c->stop = main.stop;
     c->kind = main.kind;
     c->currentYear = main.currentYear;
     c->catalogue = main.catalogue;

@@ -1,7 +1,7 @@
 #include "validation/Run.h"
 
 #include "dbf/DbfTable.h"
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
 #include "validation/RecordChecks.h"
@@ -179,6 +179,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     RunContext ctx(host, fs);
     ctx.observer = env.observer;
     ctx.outcome = outcome;
+    ctx.stop = env.stop;
     ctx.kind = input.kind;
     ctx.currentYear = clock.now().date.year;
     ctx.threads = env.threads;
@@ -211,6 +212,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         for (const TableEntry& entry : ctx.catalogue.tables()) {
             const std::string& path = entry.ordem == 1 ? input.activePath : input.exitsPath;
             current = outcome ? (entry.ordem == 1 ? &outcome->active : &outcome->exits) : nullptr;
+            ctx.checkStop();
             runFile(ctx, entry, path, dados, companies, current);
             if (outcome) {
                 outcome->codEmpresa = ctx.codEmpresa;
@@ -218,10 +220,16 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             }
             current = nullptr;
         }
+        ctx.checkStop();
         host.setProgress(75);
         escreveFechamento(ctx, clock, companies);
         host.setProgress(0);
         if (outcome) outcome->completed = true;
+    } catch (const RunStopped&) {
+        dados.Close();
+        companies.Close();
+        if (outcome) outcome->stopped = true;
+        throw;
     } catch (const std::exception& e) {
         if (ctx.observer) {
             Finding f;
