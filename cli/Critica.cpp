@@ -141,6 +141,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     env.catalogFolder = utf8ToCp1252(catalogFolder);
     env.formats = &formats;
     env.clock = &clock;
+    env.threads = options.threads;
 
     TerminalHost host(err);
     validation::RunOutcome outcome;
