@@ -199,17 +199,21 @@ void merge(RunContext& main, RunContext& part) {
     }
 }
 
-// Below this many records a file is not worth splitting: a range must pay
-// for its thread, its reads and its copy of the catalogue.
+// Measured (scripts/bench.sh, 80- to 90-byte records): a range of fewer
+// records than this does not pay for its thread, its reads and its copy of
+// the catalogue; past eight threads the walk gains little on the machines
+// the figures came from, and the reads begin to share the memory's pace.
 constexpr std::int64_t kRecordsPerRange = 250000;
+constexpr std::int64_t kMostThreads = 8;
 
 } // namespace
 
 int defaultThreadCount(std::int64_t records, int recordLength) {
-    (void)recordLength;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::int64_t byRecords = std::max<std::int64_t>(1, records / kRecordsPerRange);
-    return static_cast<int>(std::min<std::int64_t>({byRecords, cores, 4}));
+    // Longer records take longer each: count the bytes of an 87-byte record.
+    const std::int64_t units = recordLength > 0 ? records * recordLength / 87 : records;
+    const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::int64_t byRecords = std::max<std::int64_t>(1, units / kRecordsPerRange);
+    return static_cast<int>(std::min({byRecords, cores, kMostThreads}));
 }
 
 void walkRecords(RunContext& ctx, bool planned, int threads) {
