@@ -1,6 +1,6 @@
 // qvd-critica: the validation run from a terminal.
 #include "cli/Critica.h"
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "platform/CommandLine.h"
 
 #include <iostream>
