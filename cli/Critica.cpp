@@ -6,14 +6,11 @@
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "validation/ReportFile.h"
 #include "validation/Run.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace ledra::cli {
@@ -50,24 +47,6 @@ std::string withTrailingSeparator(std::string folder) {
     if (folder.back() != '/') folder += '/';
 #endif
     return folder;
-}
-
-// The text of a file that cannot be created, in the export's wording (UTF-8).
-std::string cannotCreate(const std::string& pathUtf8, int err) {
-    return "Cannot create file \"" + pathUtf8 + "\". " + std::strerror(err);
-}
-
-std::unique_ptr<std::ofstream> openOutput(const std::string& pathUtf8) {
-    const std::filesystem::path p(std::u8string(pathUtf8.begin(), pathUtf8.end()));
-    errno = 0;
-    auto f = std::make_unique<std::ofstream>(p, std::ios::binary | std::ios::trunc);
-    if (!*f) throw Error(utf8ToCp1252(cannotCreate(pathUtf8, errno ? errno : EIO)));
-    return f;
-}
-
-void closeOutput(std::ofstream& f, const std::string& pathUtf8) {
-    f.close();
-    if (!f) throw Error(utf8ToCp1252("Cannot write file \"" + pathUtf8 + "\"."));
 }
 
 } // namespace
@@ -115,14 +94,15 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
 
-    // Output files the run streams into are opened first, so a bad name
-    // fails before the run has done any work.
-    std::unique_ptr<std::ofstream> detailsFile;
+    // Output files the run streams into are started first, so a bad name
+    // fails before the run has done any work. The listing goes to a
+    // temporary file that replaces the target only once it is complete.
+    std::unique_ptr<platform::OutputFile> detailsFile;
     std::unique_ptr<FindingListing> listing;
     try {
         if (options.detailsFile) {
-            detailsFile = openOutput(*options.detailsFile);
-            listing = std::make_unique<FindingListing>(*detailsFile, listingFormatFor(*options.detailsFile),
+            detailsFile = std::make_unique<platform::OutputFile>(*options.detailsFile);
+            listing = std::make_unique<FindingListing>(detailsFile->stream(), listingFormatFor(*options.detailsFile),
                                                        options.detailsLimit, options.kind);
             env.observer = listing.get();
         }
@@ -160,10 +140,12 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
             outputErrors.push_back(cp1252ToUtf8(e.what()));
         }
     }
+    // A run that an error ended still gets its listing: its last row is that
+    // error, so the file is complete for what the run saw.
     if (listing) {
         try {
             listing->finish(outcome.error);
-            closeOutput(*detailsFile, *options.detailsFile);
+            detailsFile->commit();
         } catch (const std::exception& e) {
             outputErrors.push_back(cp1252ToUtf8(e.what()));
         }
@@ -171,9 +153,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     if (!outputErrors.empty()) status = kExitError;
     if (options.jsonFile) {
         try {
-            auto f = openOutput(*options.jsonFile);
-            *f << summaryJson(outcome, host.lines, formats, status);
-            closeOutput(*f, *options.jsonFile);
+            platform::writeWholeFile(*options.jsonFile, summaryJson(outcome, host.lines, formats, status));
         } catch (const std::exception& e) {
             outputErrors.push_back(cp1252ToUtf8(e.what()));
             status = kExitError;

@@ -3,8 +3,15 @@
 # side with the machine's limit (a byte scan of the same files in 1 MiB blocks)
 # and a peer (shapelib reading every field of every record).
 #
-# Usage: scripts/bench.sh [--micro] [--runs N] [--kind KIND] [--sizes "N1 N2 ..."]
-#   --micro   also run the Google Benchmark micro-benchmarks (qvd-micro)
+# Usage: scripts/bench.sh [--kind KIND|all] [--sizes "N1 N2 ..."] [--pairs N]
+#                         [--rounds N] [--peer-runs N] [--cpus LIST] [--callgrind] [--micro]
+#   --kind       sobrevivencia, morte, invalidez, renda, or all (default all)
+#   --pairs      validator/byte-scan pairs per round and configuration (default 15)
+#   --rounds     rounds, each a median of its own pairs (default 3)
+#   --peer-runs  runs of the shapelib peer per configuration (default 3; 0 none)
+#   --cpus       pin every timed program to these CPUs with taskset (e.g. 3)
+#   --callgrind  also count instructions per record with callgrind (100,000 records)
+#   --micro      also run the Google Benchmark micro-benchmarks (qvd-micro)
 # Environment: BUILD_DIR (default build-bench), DATA_DIR (default bench/data).
 #
 # Data are made once per kind and size with qvd-gera and kept under bench/data
@@ -13,84 +20,101 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-runs=5
-kind=sobrevivencia
+pairs=15
+rounds=3
+peer_runs=3
+kinds=all
 sizes="1000000 5000000"
+cpus=
+callgrind=0
 micro=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --micro) micro=1 ;;
-    --runs) runs=$2; shift ;;
-    --kind) kind=$2; shift ;;
+    --callgrind) callgrind=1 ;;
+    --pairs) pairs=$2; shift ;;
+    --rounds) rounds=$2; shift ;;
+    --peer-runs) peer_runs=$2; shift ;;
+    --kind) kinds=$2; shift ;;
     --sizes) sizes=$2; shift ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --cpus) cpus=$2; shift ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
   shift
 done
-case "$runs" in ''|*[!0-9]*|0) echo "bench.sh: --runs wants a positive number" >&2; exit 2 ;; esac
+for v in "$pairs" "$rounds"; do
+  case "$v" in ''|*[!0-9]*|0) echo "bench.sh: --pairs and --rounds want a positive number" >&2; exit 2 ;; esac
+done
+case "$peer_runs" in ''|*[!0-9]*) echo "bench.sh: --peer-runs wants a number" >&2; exit 2 ;; esac
+[ "$kinds" = all ] && kinds="sobrevivencia morte invalidez renda"
 
-scripts/setup.sh base bench
+groups=(base bench)
+[ "$callgrind" -eq 1 ] && groups+=(profile)
+scripts/setup.sh "${groups[@]}"
 build=${BUILD_DIR:-build-bench}
 data=${DATA_DIR:-bench/data}
 case "$data" in /*) ;; *) data=$root/$data ;; esac
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQVD_BUILD_BENCH=ON \
   -DQVD_BUILD_TESTS=OFF -DQVD_BUILD_APP=OFF >/dev/null
-targets=(qvd-critica qvd-gera qvd-bytescan qvd-shp-peer qvd-runmeasure)
+# The catalogue files are what qvd-critica validates against and what the
+# data are stamped with; a fresh build folder has none until they are built.
+targets=(qvd_catalog_files qvd-critica qvd-gera qvd-bytescan qvd-runmeasure)
+peer=0
+if [ "$peer_runs" -gt 0 ]; then targets+=(qvd-shp-peer); peer=1; fi
 [ "$micro" -eq 1 ] && targets+=(qvd-micro)
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
+cmake --build "$build" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target "${targets[@]}" >/dev/null
 bin=$root/$build/bin
+for f in tabelas.dbf anexos.dbf DadosOrn.DBF; do
+  [ -f "$bin/$f" ] || { echo "bench.sh: the build made no $bin/$f" >&2; exit 1; }
+done
+
+pin=()
+[ -n "$cpus" ] && pin=(taskset -c "$cpus")
 
 # Table names of each kind, as the generator writes them.
-case "$kind" in
-  sobrevivencia) at=AT_SOB st=SA_SOB ;;
-  morte)         at=AT_MOR st=SA_MOR ;;
-  invalidez)     at=AT_INV st=SA_INV ;;
-  renda)         at=BE_REN st=SB_REN ;;
-  *) echo "bench.sh: unknown kind '$kind'" >&2; exit 2 ;;
-esac
+tables_of() {
+  case "$1" in
+    sobrevivencia) echo "AT_SOB SA_SOB" ;;
+    morte)         echo "AT_MOR SA_MOR" ;;
+    invalidez)     echo "AT_INV SA_INV" ;;
+    renda)         echo "BE_REN SB_REN" ;;
+    *) echo "bench.sh: unknown kind '$1'" >&2; exit 2 ;;
+  esac
+}
+for k in $kinds; do tables_of "$k" >/dev/null; done
 
 # The data must match the catalogue they are validated against.
 catalog_sum=$(cat "$bin/tabelas.dbf" "$bin/anexos.dbf" "$bin/DadosOrn.DBF" | sha256sum | cut -c1-16)
 
-datadir_for() { echo "$data/$kind-$1"; }
-for n in $sizes; do
-  d=$(datadir_for "$n")
+make_data() {  # kind records -> folder
+  local d=$data/$1-$2
   if [ ! -f "$d/stamp" ] || [ "$(cat "$d/stamp")" != "$catalog_sum" ]; then
-    echo "Making $n records of $kind in $d ..." >&2
+    echo "Making $2 records of $1 in $d ..." >&2
     rm -rf "$d"
     mkdir -p "$d"
-    "$bin/qvd-gera" --tipo "$kind" --registros "$n" --semente 1 --taxa-falhas 0.01 \
+    "$bin/qvd-gera" --tipo "$1" --registros "$2" --semente 1 --taxa-falhas 0.01 \
       --saida "$d" >/dev/null
     echo "$catalog_sum" >"$d/stamp"
   fi
-done
-
-have_time=0
-[ -x /usr/bin/time ] && /usr/bin/time -v true >/dev/null 2>&1 && have_time=1
+  echo "$d"
+}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-results=$tmp/results   # lines: config program wall_s rss_kib cpu_s
+results=$tmp/results   # lines: round pair config program wall_s rss_kib cpu_s
 
-# One timed run: wall time from qvd-runmeasure; peak RSS from /usr/bin/time -v
-# when the machine has it, from the wrapper's getrusage otherwise.
+# One timed run through qvd-runmeasure (fork and exec by argument vector):
+# wall time, user+system CPU time and peak RSS of the child.
 measure() {
-  local config=$1 prog=$2; shift 2
+  local round=$1 pair=$2 config=$3 prog=$4; shift 4
   local err=$tmp/err status=0
-  if [ "$have_time" -eq 1 ]; then
-    /usr/bin/time -v -o "$tmp/time" "$bin/qvd-runmeasure" -- "$@" 2>"$err" || status=$?
-  else
-    "$bin/qvd-runmeasure" -- "$@" 2>"$err" || status=$?
-  fi
+  "${pin[@]}" "$bin/qvd-runmeasure" -- "$@" 2>"$err" || status=$?
   local line wall cpu rss
   line=$(grep '^wall_s=' "$err" | tail -1)
   wall=${line#wall_s=}; wall=${wall%% *}
   cpu=${line#*cpu_s=}; cpu=${cpu%% *}
   rss=${line#*maxrss_kib=}; rss=${rss%% *}
-  if [ "$have_time" -eq 1 ]; then
-    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$tmp/time")
-  fi
   # qvd-critica answers 1 when the run completed with findings, which the
   # generated data are made to have; anything above is a failed run.
   if [ "$status" -gt 1 ]; then
@@ -98,31 +122,35 @@ measure() {
     cat "$err" >&2
     exit 1
   fi
-  echo "$config $prog $wall $rss $cpu" >>"$results"
+  echo "$round $pair $config $prog $wall $rss $cpu" >>"$results"
 }
 
-# Configurations: the active file alone (the figure the targets speak of)
-# and the whole submission (active and exits files).
+# Configurations, per kind and size: the active file alone and the whole
+# submission (active and exits files).
 configs=()
-declare -A fa fs records bytes   # active path, exits path (empty: none)
-for n in $sizes; do
-  d=$(datadir_for "$n")
-  a=$d/$at.DBF s=$d/$st.DBF
-  for f in "$a" "$s"; do
-    [ -f "$f" ] || { echo "bench.sh: the generator made no $f" >&2; exit 1; }
+declare -A fa fs records bytes kind_of   # active path, exits path (empty: none)
+header_records() { od -An -t u4 -j4 -N4 "$1" | tr -d ' '; }
+for k in $kinds; do
+  read -r at st <<<"$(tables_of "$k")"
+  for n in $sizes; do
+    d=$(make_data "$k" "$n")
+    a=$d/$at.DBF s=$d/$st.DBF
+    for f in "$a" "$s"; do
+      [ -f "$f" ] || { echo "bench.sh: the generator made no $f" >&2; exit 1; }
+    done
+    configs+=("$k:active-$n" "$k:both-$n")
+    fa[$k:active-$n]=$a fs[$k:active-$n]=
+    fa[$k:both-$n]=$a fs[$k:both-$n]=$s
+    kind_of[$k:active-$n]=$k kind_of[$k:both-$n]=$k
   done
-  configs+=("active-$n" "both-$n")
-  fa[active-$n]=$a fs[active-$n]=
-  fa[both-$n]=$a fs[both-$n]=$s
 done
 # The files of a configuration into F, and qvd-critica's arguments into C, as
 # arrays, so paths are passed whole whatever they hold.
 set_files() { F=("${fa[$1]}"); if [ -n "${fs[$1]}" ]; then F+=("${fs[$1]}"); fi; }
 set_critica() {
-  C=(--tipo "$kind" --ativos "${fa[$1]}")
+  C=(--tipo "${kind_of[$1]}" --ativos "${fa[$1]}")
   if [ -n "${fs[$1]}" ]; then C+=(--saidas "${fs[$1]}"); fi
 }
-header_records() { od -An -t u4 -j4 -N4 "$1" | tr -d ' '; }
 for c in "${configs[@]}"; do
   r=0 b=0
   set_files "$c"
@@ -145,49 +173,134 @@ for c in "${configs[@]}"; do
     exit 1
   fi
   "$bin/qvd-bytescan" "${F[@]}" >/dev/null
-  "$bin/qvd-shp-peer" "${F[@]}" >/dev/null
 done
 : >"$results"
 load_before=$(cut -d' ' -f1 /proc/loadavg)
+started=$(date +%s)
 
-# Interleaved, so that a slow moment of the machine hits every program alike.
-for ((i = 1; i <= runs; i++)); do
-  echo "run $i/$runs ..." >&2
-  for c in "${configs[@]}"; do
-    set_files "$c"
-    set_critica "$c"
-    measure "$c" qvd-critica "$bin/qvd-critica" "${C[@]}"
-    measure "$c" bytescan "$bin/qvd-bytescan" "${F[@]}"
-    measure "$c" shapelib "$bin/qvd-shp-peer" "${F[@]}"
+# Paired and interleaved: each validator run has its own byte scan right
+# beside it, their order alternating, so that a slow moment of the machine
+# hits both sides of a pair alike; the ratio is taken pair by pair.
+for ((round = 1; round <= rounds; round++)); do
+  for ((i = 1; i <= pairs; i++)); do
+    echo "round $round/$rounds, pair $i/$pairs ..." >&2
+    for c in "${configs[@]}"; do
+      set_files "$c"
+      set_critica "$c"
+      if ((i % 2)); then
+        measure "$round" "$i" "$c" qvd-critica "$bin/qvd-critica" "${C[@]}"
+        measure "$round" "$i" "$c" bytescan "$bin/qvd-bytescan" "${F[@]}"
+      else
+        measure "$round" "$i" "$c" bytescan "$bin/qvd-bytescan" "${F[@]}"
+        measure "$round" "$i" "$c" qvd-critica "$bin/qvd-critica" "${C[@]}"
+      fi
+    done
   done
 done
+if [ "$peer" -eq 1 ]; then
+  for ((i = 1; i <= peer_runs; i++)); do
+    echo "peer run $i/$peer_runs ..." >&2
+    for c in "${configs[@]}"; do
+      set_files "$c"
+      measure 0 "$i" "$c" shapelib "$bin/qvd-shp-peer" "${F[@]}"
+    done
+  done
+fi
+minutes=$(( ($(date +%s) - started + 59) / 60 ))
 
 median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else printf "%.6f\n", (v[NR/2]+v[NR/2+1])/2}'; }
+# Ratios of the pairs of a configuration (column 5 wall, 7 CPU), optionally
+# of one round only.
+pair_ratios() {  # config column [round]
+  awk -v c="$1" -v col="$2" -v r="${3:-}" '
+    $3==c && (r=="" || $1==r) && $4=="qvd-critica" {v[$1" "$2]=$col}
+    $3==c && (r=="" || $1==r) && $4=="bytescan" {b[$1" "$2]=$col}
+    END {for (k in v) if ((k in b) && b[k] > 0) print v[k] / b[k]}' "$results"
+}
+column_of() {  # config program column -> values
+  awk -v c="$1" -v p="$2" -v col="$3" '$3==c && $4==p {print $col}' "$results"
+}
 
 cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
 echo
 echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(uname -sr); $(date -u '+%Y-%m-%d %H:%M UTC');" \
-  "load average $load_before before, $(cut -d' ' -f1 /proc/loadavg) after"
-echo "Kind $kind, median of $runs interleaved runs, warm page cache; ratio = time / byte-scan time"
-echo "(wall clock, and user+system CPU, which a busy machine disturbs less)."
+  "load average $load_before before, $(cut -d' ' -f1 /proc/loadavg) after; ${minutes} min"
+echo "Warm page cache; $rounds rounds of $pairs interleaved pairs (validator, byte scan) per row${cpus:+, pinned to CPUs $cpus};"
+echo "ratio = median over the pairs of validator time / byte-scan time of the same pair; the CPU"
+echo "ratio (user+system) is the steadier one on a shared machine; 'rounds' gives each round's CPU"
+echo "ratio and their spread. Times are medians; shapelib: $peer_runs runs, ratio to the median scan."
 echo
-printf '| %-14s | %-11s | %9s | %7s | %7s | %10s | %6s | %8s | %10s | %9s |\n' \
-  files program records "wall s" "CPU s" "records/s" "MB/s" "peak RSS" "ratio wall" "ratio CPU"
-printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ---------------- ------------- ----------- \
-  --------- --------- ------------ -------- ---------- ------------ -----------
+printf '| %-22s | %-11s | %9s | %7s | %7s | %10s | %6s | %8s | %6s | %6s | %-26s |\n' \
+  files program records "wall s" "CPU s" "records/s" "MB/s" "peak RSS" "wall x" "CPU x" "rounds (CPU x), spread"
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------------------ ------------- ----------- \
+  --------- --------- ------------ -------- ---------- -------- -------- ----------------------------
+spread_bad=0
 for c in "${configs[@]}"; do
-  base=$(awk -v c="$c" '$1==c && $2=="bytescan" {print $3}' "$results" | median)
-  basecpu=$(awk -v c="$c" '$1==c && $2=="bytescan" {print $5}' "$results" | median)
+  base=$(column_of "$c" bytescan 5 | median)
   for p in qvd-critica bytescan shapelib; do
-    t=$(awk -v c="$c" -v p="$p" '$1==c && $2==p {print $3}' "$results" | median)
-    u=$(awk -v c="$c" -v p="$p" '$1==c && $2==p {print $5}' "$results" | median)
-    rss=$(awk -v c="$c" -v p="$p" '$1==c && $2==p {print $4}' "$results" | sort -n | tail -1)
-    awk -v c="$c" -v p="$p" -v t="$t" -v u="$u" -v b="$base" -v bu="$basecpu" -v r="${records[$c]}" \
-        -v by="${bytes[$c]}" -v rss="$rss" 'BEGIN {
-      printf "| %-14s | %-11s | %9d | %7.3f | %7.3f | %10.0f | %6.0f | %4.1f MiB | %10.2f | %9.2f |\n",
-             c, p, r, t, u, r / t, by / t / 1e6, rss / 1024, t / b, (bu > 0 ? u / bu : 0) }'
+    [ "$p" = shapelib ] && [ "$peer" -eq 0 ] && continue
+    t=$(column_of "$c" "$p" 5 | median)
+    u=$(column_of "$c" "$p" 7 | median)
+    rss=$(column_of "$c" "$p" 6 | sort -n | tail -1)
+    rw=1 rc=1 rounds_text=
+    if [ "$p" = qvd-critica ]; then
+      rw=$(pair_ratios "$c" 5 | median)
+      rc=$(pair_ratios "$c" 7 | median)
+      per=()
+      for ((round = 1; round <= rounds; round++)); do per+=("$(pair_ratios "$c" 7 "$round" | median)"); done
+      rounds_text=$(printf '%s\n' "${per[@]}" | awk '
+        {v[NR]=$1; if (NR==1 || $1<lo) lo=$1; if (NR==1 || $1>hi) hi=$1}
+        END {s=""; for (i=1;i<=NR;i++) s=s sprintf("%s%.2f", i>1?"/":"", v[i]);
+             printf "%s, %.1f %%", s, (lo>0 ? (hi/lo-1)*100 : 0)}')
+      awk -v s="${rounds_text##*, }" 'BEGIN {exit !(s+0 > 5)}' && spread_bad=1
+    elif [ "$p" = shapelib ]; then
+      rw=$(awk -v t="$t" -v b="$base" 'BEGIN {print t / b}')
+      rc=$(awk -v u="$u" -v b="$(column_of "$c" bytescan 7 | median)" 'BEGIN {print (b > 0 ? u / b : 0)}')
+    fi
+    awk -v c="$c" -v p="$p" -v t="$t" -v u="$u" -v r="${records[$c]}" -v by="${bytes[$c]}" \
+        -v rss="$rss" -v rw="$rw" -v rc="$rc" -v rt="$rounds_text" 'BEGIN {
+      printf "| %-22s | %-11s | %9d | %7.3f | %7.3f | %10.0f | %6.0f | %4.1f MiB | %6.2f | %6.2f | %-26s |\n",
+             c, p, r, t, u, r / t, by / t / 1e6, rss / 1024, rw, rc, rt }'
   done
 done
+
+# Memory flat: the validator's peak RSS, smallest against largest size.
+set -- $sizes
+if [ $# -ge 2 ]; then
+  small=$1; for n in "$@"; do large=$n; done
+  echo
+  for k in $kinds; do
+    for f in active both; do
+      a=$(column_of "$k:$f-$small" qvd-critica 6 | sort -n | tail -1)
+      b=$(column_of "$k:$f-$large" qvd-critica 6 | sort -n | tail -1)
+      awk -v k="$k" -v f="$f" -v a="$a" -v b="$b" -v s="$small" -v l="$large" 'BEGIN {
+        printf "Peak RSS %s %s: %.1f MiB at %d records, %.1f MiB at %d (%+.2f MiB)\n",
+               k, f, a / 1024, s, b / 1024, l, (b - a) / 1024 }'
+    done
+  done
+fi
+if [ "$spread_bad" -eq 1 ]; then
+  echo
+  echo "bench.sh: the rounds of some row disagree by more than 5 %; run again with more --pairs" >&2
+fi
+
+if [ "$callgrind" -eq 1 ]; then
+  echo
+  for k in $kinds; do
+    read -r at st <<<"$(tables_of "$k")"
+    d=$(make_data "$k" 100000)
+    for f in active both; do
+      args=(--tipo "$k" --ativos "$d/$at.DBF")
+      n=$(header_records "$d/$at.DBF")
+      if [ "$f" = both ]; then args+=(--saidas "$d/$st.DBF"); n=$((n + $(header_records "$d/$st.DBF"))); fi
+      valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$bin/qvd-critica" "${args[@]}" \
+        >/dev/null 2>"$tmp/cg.err" || [ $? -le 1 ] || { cat "$tmp/cg.err" >&2; exit 1; }
+      ir=$(awk '/^summary:/ {print $2}' "$tmp/cg.out")
+      awk -v k="$k" -v f="$f" -v ir="$ir" -v n="$n" 'BEGIN {
+        printf "Instructions (callgrind) %s %s, %d records: %.0f in all, %.0f per record\n", k, f, n, ir, ir / n }'
+    done
+  done
+fi
 
 if [ "$micro" -eq 1 ]; then
   echo

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those that are missing.
-# Usage: scripts/setup.sh [base] [qt] [windows] [fuzz] [bench]   (default: base qt)
+# Usage: scripts/setup.sh [base] [qt] [windows] [fuzz] [bench] [profile]   (default: base qt)
 set -euo pipefail
 
 groups=("$@")
@@ -14,6 +14,7 @@ for g in "${groups[@]}"; do
     windows) want+=(mingw-w64 wine64 googletest) ;;
     fuzz)    want+=(clang libclang-rt-14-dev) ;;
     bench)   want+=(libbenchmark-dev libshp-dev) ;;
+    profile) want+=(valgrind) ;;
     *) echo "setup.sh: unknown group '$g'" >&2; exit 2 ;;
   esac
 done

@@ -1,6 +1,8 @@
 // Runs the built qvd-critica as a child process on small submissions built
 // here, and checks what it prints, what files it writes and how it exits.
+#include "cli/Critica.h"
 #include "dbf/DbfWriter.h"
+#include "platform/OutputFile.h"
 #include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
 #include "tests/cli/MiniJson.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -602,6 +605,43 @@ TEST(CliRun, OutputFilesThatCannotBeCreatedEndWithStatusThree) {
         EXPECT_NE(r.err.find("\"" + path + "\""), std::string::npos) << r.err;
         if (std::string(option) != "--detalhes") {
             EXPECT_NE(r.out.find("Fim do processamento"), std::string::npos);
+        }
+    }
+}
+
+// A full disk under each output file in turn, at its first byte and part
+// way: the previous file stays as it was, no temporary is left, the error
+// names the file and the system's reason, and the other files are written.
+// Run in this process, where the file layer's seam reaches.
+TEST(CliRun, AFullDiskLeavesEachPreviousOutputFileUntouched) {
+    Submission s = everyRuleSubmission();
+    for (const char* failing : {"r.txt", "d.jsonl", "d.csv", "s.json"}) {
+        for (const std::uint64_t after : {0ull, 100ull}) {
+            SCOPED_TRACE(std::string(failing) + " after " + std::to_string(after));
+            Fixture fx(s);
+            const bool csv = std::string(failing) == "d.csv";
+            const std::string report = fx.dir.file("r.txt"), listing = fx.dir.file(csv ? "d.csv" : "d.jsonl"),
+                              summary = fx.dir.file("s.json"), target = fx.dir.file(failing);
+            for (const auto& p : {report, listing, summary}) std::ofstream(p, std::ios::binary) << "previous";
+            const auto before = std::distance(std::filesystem::directory_iterator(fx.dir.path()), {});
+            ledra::platform::testing::failOutputWritesAfter(target, after);
+            std::ostringstream out, err;
+            const int status = ledra::cli::runCommandLine(fx.args({"--relatorio", report, "--detalhes", listing, "--json", summary}), out, err);
+            ledra::platform::testing::clearOutputWriteFaults();
+            EXPECT_EQ(status, 3);
+            const auto errLines = Result::lines(err.str());
+            ASSERT_FALSE(errLines.empty());
+            EXPECT_EQ(errLines.back().rfind("Cannot write file \"" + target + "\". No space left on device", 0), 0u) << err.str();
+            EXPECT_EQ(readFile(target), "previous");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fx.dir.path()), {}), before) << "a temporary left behind";
+            for (const auto& p : {report, listing, summary}) {
+                if (p != target) {
+                    EXPECT_NE(readFile(p), "previous") << p;
+                }
+            }
+            if (target != summary) {
+                EXPECT_EQ(JsonParser::parse(readFile(summary))["statusSaida"].integer(), 3);
+            }
         }
     }
 }
