@@ -609,6 +609,13 @@ TEST(CliRun, OutputFilesThatCannotBeCreatedEndWithStatusThree) {
     }
 }
 
+// The system's own words for a full disk.
+#ifdef _WIN32
+const std::string kDiskFullReason = ledra::platform::systemReason(112);  // ERROR_DISK_FULL
+#else
+const std::string kDiskFullReason = "No space left on device";
+#endif
+
 // A full disk under each output file in turn, at its first byte and part
 // way: the previous file stays as it was, no temporary is left, the error
 // names the file and the system's reason, and the other files are written.
@@ -631,7 +638,7 @@ TEST(CliRun, AFullDiskLeavesEachPreviousOutputFileUntouched) {
             EXPECT_EQ(status, 3);
             const auto errLines = Result::lines(err.str());
             ASSERT_FALSE(errLines.empty());
-            EXPECT_EQ(errLines.back().rfind("Cannot write file \"" + target + "\". No space left on device", 0), 0u) << err.str();
+            EXPECT_EQ(errLines.back().rfind("Cannot write file \"" + target + "\". " + kDiskFullReason, 0), 0u) << err.str();
             EXPECT_EQ(readFile(target), "previous");
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fx.dir.path()), {}), before) << "a temporary left behind";
             for (const auto& p : {report, listing, summary}) {
