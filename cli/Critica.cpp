@@ -51,6 +51,11 @@ std::string withTrailingSeparator(std::string folder) {
 
 } // namespace
 
+void writeError(std::ostream& err, std::string_view textCp1252, std::string_view reasonCp1252) {
+    if (!reasonCp1252.empty()) err << "qvd-critica: motivo: " << cp1252ToUtf8(reasonCp1252) << '\n';
+    err << cp1252ToUtf8(textCp1252) << '\n';
+}
+
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     Options options;
     try {
@@ -89,7 +94,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         try {
             validation::executaCritica(input, env, host, &outcome);
         } catch (const std::exception& e) {
-            err << cp1252ToUtf8(e.what()) << '\n';
+            writeError(err, e.what(), reasonOf(e));
         }
         return kExitUsage;
     }
@@ -107,17 +112,22 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
             env.observer = listing.get();
         }
     } catch (const std::exception& e) {
-        err << cp1252ToUtf8(e.what()) << '\n';
+        writeError(err, e.what(), reasonOf(e));
         return kExitError;
     }
 
     std::optional<std::string> runError;
+    std::string runErrorReason;
     try {
         validation::executaCritica(input, env, host, &outcome);
     } catch (const std::exception& e) {
         runError = e.what();
+        runErrorReason = reasonOf(e);
     }
-    if (runError && !outcome.error) outcome.error = runError;
+    if (runError && !outcome.error) {
+        outcome.error = runError;
+        outcome.errorReason = runErrorReason;
+    }
 
     for (const auto& line : host.lines) out << cp1252ToUtf8(line) << '\n';
     out.flush();
@@ -160,7 +170,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         }
     }
     for (const auto& e : outputErrors) err << e << '\n';
-    if (outcome.error) err << cp1252ToUtf8(*outcome.error) << '\n';
+    if (outcome.error) writeError(err, *outcome.error, outcome.errorReason);
     err.flush();
     return status;
 }

@@ -4,6 +4,7 @@
 #include "platform/ExclusiveFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <unordered_set>
 
@@ -202,21 +203,32 @@ TypeInfo typeOf(const Descriptor& d, DbfVariant v) {
     }
 }
 
-std::string extensionLike(const std::string& path, const char* lowerExt) {
-    const auto sep = path.find_last_of("/\\");
-    auto dot = path.rfind('.');
-    if (dot != std::string::npos && sep != std::string::npos && dot < sep) dot = std::string::npos;
-    const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
+// The memo file beside a table: the same path with its extension replaced,
+// worked the same way on the Windows-1252 text and on the native form.
+template <class S>
+S extensionLike(const S& path, const char* lowerExt) {
+    using C = typename S::value_type;
+    const C seps[] = {C('/'), C('\\'), C(0)};
+    const auto sep = path.find_last_of(seps);
+    auto dot = path.rfind(C('.'));
+    if (dot != S::npos && sep != S::npos && dot < sep) dot = S::npos;
+    const S base = dot == S::npos ? path : path.substr(0, dot);
     // A table named in capitals (DADOS.DBF) has its memo in capitals too;
     // this matters where file names are case-sensitive.
-    bool upperExt = dot != std::string::npos && dot + 1 < path.size();
+    bool upperExt = dot != S::npos && dot + 1 < path.size();
     if (upperExt)
         for (std::size_t i = dot + 1; i < path.size(); ++i)
-            if (path[i] >= 'a' && path[i] <= 'z') upperExt = false;
-    std::string ext = lowerExt;
-    if (upperExt)
-        for (char& c : ext) c = upper(c);
+            if (path[i] >= C('a') && path[i] <= C('z')) upperExt = false;
+    S ext;
+    for (const char* c = lowerExt; *c; ++c) ext += static_cast<C>(upperExt ? upper(*c) : *c);
     return base + ext;
+}
+
+platform::FilePath memoPathOf(const platform::FilePath& table, const char* lowerExt) {
+    platform::FilePath memo;
+    memo.text = extensionLike(table.text, lowerExt);
+    memo.native = std::filesystem::path(extensionLike(table.native.native(), lowerExt));
+    return memo;
 }
 
 struct FixedField {
@@ -241,6 +253,25 @@ const char* fieldTypeName(int dataType) {
 struct DbfTable::Impl {
     platform::ExclusiveFile file;
     platform::ExclusiveFile memo;
+    std::string fileText;  // the paths as failure texts show them
+    std::string memoText;
+
+    // Every read goes through here: a failure of the system ends the read
+    // with the table's read error, naming the file, never as its end.
+    static std::size_t readFrom(platform::ExclusiveFile& f, const std::string& shown,
+                                std::uint64_t at, void* buffer, std::size_t n) {
+        try {
+            return f.readAt(at, buffer, n);
+        } catch (const platform::ReadFailure& e) {
+            throw Error("DbfTable.Read: Read error \"" + shown + "\"", e.what());
+        }
+    }
+    std::size_t readTable(std::uint64_t at, void* buffer, std::size_t n) {
+        return readFrom(file, fileText, at, buffer, n);
+    }
+    std::size_t readMemoFile(std::uint64_t at, void* buffer, std::size_t n) {
+        return readFrom(memo, memoText, at, buffer, n);
+    }
     bool open = false;
     DbfVariant variant = DbfVariant::dBaseIII;
     MemoKind memoKind = MemoKind::None;
@@ -275,7 +306,7 @@ struct DbfTable::Impl {
         const std::uint64_t offset = static_cast<std::uint64_t>(headerLength)
                                      + static_cast<std::uint64_t>(first - 1)
                                            * static_cast<std::uint64_t>(recordLength);
-        const std::size_t got = file.readAt(offset, block.data(), block.size());
+        const std::size_t got = readTable(offset, block.data(), block.size());
         blockCount = static_cast<int>(got / static_cast<std::size_t>(recordLength));
         return blockCount > 0;
     }
@@ -353,12 +384,12 @@ struct DbfTable::Impl {
 
         unsigned char head[8];
         if (memoKind == MemoKind::Fpt) {
-            if (memo.readAt(at, head, 8) != 8) return;
+            if (readMemoFile(at, head, 8) != 8) return;
             const std::uint64_t len = std::min<std::uint64_t>(be32(head + 4), memoSize - at - 8);
             readExact(at + 8, len, out);
             return;
         }
-        if (memoKind == MemoKind::Dbt4 && memo.readAt(at, head, 8) == 8 && head[0] == 0xFF
+        if (memoKind == MemoKind::Dbt4 && readMemoFile(at, head, 8) == 8 && head[0] == 0xFF
             && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
             const std::uint64_t stored = le32(head + 4);
             const std::uint64_t len = std::min<std::uint64_t>(stored >= 8 ? stored - 8 : 0,
@@ -372,7 +403,7 @@ struct DbfTable::Impl {
         while (out.size() < kMemoTextLimit) {
             const std::size_t room = static_cast<std::size_t>(
                 std::min<std::uint64_t>(sizeof chunk, kMemoTextLimit - out.size()));
-            const std::size_t got = memo.readAt(pos, chunk, room);
+            const std::size_t got = readMemoFile(pos, chunk, room);
             if (got == 0) return;
             const void* eof = std::memchr(chunk, 0x1A, got);
             if (eof) {
@@ -387,7 +418,7 @@ struct DbfTable::Impl {
     void readExact(std::uint64_t at, std::uint64_t len, std::string& out) {
         len = std::min(len, kMemoTextLimit);
         out.resize(static_cast<std::size_t>(len));
-        const std::size_t got = len ? memo.readAt(at, out.data(), out.size()) : 0;
+        const std::size_t got = len ? readMemoFile(at, out.data(), out.size()) : 0;
         out.resize(got);
     }
 
@@ -446,7 +477,7 @@ DbfTable::DbfTable(std::string objectName, bool skipDeleted, FieldMode mode)
 
 DbfTable::~DbfTable() = default;
 
-void DbfTable::SetFileName(std::string path) { fileName_ = std::move(path); }
+void DbfTable::SetFileName(platform::FilePath path) { path_ = std::move(path); }
 
 void DbfTable::SetFormats(const FormatSettings* fs) { formats_ = fs ? fs : &defaultFormats(); }
 
@@ -458,12 +489,15 @@ void DbfTable::Open() {
     Close();
     Impl& m = *impl_;
     try {
-        const std::string notDbf = "DbfTable.Open: File \"" + fileName_ + "\" is not DBF file";
-        if (!m.file.open(fileName_)) throw Error("DbfTable.Open: Open error \"" + fileName_ + "\"");
+        const std::string& shown = path_.text;
+        const std::string notDbf = "DbfTable.Open: File \"" + shown + "\" is not DBF file";
+        m.fileText = shown;
+        if (!m.file.open(path_))
+            throw Error("DbfTable.Open: Open error \"" + shown + "\"", m.file.failureReason());
         m.fileSize = m.file.size();
 
         unsigned char header[32];
-        if (m.file.readAt(0, header, 32) != 32) throw Error(notDbf);
+        if (m.readTable(0, header, 32) != 32) throw Error(notDbf);
         if (!selectVariant(header[0], m.variant, m.memoKind)) throw Error(notDbf);
         const bool v7 = m.variant == DbfVariant::dBaseVII;
         if (m.variant == DbfVariant::VisualFoxPro && !(header[28] & 0x02)) m.memoKind = MemoKind::None;
@@ -475,17 +509,18 @@ void DbfTable::Open() {
         if (m.capacity == 0) throw Error("DbfTable.Open: BufferSize too small!");
 
         if (m.memoKind != MemoKind::None) {
-            const std::string memoPath =
-                extensionLike(fileName_, m.memoKind == MemoKind::Fpt ? ".fpt" : ".dbt");
+            const platform::FilePath memoPath =
+                memoPathOf(path_, m.memoKind == MemoKind::Fpt ? ".fpt" : ".dbt");
+            m.memoText = memoPath.text;
             if (m.memo.open(memoPath)) {
                 m.memoSize = m.memo.size();
                 unsigned char mh[8];
                 std::uint32_t bs = 0;
                 if (m.memoKind == MemoKind::Dbt4) {
                     unsigned char w[2];
-                    if (m.memo.readAt(20, w, 2) == 2) bs = le16(w);
+                    if (m.readMemoFile(20, w, 2) == 2) bs = le16(w);
                 } else if (m.memoKind == MemoKind::Fpt) {
-                    if (m.memo.readAt(0, mh, 8) == 8) bs = be16(mh + 6);
+                    if (m.readMemoFile(0, mh, 8) == 8) bs = be16(mh + 6);
                 }
                 if (bs != 0) m.memoBlockSize = bs;
             }
@@ -504,7 +539,7 @@ void DbfTable::Open() {
                 while (!atEnd && area.size() - pos < descSize) {
                     const std::size_t old = area.size();
                     area.resize(old + 4096);
-                    const std::size_t got = m.file.readAt(descStart + loaded, area.data() + old, 4096);
+                    const std::size_t got = m.readTable(descStart + loaded, area.data() + old, 4096);
                     area.resize(old + got);
                     loaded += got;
                     if (got < 4096) atEnd = true;

@@ -4,6 +4,7 @@
 // objects that decode the current record on every request.
 #include "dbf/Error.h"
 #include "dbf/FormatSettings.h"
+#include "platform/FilePath.h"
 
 #include <cstdint>
 #include <memory>
@@ -98,9 +99,12 @@ public:
     // Object name, e.g. "tbDados"; it prefixes some failure texts.
     const std::string& Name() const { return objectName_; }
 
-    // Path in Windows-1252 bytes, exactly as it appears in failure texts.
-    void SetFileName(std::string path);
-    const std::string& FileName() const { return fileName_; }
+    // The file to open: its native path is what the file system gets, its
+    // Windows-1252 text what failure texts show. A plain string is taken as
+    // Windows-1252 text.
+    void SetFileName(platform::FilePath path);
+    const std::string& FileName() const { return path_.text; }
+    const platform::FilePath& Path() const { return path_; }
 
     // Formats used by AsString for dates and floating-point values; defaults
     // to the Brazilian ones. The object must outlive the table's use.
@@ -145,7 +149,7 @@ private:
     friend struct DbfTableAccess;
     struct Impl;
     std::string objectName_;
-    std::string fileName_;
+    platform::FilePath path_;
     bool skipDeleted_;
     FieldMode mode_;
     const FormatSettings* formats_;

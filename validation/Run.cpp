@@ -1,6 +1,7 @@
 #include "validation/Run.h"
 
 #include "dbf/DbfTable.h"
+#include "dbf/Error.h"
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
 #include "validation/RecordChecks.h"
@@ -250,6 +251,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         companies.Close();
         if (outcome) {
             outcome->error = e.what();
+            outcome->errorReason = reasonOf(e);
             outcome->codEmpresa = ctx.codEmpresa;
             outcome->nomeEmpresa = ctx.nomeEmpresa;
             if (current) {

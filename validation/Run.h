@@ -66,6 +66,7 @@ struct RunOutcome {
     bool started = false;      // false when refused for lack of a kind
     bool completed = false;    // reached the end line
     std::optional<std::string> error;  // the text of the error that ended the run
+    std::string errorReason;           // the system's reason for it; empty when none
     int kind = -1;
     std::string anoAnalise;
     std::string codEmpresa, nomeEmpresa;

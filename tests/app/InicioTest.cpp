@@ -129,7 +129,7 @@ class JanelaDeTeste : public TfrmInicio {
 public:
     using TfrmInicio::TfrmInicio;
 
-    std::vector<QString> mensagens, erros, abertos;
+    std::vector<QString> mensagens, erros, motivos, abertos;
     std::function<void(const QString&)> aoMostrarMensagem;
     std::deque<std::optional<QString>> respostasEntrada, respostasExportacao;
     int codigoShell = 42;
@@ -146,7 +146,10 @@ protected:
         mensagens.push_back(texto);
         if (aoMostrarMensagem) aoMostrarMensagem(texto);
     }
-    void mostraErro(const QString& texto) override { erros.push_back(texto); }
+    void mostraErro(const QString& texto, const QString& motivo) override {
+        erros.push_back(texto);
+        motivos.push_back(motivo);
+    }
     std::optional<QString> escolheArquivoEntrada() override { return proxima(respostasEntrada); }
     std::optional<QString> escolheArquivoExportacao() override { return proxima(respostasExportacao); }
     int abreNoShell(const QString& caminho) override {
