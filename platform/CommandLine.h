@@ -15,4 +15,16 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 // put back when the program ends. Nothing to do on POSIX.
 void useUtf8Console();
 
+// A reader that goes away (`qvd-critica ... | head`) makes writes to the
+// standard output fail instead of killing the program, so the program can say
+// so and still write the files it was asked for. Nothing to do on Windows,
+// where a broken pipe is an ordinary write error.
+void keepRunningOnBrokenPipe();
+
+// The system's reason (Windows-1252, as systemErrorText) for a write to a
+// standard stream that has just failed with errnoValue. Windows' C runtime
+// files a closed pipe under EINVAL, whose text would be wrong; the system's
+// own code, kept beside errno, says what happened.
+std::string standardStreamErrorText(int errnoValue);
+
 } // namespace ledra::platform

@@ -346,6 +346,7 @@ std::string_view RulePlan::TextAt::in(const char* rec) const {
 bool RulePlan::company(RunContext& ctx, std::string_view record) {
     if (companyLoad8_) {
         if ((load64(record.data() + codEmp_.offset) & companyMask_) == companyWord_) return true;
+        ctx.dados->StandOn(record.data());
         return verificaEmpresa(ctx);
     }
     if (codEmp_.offset >= 0) {
@@ -355,11 +356,13 @@ bool RulePlan::company(RunContext& ctx, std::string_view record) {
         for (std::size_t i = 0; same && i < c.size(); ++i) same = c[i] == want[i];
         if (same) return true;
     }
+    ctx.dados->StandOn(record.data());
     return verificaEmpresa(ctx);
 }
 
 void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     if (!planCrossChecks_) {
+        ctx.dados->StandOn(record.data());
         criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
         return;
     }
@@ -384,6 +387,7 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     const std::string_view aviso = aviso_.in(rec);
     const std::string_view mot = motivo_.in(rec);
     if (aviso.size() < 6 || !isDigit(aviso[4]) || !isDigit(aviso[5])) {
+        ctx.dados->StandOn(rec);
         criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
         return;
     }
@@ -396,6 +400,7 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
         reason = mot[0] - '0';
     }
     if (month < 1 || month > 12 || reason < 1 || reason > 9) {
+        ctx.dados->StandOn(rec);
         criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
         return;
     }
@@ -497,7 +502,10 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
         case Kind::BlankOnly:
             if (allBlanks(rec + s.offset, s.width)) ++s.row->erroNulo;
             break;
-        case Kind::Generic: criticaCampo(ctx, s.index, s.row); break;
+        case Kind::Generic:
+            ctx.dados->StandOn(rec);
+            criticaCampo(ctx, s.index, s.row);
+            break;
         }
     }
 }

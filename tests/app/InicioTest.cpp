@@ -544,6 +544,7 @@ TEST_F(InicioTest, ExportOnAFullDiskLeavesThePreviousFile) {
     EXPECT_EQ(readFile(destino), "anterior");
     ASSERT_EQ(j->erros.size(), 1u);
     EXPECT_EQ(j->erros[0], QString::fromStdString("Cannot write file \"" + destino + "\". No space left on device"));
+    EXPECT_EQ(j->motivos, (std::vector<QString>{QStringLiteral("No space left on device")}));
     EXPECT_TRUE(j->abertos.empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saida.path()), {}), 1);
 }

@@ -4,6 +4,7 @@
 #include "dbf/DbfWriter.h"
 #include "platform/OutputFile.h"
 #include "platform/Encoding.h"
+#include "platform/ExclusiveFile.h"
 #include "platform/ExecutableFolder.h"
 #include "tests/cli/MiniJson.h"
 #include "tests/support/ChildProcess.h"
@@ -44,11 +45,15 @@ struct Spawn {
     std::string workingFolder;  // empty: the test's own
     bool unwritableStdout = false;
     std::string program;        // empty: the built qvd-critica
+    bool closedPipe = false;    // stdout a pipe nobody reads (as `| head` that has quit)
 };
 
 Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
-    return ledra::test::runChild(how.program.empty() ? cliPath() : how.program, args,
-                                 ChildRun{how.workingFolder, "", how.unwritableStdout});
+    ChildRun run;
+    run.workingFolder = how.workingFolder;
+    run.unwritableStdout = how.unwritableStdout;
+    run.closedPipe = how.closedPipe;
+    return ledra::test::runChild(how.program.empty() ? cliPath() : how.program, args, run);
 }
 
 // ---- Fixtures ---------------------------------------------------------------
@@ -362,8 +367,10 @@ TEST(CliRun, NoKindAndUsageErrorsExitTwo) {
     EXPECT_EQ(noKind.out, "");
     EXPECT_EQ(noKind.err, kNoKind + "\n");
 
-    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--tipo", "9"}, {"--tipo", "0", "--bogus"},
-                                                {"--tipo", "0", "--limite-detalhes", "x"}}) {
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--tipo", "9"}, {"--tipo", "0", "--bogus"}, {"--tipo", "0", "--limite-detalhes", "x"},
+          {"--tipo", "0", "--tipo", "1"}, {"--tipo", "0", "--json", "a.json", "--json=b.json"},
+          {"--tipo", "0", "--limite-detalhes", "5"}}) {
         const Result r = runCli(bad);
         EXPECT_EQ(r.status, 2) << bad.back();
         EXPECT_EQ(r.out, "");
@@ -372,6 +379,111 @@ TEST(CliRun, NoKindAndUsageErrorsExitTwo) {
     const Result help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--limite-detalhes"), std::string::npos);
+    const Result version = runCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("qvd-critica 1.", 0), 0u) << version.out;
+    EXPECT_EQ(version.err, "");
+}
+
+// Every output that is the same file as an input, a catalogue file or another
+// output, however spelled, is refused before the run: status 2, a line of the
+// program's own, no file created or changed.
+TEST(CliRun, AnOutputThatWouldWriteOverAnotherFileIsRefusedBeforeTheRun) {
+    Fixture fx(cleanSubmission());
+    std::filesystem::create_directory(fx.dir.path() / "sub");
+    // Symbolic links need a right Windows users seldom have (and MinGW's C++
+    // library makes none there): the case is left out where none can be made.
+    std::error_code noSymlinks;
+    std::filesystem::create_symlink(fx.exitsPath, fx.dir.path() / "link.DBF", noSymlinks);
+    std::filesystem::create_hard_link(fx.activePath, fx.dir.path() / "hard.DBF");
+    { std::ofstream(fx.dir.file("old.txt"), std::ios::binary) << "old"; }
+    const std::string sub = fx.dir.file("sub/../");
+    struct Case {
+        std::vector<std::string> outputs;
+        const char* said;  // the two options the message names
+    };
+    std::vector<Case> cases = {
+        {{"--detalhes", fx.exitsPath}, "--detalhes"},
+        {{"--relatorio", sub + "AT_SOB.DBF"}, "--ativos"},
+        {{"--json", fx.dir.file("link.DBF")}, "--saidas"},
+        {{"--relatorio", fx.dir.file("hard.DBF")}, "--ativos"},
+        {{"--detalhes", sub + "tabelas.dbf"}, "o cat\xC3\xA1logo"},
+        {{"--json", fx.dir.file("DadosOrn.DBF")}, "o cat\xC3\xA1logo"},
+        {{"--relatorio", fx.dir.file("new.txt"), "--json", fx.dir.file("new.txt")}, "--relatorio"},
+        {{"--relatorio", fx.dir.file("new.txt"), "--detalhes", sub + "new.txt"}, "--relatorio"},
+        {{"--detalhes", fx.dir.file("old.txt"), "--json", sub + "old.txt"}, "--detalhes"},
+    };
+    if (noSymlinks) std::erase_if(cases, [&](const Case& c) { return c.outputs[1] == fx.dir.file("link.DBF"); });
+    std::map<std::string, std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(fx.dir.path()))
+        if (e.is_regular_file()) before[e.path().filename().string()] = readFile(e.path().string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outputs[1]);
+        const Result r = runCli(fx.args(c.outputs));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        ASSERT_EQ(r.errLines().size(), 1u) << r.err;
+        const std::string line = r.errLines()[0];
+        EXPECT_EQ(line.rfind("qvd-critica: ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.said), std::string::npos) << line;
+        EXPECT_NE(line.find("mesmo arquivo"), std::string::npos) << line;
+        std::map<std::string, std::string> after;
+        for (const auto& e : std::filesystem::directory_iterator(fx.dir.path()))
+            if (e.is_regular_file()) after[e.path().filename().string()] = readFile(e.path().string());
+        EXPECT_EQ(after, before);
+    }
+    // Distinct files, new or old, are no clash.
+    const Result fine = runCli(fx.args({"--relatorio", fx.dir.file("old.txt"), "--json", fx.dir.file("sub/new.txt"),
+                                        "--detalhes", fx.dir.file("new.txt")}));
+    EXPECT_EQ(fine.status, 0) << fine.err;
+}
+
+// The system's own words for a pipe whose reader has gone.
+#ifdef _WIN32
+const std::string kBrokenPipeReason = cp1252ToUtf8(ledra::platform::systemErrorText(232));  // ERROR_NO_DATA
+#else
+const std::string kBrokenPipeReason = "Broken pipe";
+#endif
+
+// `| head` that has quit: the program is not killed by SIGPIPE; it says the
+// report did not reach its reader, exits 3 and still writes every file.
+TEST(CliRun, ABrokenPipeIsAnErrorThatStillWritesTheFiles) {
+    Fixture fx(everyRuleSubmission());
+    const std::string report = fx.dir.file("r.txt"), listing = fx.dir.file("d.jsonl"), summary = fx.dir.file("s.json");
+    Spawn how;
+    how.closedPipe = true;
+    const Result r = runCli(fx.args({"--relatorio", report, "--detalhes", listing, "--json", summary}), how);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("qvd-critica: n\xC3\xA3o foi poss\xC3\xADvel gravar o relat\xC3\xB3rio na sa\xC3\xAD" "da padr\xC3\xA3o"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qvd-critica: motivo: " + kBrokenPipeReason), std::string::npos) << r.err;
+    EXPECT_NE(readFile(report).find("Fim do processamento"), std::string::npos);
+    const Json s = JsonParser::parse(readFile(summary));
+    EXPECT_EQ(s["statusSaida"].integer(), 3);
+    EXPECT_TRUE(s["concluida"].boolean);
+    expectListingMatchesCounters(listingRows(readFile(listing), false), s);
+
+    // The listing on the standard output, into the same broken pipe.
+    const Result l = runCli(fx.args({"--detalhes", "-", "--json", summary}), how);
+    EXPECT_EQ(l.status, 3) << l.err;
+    EXPECT_NE(l.err.find("gravar a listagem na sa\xC3\xAD" "da padr\xC3\xA3o"), std::string::npos) << l.err;
+    EXPECT_EQ(JsonParser::parse(readFile(summary))["statusSaida"].integer(), 3);
+}
+
+// `--detalhes -`: the listing, as JSON Lines, is the standard output; the
+// report is not printed there, but still goes to --relatorio.
+TEST(CliListing, TheListingOnTheStandardOutputTakesThePlaceOfTheReport) {
+    Fixture fx(everyRuleSubmission());
+    const std::string report = fx.dir.file("r.txt"), summary = fx.dir.file("s.json"), listing = fx.dir.file("d.jsonl");
+    const Result r = runCli(fx.args({"--detalhes", "-", "--relatorio", report, "--json", summary}));
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out.find("Fim do processamento"), std::string::npos);
+    EXPECT_NE(readFile(report).find("Fim do processamento"), std::string::npos);
+    expectListingMatchesCounters(listingRows(r.out, false), JsonParser::parse(readFile(summary)));
+    EXPECT_FALSE(std::filesystem::exists(fx.dir.file("-")));
+    // The same rows as a listing file.
+    ASSERT_EQ(runCli(fx.args({"--detalhes", listing})).status, 1);
+    EXPECT_EQ(r.out, readFile(listing));
 }
 
 TEST(CliRun, ReportFileIsWindows1252WithCrLf) {
@@ -611,7 +723,7 @@ TEST(CliRun, OutputFilesThatCannotBeCreatedEndWithStatusThree) {
 
 // The system's own words for a full disk.
 #ifdef _WIN32
-const std::string kDiskFullReason = ledra::platform::systemReason(112);  // ERROR_DISK_FULL
+const std::string kDiskFullReason = cp1252ToUtf8(ledra::platform::systemErrorText(112));  // ERROR_DISK_FULL
 #else
 const std::string kDiskFullReason = "No space left on device";
 #endif
@@ -637,8 +749,9 @@ TEST(CliRun, AFullDiskLeavesEachPreviousOutputFileUntouched) {
             ledra::platform::testing::clearOutputWriteFaults();
             EXPECT_EQ(status, 3);
             const auto errLines = Result::lines(err.str());
-            ASSERT_FALSE(errLines.empty());
-            EXPECT_EQ(errLines.back().rfind("Cannot write file \"" + target + "\". " + kDiskFullReason, 0), 0u) << err.str();
+            ASSERT_GE(errLines.size(), 2u);
+            EXPECT_EQ(errLines.back(), "Cannot write file \"" + target + "\". " + kDiskFullReason) << err.str();
+            EXPECT_EQ(errLines[errLines.size() - 2], "qvd-critica: motivo: " + kDiskFullReason);
             EXPECT_EQ(readFile(target), "previous");
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fx.dir.path()), {}), before) << "a temporary left behind";
             for (const auto& p : {report, listing, summary}) {

@@ -15,8 +15,10 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 extern char** environ;
 #endif
 
@@ -114,7 +116,7 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
 
     HANDLE in = inheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
     HANDLE out = INVALID_HANDLE_VALUE;
-    if (how.unwritableStdout) {
+    if (how.unwritableStdout || how.closedPipe) {
         SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
         HANDLE readEnd = nullptr;
         if (CreatePipe(&readEnd, &out, &sa, 0)) {
@@ -154,7 +156,7 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
         WaitForSingleObject(pi.hProcess, 10000);
     }
     CloseHandle(pi.hProcess);
-    if (how.stdoutPath.empty() && !how.unwritableStdout) r.out = crLfAsLf(readAll(outPath));
+    if (how.stdoutPath.empty() && !how.unwritableStdout && !how.closedPipe) r.out = crLfAsLf(readAll(outPath));
     r.err = crLfAsLf(readAll(errPath));
     return r;
 }
@@ -168,8 +170,22 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!how.workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, how.workingFolder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipeEnds[2] = {-1, -1};
+    if (how.closedPipe) {
+        if (::pipe(pipeEnds) != 0) return {};
+        ::close(pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -186,13 +202,15 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     cenv.push_back(nullptr);
     pid_t pid = 0;
     ChildResult r;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, cargv.data(), cenv.data());
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
     if (rc != 0) return r;
     int ws = 0;
     ::waitpid(pid, &ws, 0);
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    if (how.stdoutPath.empty() && !how.unwritableStdout) r.out = readAll(outPath);
+    if (how.stdoutPath.empty() && !how.unwritableStdout && !how.closedPipe) r.out = readAll(outPath);
     r.err = readAll(errPath);
     return r;
 }

@@ -16,6 +16,10 @@ struct ChildRun {
     // Standard output that cannot take a byte: /dev/full on POSIX, a pipe
     // nobody reads on Windows.
     bool unwritableStdout = false;
+    // Standard output a pipe whose reader has gone (as `| head` that has
+    // quit); on POSIX the child gets the default action for SIGPIPE, whatever
+    // this process has.
+    bool closedPipe = false;
 };
 
 struct ChildResult {
