@@ -2,7 +2,7 @@
 
 #include "cli/FindingListing.h"
 #include "cli/Summary.h"
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
 #include "platform/Encoding.h"

@@ -1,4 +1,5 @@
 #include "dbf/DbfTable.h"
+#include "dbf/ByteScan.h"
 #include "dbf/FieldDecode.h"
 
 #include "platform/ExclusiveFile.h"
@@ -55,42 +56,6 @@ double bitsToDouble(std::uint64_t u) {
 
 const unsigned char* bytesOf(std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());
-}
-
-// Both scans run for most fields of every record: eight bytes at a time.
-std::uint64_t load64(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-bool allBytes(std::string_view s, char c) {
-    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(c);
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        if (load64(p + i) != pattern) return false;
-    for (; i < n; ++i)
-        if (p[i] != c) return false;
-    return true;
-}
-
-// Inlined into the text-field paths, which run for most fields of a record.
-[[gnu::always_inline]] inline std::string_view upToZero(std::string_view s) {
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    auto hasZero = [](std::uint64_t w) { return ((w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL) != 0; };
-    std::size_t i = 0;
-    if (n >= 8) {
-        for (; i + 8 <= n; i += 8)
-            if (hasZero(load64(p + i))) break;
-        // The last, overlapping word settles the tail without a byte loop.
-        if (i + 8 > n && !hasZero(load64(p + n - 8))) return s;
-    }
-    for (; i < n; ++i)
-        if (p[i] == '\0') return s.substr(0, i);
-    return s;
 }
 
 // dBase 7 stores numbers big-endian with the sign bit inverted, so that the
