@@ -855,25 +855,25 @@ std::string_view DbfField::AsStringView() const {
         return upToZero(m.bytes(*this));
     if (letter_ != 'M' && letter_ != 'G' && letter_ != 'P' && m.nullBitSet(*this)) return {};
     const Value v = DbfTableAccess::decode(*this, m, m.bytes(*this));
-    const FormatSettings& fs = table_->Formats();
-    return std::visit(
-        [&](const auto& x) -> std::string_view {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) {
-                return {};
-            } else if constexpr (std::is_same_v<T, std::string_view>) {
-                return x;
-            } else if constexpr (std::is_same_v<T, bool>) {
-                return x ? std::string_view("True") : std::string_view("False");
-            } else {
-                scratch_.clear();
-                if constexpr (std::is_same_v<T, Date>) appendDate(scratch_, x, fs);
-                else if constexpr (std::is_same_v<T, double>) appendGeneralFloat(scratch_, x, fs);
-                else appendDecimal(scratch_, static_cast<std::int64_t>(x));
-                return scratch_;
-            }
-        },
-        v);
+    if (const auto* s = std::get_if<std::string_view>(&v)) return *s;
+    if (const auto* b = std::get_if<bool>(&v)) return boolText(*b);
+    scratch_.clear();
+    appendValueText(scratch_, v, table_->Formats());
+    return scratch_;
+}
+
+bool appendValueText(std::string& out, const Value& v, const FormatSettings& fs) {
+    switch (v.index()) {
+    case 0: return false;
+    case 1: out.append(std::get<std::string_view>(v)); break;
+    case 2: appendInt(out, std::get<std::int32_t>(v)); break;
+    case 3: appendInt(out, std::get<std::int64_t>(v)); break;
+    case 4: appendGeneralFloat(out, std::get<double>(v), fs); break;
+    case 5: out.append(boolText(std::get<bool>(v))); break;
+    case 6: appendDate(out, std::get<Date>(v), fs); break;
+    default: return false;
+    }
+    return true;
 }
 
 std::string DbfField::AsString() const { return std::string(AsStringView()); }

@@ -37,6 +37,11 @@ using Value = std::variant<std::monostate, std::string_view, std::int32_t,
 
 inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
 
+// Appends a value's text: a string unchanged, integers in decimal, a double in
+// the general floating-point text, a date in the short date format, a boolean
+// as "True"/"False". False, with nothing appended, for Null.
+bool appendValueText(std::string& out, const Value& v, const FormatSettings& fs);
+
 class DbfTable;
 
 class DbfField {
