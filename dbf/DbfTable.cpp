@@ -196,13 +196,6 @@ platform::FilePath memoPathOf(const platform::FilePath& table, const char* lower
     return memo;
 }
 
-struct FixedField {
-    const char* name;
-    int size;
-};
-constexpr FixedField kCompanyFields[4] = {
-    {"COD_SEG", 5}, {"EMPRESA", 130}, {"INIVIG", 4}, {"FIMVIG", 4}};
-
 } // namespace
 
 const char* fieldTypeName(int dataType) {
@@ -249,7 +242,7 @@ struct DbfTable::Impl {
     std::uint64_t fileSize = 0;
 
     std::vector<DbfField> fields;  // one per descriptor of a Table-1 letter
-    std::vector<DbfField> fixed;   // company-list mode only
+    std::vector<DbfField> fixed;   // the caller's fixed fields, if any
     bool useFixed = false;
     std::int64_t nullFlagsOffset = -1;
     int nullFlagsWidth = 0;
@@ -422,16 +415,16 @@ struct DbfTable::Impl {
     }
 };
 
-DbfTable::DbfTable(std::string objectName, bool skipDeleted, FieldMode mode)
+DbfTable::DbfTable(std::string objectName, bool skipDeleted, std::vector<FixedField> fixedFields)
     : objectName_(std::move(objectName)),
       skipDeleted_(skipDeleted),
-      mode_(mode),
+      fixedFields_(std::move(fixedFields)),
       formats_(&defaultFormats()),
       impl_(std::make_unique<Impl>()) {
-    if (mode_ == FieldMode::CompanyList) {
+    if (!fixedFields_.empty()) {
         impl_->useFixed = true;
         int i = 0;
-        for (const auto& fx : kCompanyFields) {
+        for (const auto& fx : fixedFields_) {
             DbfField f;
             f.table_ = this;
             f.name_ = fx.name;
@@ -572,7 +565,7 @@ void DbfTable::Open() {
             m.fields.push_back(std::move(f));
         }
 
-        if (mode_ == FieldMode::CompanyList) {
+        if (m.useFixed) {
             for (auto& fx : m.fixed) {
                 const DbfField* src = nullptr;
                 for (const auto& f : m.fields)
