@@ -97,7 +97,7 @@ void Catalogue::load(const std::string& folder, std::string_view activeTable,
 }
 
 void Catalogue::loadStructure(const std::string& path, const FormatSettings* formats) {
-    CatalogueFile tb = openTabelas(path, formats);
+    TabelasFile tb(path, formats);
     for (dbf::DbfTable& t = tb.table(); !t.Eof(); t.Next()) {
         std::string tabela = tb[TabelasColumn::tabela].AsString();
         const std::int32_t number = tableNumber(trimView(tabela));
@@ -144,7 +144,7 @@ void Catalogue::loadDomain(const std::string& path, const FormatSettings* format
         byName.emplace(std::move(key), i);
     }
 
-    CatalogueFile tb = openAnexos(path, formats);
+    AnexosFile tb(path, formats);
     std::string key;
     for (dbf::DbfTable& t = tb.table(); !t.Eof(); t.Next()) {
         const std::int32_t number = tableNumber(trimView(tb[AnexosColumn::tabela].AsStringView()));

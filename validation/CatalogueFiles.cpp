@@ -26,14 +26,6 @@ CatalogueFile::CatalogueFile(const char* objectName, const char* const* columnNa
     table_.Open();
 }
 
-CatalogueFile openTabelas(const std::string& path, const FormatSettings* formats) {
-    return CatalogueFile("tbTabelas", kTabelasColumns, std::size(kTabelasColumns), path, formats);
-}
-
-CatalogueFile openAnexos(const std::string& path, const FormatSettings* formats) {
-    return CatalogueFile("tbAnexos", kAnexosColumns, std::size(kAnexosColumns), path, formats);
-}
-
 StructureRow readStructureRow(CatalogueFile& f, std::int32_t tabela, std::string tabelaText,
                               const BadCell* badCell) {
     StructureRow r;

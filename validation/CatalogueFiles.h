@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,9 +78,15 @@ private:
     std::vector<dbf::DbfField*> cache_;
 };
 
-// Opens "tabelas.dbf" (object tbTabelas) and "anexos.dbf" (tbAnexos).
-CatalogueFile openTabelas(const std::string& path, const FormatSettings* formats);
-CatalogueFile openAnexos(const std::string& path, const FormatSettings* formats);
+// "tabelas.dbf" (object tbTabelas) and "anexos.dbf" (tbAnexos), opened.
+struct TabelasFile : CatalogueFile {
+    TabelasFile(const std::string& path, const FormatSettings* formats)
+        : CatalogueFile("tbTabelas", kTabelasColumns, std::size(kTabelasColumns), path, formats) {}
+};
+struct AnexosFile : CatalogueFile {
+    AnexosFile(const std::string& path, const FormatSettings* formats)
+        : CatalogueFile("tbAnexos", kAnexosColumns, std::size(kAnexosColumns), path, formats) {}
+};
 
 // The structure row the load keeps of the current "tabelas.dbf" record once
 // its tabela (read text, table number) and ramo have made it apply. A number
