@@ -501,22 +501,24 @@ void TfrmInicio::btnOkClick() {
     trabalho_ = std::thread([this, entrada = std::move(entrada), ambiente = std::move(ambiente), portao] {
         Host host(this, portao);
         std::optional<std::string> erro;
+        std::string motivo;
         try {
             validation::executaCritica(entrada, ambiente, host);
         } catch (const std::bad_alloc&) {
             erro = "Out of memory";
         } catch (const std::exception& e) {
             erro = e.what();
+            motivo = reasonOf(e);
         } catch (...) {
             erro = "Unknown error";
         }
-        host.envia([this, erro] { terminaCritica(erro); });
+        host.envia([this, erro, motivo] { terminaCritica(erro, motivo); });
     });
 }
 
-void TfrmInicio::terminaCritica(const std::optional<std::string>& erro) {
+void TfrmInicio::terminaCritica(const std::optional<std::string>& erro, const std::string& motivo) {
     if (trabalho_.joinable()) trabalho_.join();
-    if (erro) mostraErro(paraQt(*erro));
+    if (erro) mostraErro(paraQt(*erro), paraQt(motivo));
     btnOk->setEnabled(true);
     btnExporta->setEnabled(true);
     emit criticaTerminada();
@@ -620,7 +622,7 @@ void TfrmInicio::btnExportaClick() {
     try {
         validation::writeReportFile(arquivo->toStdString(), linhas_);
     } catch (const std::exception& e) {
-        mostraErro(paraQt(e.what()));
+        mostraErro(paraQt(e.what()), paraQt(reasonOf(e)));
         return;
     }
     abreComShell(*arquivo);
@@ -645,8 +647,11 @@ void TfrmInicio::mostraMensagem(const QString& texto) {
     caixa.exec();
 }
 
-void TfrmInicio::mostraErro(const QString& texto) {
-    QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), texto);
+void TfrmInicio::mostraErro(const QString& texto, const QString& motivo) {
+    QMessageBox caixa(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), texto,
+                      QMessageBox::Ok, this);
+    if (!motivo.isEmpty()) caixa.setDetailedText(motivo);
+    caixa.exec();
 }
 
 // ---------------------------------------------------------------------------

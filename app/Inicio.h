@@ -80,8 +80,9 @@ protected:
     // The window's dealings with the user and the desktop, each replaceable.
     // The message box of a run or of the shell, with an OK button.
     virtual void mostraMensagem(const QString& texto);
-    // The error box of a command that ended by an error.
-    virtual void mostraErro(const QString& texto);
+    // The error box of a command that ended by an error; the system's reason,
+    // when there is one, is the box's detailed text.
+    virtual void mostraErro(const QString& texto, const QString& motivo = QString());
     // The open dialog shared by both file buttons; nothing when cancelled.
     virtual std::optional<QString> escolheArquivoEntrada();
     // The export's save dialog; nothing when cancelled.
@@ -115,7 +116,7 @@ private:
     void acrescentaLinha(const std::string& linha);
     void substituiLinha(int indice, const std::string& linha);
     void posicionaProgresso(int posicao);
-    void terminaCritica(const std::optional<std::string>& erro);
+    void terminaCritica(const std::optional<std::string>& erro, const std::string& motivo);
 
     QString pastaPrograma_;
     std::unique_ptr<FormatSettings> formatosProprios_;

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ledra::cli {
@@ -16,5 +17,10 @@ enum ExitStatus { kExitClean = 0, kExitFindings = 1, kExitUsage = 2, kExitError 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 int runCritica(const Options& options, std::ostream& out, std::ostream& err);
+
+// An error for stderr: the system's reason, when there is one, on a line of
+// its own first ("qvd-critica: motivo: ..."), then the error's text bare, so
+// the text stays the last line. Both in Windows-1252; written in UTF-8.
+void writeError(std::ostream& err, std::string_view textCp1252, std::string_view reasonCp1252 = {});
 
 } // namespace ledra::cli

@@ -161,6 +161,8 @@ std::string summaryJson(const RunOutcome& o, const std::vector<std::string>& lin
     w.key("concluida").boolean(o.completed);
     w.key("erro");
     o.error ? w.string(cp1252ToUtf8(*o.error)) : w.null();
+    w.key("motivoErro");
+    o.errorReason.empty() ? w.null() : w.string(cp1252ToUtf8(o.errorReason));
     w.key("statusSaida").number(exitStatus);
     w.endObject();
     std::string out = w.str();

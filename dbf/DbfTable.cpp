@@ -1,9 +1,11 @@
 #include "dbf/DbfTable.h"
+#include "dbf/ByteScan.h"
 #include "dbf/FieldDecode.h"
 
 #include "platform/ExclusiveFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <unordered_set>
 
@@ -54,42 +56,6 @@ double bitsToDouble(std::uint64_t u) {
 
 const unsigned char* bytesOf(std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());
-}
-
-// Both scans run for most fields of every record: eight bytes at a time.
-std::uint64_t load64(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-bool allBytes(std::string_view s, char c) {
-    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(c);
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        if (load64(p + i) != pattern) return false;
-    for (; i < n; ++i)
-        if (p[i] != c) return false;
-    return true;
-}
-
-// Inlined into the text-field paths, which run for most fields of a record.
-[[gnu::always_inline]] inline std::string_view upToZero(std::string_view s) {
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    auto hasZero = [](std::uint64_t w) { return ((w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL) != 0; };
-    std::size_t i = 0;
-    if (n >= 8) {
-        for (; i + 8 <= n; i += 8)
-            if (hasZero(load64(p + i))) break;
-        // The last, overlapping word settles the tail without a byte loop.
-        if (i + 8 > n && !hasZero(load64(p + n - 8))) return s;
-    }
-    for (; i < n; ++i)
-        if (p[i] == '\0') return s.substr(0, i);
-    return s;
 }
 
 // dBase 7 stores numbers big-endian with the sign bit inverted, so that the
@@ -202,21 +168,32 @@ TypeInfo typeOf(const Descriptor& d, DbfVariant v) {
     }
 }
 
-std::string extensionLike(const std::string& path, const char* lowerExt) {
-    const auto sep = path.find_last_of("/\\");
-    auto dot = path.rfind('.');
-    if (dot != std::string::npos && sep != std::string::npos && dot < sep) dot = std::string::npos;
-    const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
+// The memo file beside a table: the same path with its extension replaced,
+// worked the same way on the Windows-1252 text and on the native form.
+template <class S>
+S extensionLike(const S& path, const char* lowerExt) {
+    using C = typename S::value_type;
+    const C seps[] = {C('/'), C('\\'), C(0)};
+    const auto sep = path.find_last_of(seps);
+    auto dot = path.rfind(C('.'));
+    if (dot != S::npos && sep != S::npos && dot < sep) dot = S::npos;
+    const S base = dot == S::npos ? path : path.substr(0, dot);
     // A table named in capitals (DADOS.DBF) has its memo in capitals too;
     // this matters where file names are case-sensitive.
-    bool upperExt = dot != std::string::npos && dot + 1 < path.size();
+    bool upperExt = dot != S::npos && dot + 1 < path.size();
     if (upperExt)
         for (std::size_t i = dot + 1; i < path.size(); ++i)
-            if (path[i] >= 'a' && path[i] <= 'z') upperExt = false;
-    std::string ext = lowerExt;
-    if (upperExt)
-        for (char& c : ext) c = upper(c);
+            if (path[i] >= C('a') && path[i] <= C('z')) upperExt = false;
+    S ext;
+    for (const char* c = lowerExt; *c; ++c) ext += static_cast<C>(upperExt ? upper(*c) : *c);
     return base + ext;
+}
+
+platform::FilePath memoPathOf(const platform::FilePath& table, const char* lowerExt) {
+    platform::FilePath memo;
+    memo.text = extensionLike(table.text, lowerExt);
+    memo.native = std::filesystem::path(extensionLike(table.native.native(), lowerExt));
+    return memo;
 }
 
 struct FixedField {
@@ -293,6 +270,25 @@ bool canHaveSize(int dataType, std::int64_t size) {
 struct DbfTable::Impl {
     platform::ExclusiveFile file;
     platform::ExclusiveFile memo;
+    std::string fileText;  // the paths as failure texts show them
+    std::string memoText;
+
+    // Every read goes through here: a failure of the system ends the read
+    // with the table's read error, naming the file, never as its end.
+    static std::size_t readFrom(platform::ExclusiveFile& f, const std::string& shown,
+                                std::uint64_t at, void* buffer, std::size_t n) {
+        try {
+            return f.readAt(at, buffer, n);
+        } catch (const platform::ReadFailure& e) {
+            throw Error("DbfTable.Read: Read error \"" + shown + "\"", e.what());
+        }
+    }
+    std::size_t readTable(std::uint64_t at, void* buffer, std::size_t n) {
+        return readFrom(file, fileText, at, buffer, n);
+    }
+    std::size_t readMemoFile(std::uint64_t at, void* buffer, std::size_t n) {
+        return readFrom(memo, memoText, at, buffer, n);
+    }
     bool open = false;
     DbfVariant variant = DbfVariant::dBaseIII;
     MemoKind memoKind = MemoKind::None;
@@ -300,7 +296,8 @@ struct DbfTable::Impl {
     std::uint64_t memoSize = 0;
     std::int64_t headerLength = 0;
     int recordLength = 0;
-    int capacity = 0;
+    int capacity = 0;      // records of a BufferSize block: bounds the record length
+    int readCapacity = 0;  // records of one read: a whole number of such blocks' worth or more
     std::uint64_t fileSize = 0;
 
     std::vector<DbfField> fields;  // one per descriptor of a Table-1 letter
@@ -309,12 +306,15 @@ struct DbfTable::Impl {
     std::int64_t nullFlagsOffset = -1;
     int nullFlagsWidth = 0;
 
-    std::vector<char> block;
+    // What one read brought in: blockCount whole records, the first being
+    // record number blockFirst. The cursor stands on block[blockPos], in
+    // place; nothing is copied out.
+    std::unique_ptr<char[]> block;
     int blockCount = 0;
     int blockPos = 0;
-    std::int64_t blockFirst = 1;  // record number of block[0]
+    std::int64_t blockFirst = 1;
 
-    std::string record;
+    const char* record = nullptr;  // the current record, inside block
     bool hasRecord = false;
     std::int64_t recNo = 0;
 
@@ -327,7 +327,8 @@ struct DbfTable::Impl {
         const std::uint64_t offset = static_cast<std::uint64_t>(headerLength)
                                      + static_cast<std::uint64_t>(first - 1)
                                            * static_cast<std::uint64_t>(recordLength);
-        const std::size_t got = file.readAt(offset, block.data(), block.size());
+        const std::size_t got = readTable(offset, block.get(),
+                                          static_cast<std::size_t>(readCapacity) * recordLength);
         blockCount = static_cast<int>(got / static_cast<std::size_t>(recordLength));
         return blockCount > 0;
     }
@@ -335,20 +336,20 @@ struct DbfTable::Impl {
     void settle(bool skipDeleted) {
         for (;;) {
             if (blockPos >= blockCount) {
-                // A block that came back short was the end of the file.
-                if (blockCount < capacity || !loadBlock(blockFirst + blockCount)) {
+                // A read that came back short was the end of the file.
+                if (blockCount < readCapacity || !loadBlock(blockFirst + blockCount)) {
                     hasRecord = false;
                     recNo = 0;
                     return;
                 }
                 continue;
             }
-            const char* r = block.data() + static_cast<std::size_t>(blockPos) * recordLength;
+            const char* r = block.get() + static_cast<std::size_t>(blockPos) * recordLength;
             if (skipDeleted && r[0] == '*') {
                 ++blockPos;
                 continue;
             }
-            record.assign(r, static_cast<std::size_t>(recordLength));
+            record = r;
             recNo = blockFirst + blockPos;
             hasRecord = true;
             return;
@@ -360,7 +361,7 @@ struct DbfTable::Impl {
     std::string_view bytes(const DbfField& f) const {
         const std::int64_t off = f.offset_;
         const std::int64_t w = f.width_;
-        if (off + w <= recordLength) return {record.data() + off, static_cast<std::size_t>(w)};
+        if (off + w <= recordLength) return {record + off, static_cast<std::size_t>(w)};
         return bytesPastEnd(f);
     }
 
@@ -370,7 +371,7 @@ struct DbfTable::Impl {
         const std::int64_t w = f.width_;
         f.raw_.assign(static_cast<std::size_t>(w), ' ');
         if (off < recordLength)
-            std::memcpy(f.raw_.data(), record.data() + off, static_cast<std::size_t>(recordLength - off));
+            std::memcpy(f.raw_.data(), record + off, static_cast<std::size_t>(recordLength - off));
         return f.raw_;
     }
 
@@ -379,7 +380,7 @@ struct DbfTable::Impl {
         const int byteIndex = f.nullBit_ / 8;
         if (byteIndex >= nullFlagsWidth) return false;
         const std::int64_t at = nullFlagsOffset + byteIndex;
-        const auto b = at < recordLength ? static_cast<unsigned char>(record[static_cast<std::size_t>(at)])
+        const auto b = at < recordLength ? static_cast<unsigned char>(record[at])
                                          : static_cast<unsigned char>(' ');
         return (b >> (f.nullBit_ % 8)) & 1u;
     }
@@ -405,12 +406,12 @@ struct DbfTable::Impl {
 
         unsigned char head[8];
         if (memoKind == MemoKind::Fpt) {
-            if (memo.readAt(at, head, 8) != 8) return;
+            if (readMemoFile(at, head, 8) != 8) return;
             const std::uint64_t len = std::min<std::uint64_t>(be32(head + 4), memoSize - at - 8);
             readExact(at + 8, len, out);
             return;
         }
-        if (memoKind == MemoKind::Dbt4 && memo.readAt(at, head, 8) == 8 && head[0] == 0xFF
+        if (memoKind == MemoKind::Dbt4 && readMemoFile(at, head, 8) == 8 && head[0] == 0xFF
             && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
             const std::uint64_t stored = le32(head + 4);
             const std::uint64_t len = std::min<std::uint64_t>(stored >= 8 ? stored - 8 : 0,
@@ -424,7 +425,7 @@ struct DbfTable::Impl {
         while (out.size() < kMemoTextLimit) {
             const std::size_t room = static_cast<std::size_t>(
                 std::min<std::uint64_t>(sizeof chunk, kMemoTextLimit - out.size()));
-            const std::size_t got = memo.readAt(pos, chunk, room);
+            const std::size_t got = readMemoFile(pos, chunk, room);
             if (got == 0) return;
             const void* eof = std::memchr(chunk, 0x1A, got);
             if (eof) {
@@ -439,7 +440,7 @@ struct DbfTable::Impl {
     void readExact(std::uint64_t at, std::uint64_t len, std::string& out) {
         len = std::min(len, kMemoTextLimit);
         out.resize(static_cast<std::size_t>(len));
-        const std::size_t got = len ? memo.readAt(at, out.data(), out.size()) : 0;
+        const std::size_t got = len ? readMemoFile(at, out.data(), out.size()) : 0;
         out.resize(got);
     }
 
@@ -454,10 +455,8 @@ struct DbfTable::Impl {
             f.nullBit_ = -1;
             f.flags_ = 0;
         }
-        block.clear();
-        block.shrink_to_fit();
-        record.clear();
-        record.shrink_to_fit();
+        block.reset();
+        record = nullptr;
         hasRecord = false;
         recNo = 0;
         blockCount = blockPos = 0;
@@ -470,6 +469,7 @@ struct DbfTable::Impl {
         headerLength = 0;
         recordLength = 0;
         capacity = 0;
+        readCapacity = 0;
         fileSize = 0;
     }
 };
@@ -498,7 +498,7 @@ DbfTable::DbfTable(std::string objectName, bool skipDeleted, FieldMode mode)
 
 DbfTable::~DbfTable() = default;
 
-void DbfTable::SetFileName(std::string path) { fileName_ = std::move(path); }
+void DbfTable::SetFileName(platform::FilePath path) { path_ = std::move(path); }
 
 void DbfTable::SetFormats(const FormatSettings* fs) { formats_ = fs ? fs : &defaultFormats(); }
 
@@ -510,12 +510,15 @@ void DbfTable::Open() {
     Close();
     Impl& m = *impl_;
     try {
-        const std::string notDbf = "DbfTable.Open: File \"" + fileName_ + "\" is not DBF file";
-        if (!m.file.open(fileName_)) throw Error("DbfTable.Open: Open error \"" + fileName_ + "\"");
+        const std::string& shown = path_.text;
+        const std::string notDbf = "DbfTable.Open: File \"" + shown + "\" is not DBF file";
+        m.fileText = shown;
+        if (!m.file.open(path_))
+            throw Error("DbfTable.Open: Open error \"" + shown + "\"", m.file.failureReason());
         m.fileSize = m.file.size();
 
         unsigned char header[32];
-        if (m.file.readAt(0, header, 32) != 32) throw Error(notDbf);
+        if (m.readTable(0, header, 32) != 32) throw Error(notDbf);
         if (!selectVariant(header[0], m.variant, m.memoKind)) throw Error(notDbf);
         const bool v7 = m.variant == DbfVariant::dBaseVII;
         if (m.variant == DbfVariant::VisualFoxPro && !(header[28] & 0x02)) m.memoKind = MemoKind::None;
@@ -527,17 +530,18 @@ void DbfTable::Open() {
         if (m.capacity == 0) throw Error("DbfTable.Open: BufferSize too small!");
 
         if (m.memoKind != MemoKind::None) {
-            const std::string memoPath =
-                extensionLike(fileName_, m.memoKind == MemoKind::Fpt ? ".fpt" : ".dbt");
+            const platform::FilePath memoPath =
+                memoPathOf(path_, m.memoKind == MemoKind::Fpt ? ".fpt" : ".dbt");
+            m.memoText = memoPath.text;
             if (m.memo.open(memoPath)) {
                 m.memoSize = m.memo.size();
                 unsigned char mh[8];
                 std::uint32_t bs = 0;
                 if (m.memoKind == MemoKind::Dbt4) {
                     unsigned char w[2];
-                    if (m.memo.readAt(20, w, 2) == 2) bs = le16(w);
+                    if (m.readMemoFile(20, w, 2) == 2) bs = le16(w);
                 } else if (m.memoKind == MemoKind::Fpt) {
-                    if (m.memo.readAt(0, mh, 8) == 8) bs = be16(mh + 6);
+                    if (m.readMemoFile(0, mh, 8) == 8) bs = be16(mh + 6);
                 }
                 if (bs != 0) m.memoBlockSize = bs;
             }
@@ -556,7 +560,7 @@ void DbfTable::Open() {
                 while (!atEnd && area.size() - pos < descSize) {
                     const std::size_t old = area.size();
                     area.resize(old + 4096);
-                    const std::size_t got = m.file.readAt(descStart + loaded, area.data() + old, 4096);
+                    const std::size_t got = m.readTable(descStart + loaded, area.data() + old, 4096);
                     area.resize(old + got);
                     loaded += got;
                     if (got < 4096) atEnd = true;
@@ -643,8 +647,17 @@ void DbfTable::Open() {
                 if (f.name_.empty()) throw Error(objectName_ + ": Field name missing");
         }
 
-        m.block.assign(static_cast<std::size_t>(m.capacity) * m.recordLength, '\0');
-        m.record.assign(static_cast<std::size_t>(m.recordLength), ' ');
+        // The records come in reads of ReadAheadSize bytes or so, a file
+        // smaller than that in one read that comes back short; never fewer
+        // records at a time than a BufferSize block holds.
+        const std::uint64_t inFile =
+            m.fileSize > static_cast<std::uint64_t>(m.headerLength)
+                ? (m.fileSize - static_cast<std::uint64_t>(m.headerLength)) / static_cast<std::uint64_t>(m.recordLength)
+                : 0;
+        m.readCapacity = static_cast<int>(std::min<std::uint64_t>(
+            std::max(ReadAheadSize / m.recordLength, 1), inFile + 1));
+        m.readCapacity = std::max(m.readCapacity, m.capacity);
+        m.block.reset(new char[static_cast<std::size_t>(m.readCapacity) * m.recordLength]);
         m.open = true;
         First();
     } catch (...) {
@@ -680,6 +693,30 @@ std::int64_t DbfTable::RecNo() const { return impl_->hasRecord ? impl_->recNo : 
 
 bool DbfTable::CurrentDeleted() const { return impl_->hasRecord && impl_->record[0] == '*'; }
 
+DbfTable::Buffered DbfTable::BufferedRecords() const {
+    const Impl& m = *impl_;
+    if (!m.hasRecord) return {};
+    return {m.record, m.blockCount - m.blockPos, m.recNo};
+}
+
+void DbfTable::StandOn(const char* record) {
+    Impl& m = *impl_;
+    const std::ptrdiff_t at = record - m.block.get();
+    if (!m.open || at < 0 || at % m.recordLength != 0 || at / m.recordLength >= m.blockCount)
+        throw Error("DbfTable.StandOn: not a record of the read buffer");
+    m.blockPos = static_cast<int>(at / m.recordLength);
+    m.record = record;
+    m.recNo = m.blockFirst + m.blockPos;
+    m.hasRecord = true;
+}
+
+void DbfTable::NextBuffer() {
+    Impl& m = *impl_;
+    if (!m.open || !m.hasRecord) return;
+    m.blockPos = m.blockCount;
+    m.settle(skipDeleted_);
+}
+
 int DbfTable::FieldCount() const { return static_cast<int>(impl_->list().size()); }
 
 DbfField& DbfTable::Fields(int index) {
@@ -706,7 +743,7 @@ int DbfTable::RecordLength() const { return impl_->recordLength; }
 
 std::string_view DbfTable::RecordBytes() const {
     if (!impl_->hasRecord) return {};
-    return impl_->record;
+    return {impl_->record, static_cast<std::size_t>(impl_->recordLength)};
 }
 
 // ---- field values -------------------------------------------------------

@@ -4,6 +4,7 @@
 // objects that decode the current record on every request.
 #include "dbf/Error.h"
 #include "dbf/FormatSettings.h"
+#include "platform/FilePath.h"
 
 #include <cstdint>
 #include <memory>
@@ -90,7 +91,11 @@ public:
         CompanyList   // the four fixed character fields COD_SEG, EMPRESA, INIVIG, FIMVIG
     };
 
+    // The read-ahead block of the format: also the longest record there is.
     static constexpr int BufferSize = 4096;
+    // What one read of the records asks for (whole records, a BufferSize
+    // block's worth at least): few reads, and the bytes stay in cache.
+    static constexpr int ReadAheadSize = 256 * 1024;
     static constexpr int MemoBlockSize = 512;
     // Upper bound on a fixed field's text in the company-list mode.
     static constexpr int FixedFieldCapacity = 8192;
@@ -104,9 +109,12 @@ public:
     // Object name, e.g. "tbDados"; it prefixes some failure texts.
     const std::string& Name() const { return objectName_; }
 
-    // Path in Windows-1252 bytes, exactly as it appears in failure texts.
-    void SetFileName(std::string path);
-    const std::string& FileName() const { return fileName_; }
+    // The file to open: its native path is what the file system gets, its
+    // Windows-1252 text what failure texts show. A plain string is taken as
+    // Windows-1252 text.
+    void SetFileName(platform::FilePath path);
+    const std::string& FileName() const { return path_.text; }
+    const platform::FilePath& Path() const { return path_; }
 
     // Formats used by AsString for dates and floating-point values; defaults
     // to the Brazilian ones. The object must outlive the table's use.
@@ -146,12 +154,30 @@ public:
     // The current record's bytes (RecordLength() of them), empty when none.
     std::string_view RecordBytes() const;
 
+    // For a caller that checks records where they sit: the records already
+    // read, from the current one on, `count` of RecordLength() bytes each
+    // from `data`, the first numbered `firstRecNo`. Deleted records are among
+    // them whatever SkipDeleted says (byte 0 tells). Valid until the cursor
+    // moves past them; count 0 at Eof.
+    struct Buffered {
+        const char* data = nullptr;
+        int count = 0;
+        std::int64_t firstRecNo = 0;
+    };
+    Buffered BufferedRecords() const;
+    // Stands on one of those records (a pointer of that run, at a record's
+    // start) without reading, so that the field objects answer for it.
+    void StandOn(const char* record);
+    // Stands on the first visible record after those, reading on (Eof when
+    // there is none).
+    void NextBuffer();
+
 private:
     friend class DbfField;
     friend struct DbfTableAccess;
     struct Impl;
     std::string objectName_;
-    std::string fileName_;
+    platform::FilePath path_;
     bool skipDeleted_;
     FieldMode mode_;
     const FormatSettings* formats_;

@@ -1,7 +1,10 @@
 #include "platform/ExclusiveFile.h"
 #include "platform/Encoding.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,24 +12,47 @@
 
 namespace ledra::platform {
 
+namespace {
+
+// strerror_r comes in two shapes (GNU returns the text, XSI fills the buffer).
+[[maybe_unused]] const char* errorText(int rc, const char* buffer) { return rc == 0 ? buffer : nullptr; }
+[[maybe_unused]] const char* errorText(const char* text, const char*) { return text; }
+
+} // namespace
+
+std::string systemErrorText(int code) {
+    char buffer[256] = {};
+    const char* text = errorText(::strerror_r(code, buffer, sizeof buffer), buffer);
+    if (!text || !*text) return "error " + std::to_string(code);
+    // The C library speaks the locale's language, in UTF-8 where it has one.
+    return utf8ToCp1252(text);
+}
+
 ExclusiveFile::~ExclusiveFile() { close(); }
 
-bool ExclusiveFile::open(const std::string& path) {
+bool ExclusiveFile::open(const FilePath& path) {
     close();
+    failureReason_.clear();
+    const std::string& native = path.native.native();
     // A zero byte would silently cut the path short and open another file.
-    if (path.find('\0') != std::string::npos) return false;
-    // Paths travel as Windows-1252 inside the program; the file system here
-    // speaks UTF-8. O_NONBLOCK keeps a FIFO given as a table from hanging the
-    // open; anything but a regular file is refused below.
-    const std::string native = cp1252ToUtf8(path);
+    if (native.find('\0') != std::string::npos) {
+        failureReason_ = systemErrorText(EINVAL);
+        return false;
+    }
+    // O_NONBLOCK keeps a FIFO given as a table from hanging the open;
+    // anything but a regular file is refused below.
     int fd;
     do {
         fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        failureReason_ = systemErrorText(errno);
+        return false;
+    }
 
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        failureReason_ = S_ISDIR(st.st_mode) ? systemErrorText(EISDIR) : std::string("not a regular file");
         ::close(fd);
         return false;
     }
@@ -40,10 +66,12 @@ bool ExclusiveFile::open(const std::string& path) {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        failureReason_ = systemErrorText(errno);
         ::close(fd);
         return false;
     }
     fd_ = fd;
+    faultWatched_ = detail::readFaultWatches(path.text);
     return true;
 }
 
@@ -52,6 +80,7 @@ void ExclusiveFile::close() {
         ::close(fd_);  // drops the flock with the last descriptor
         fd_ = -1;
     }
+    faultWatched_ = false;
 }
 
 bool ExclusiveFile::isOpen() const { return fd_ >= 0; }
@@ -62,13 +91,23 @@ std::size_t ExclusiveFile::readAt(std::uint64_t offset, void* buffer, std::size_
     std::size_t done = 0;
     while (done < n) {
         const std::uint64_t at = offset + done;
+        // No file reaches past the largest offset: that is its end.
         if (at < offset || at > static_cast<std::uint64_t>(INT64_MAX)) break;
-        const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(at));
+        const std::size_t want = std::min<std::size_t>(n - done, SSIZE_MAX);
+        int injected = 0;
+        ssize_t r;
+        if (faultWatched_ && detail::readFaultFires(at, want, injected)) {
+            errno = injected;
+            r = -1;
+        } else {
+            r = ::pread(fd_, out + done, want, static_cast<off_t>(at));
+        }
         if (r < 0) {
             if (errno == EINTR) continue;
-            break;
+            const int err = errno;
+            throw ReadFailure(err, systemErrorText(err));
         }
-        if (r == 0) break;
+        if (r == 0) break;  // the end of the file
         done += static_cast<std::size_t>(r);
     }
     return done;

@@ -1,7 +1,6 @@
 #include "platform/ExclusiveFile.h"
 #include "platform/Encoding.h"
-
-#include <windows.h>
+#include "platform/WideText_win.h"
 
 #include <string>
 
@@ -11,34 +10,48 @@ namespace {
 
 HANDLE asHandle(void* h) { return static_cast<HANDLE>(h); }
 
-// Every Windows-1252 character lies in the Basic Multilingual Plane, so one
-// byte gives one UTF-16 unit.
-std::wstring widen(const std::string& path) {
-    std::wstring w;
-    w.reserve(path.size());
-    for (char ch : path) w += static_cast<wchar_t>(cp1252CodePoint(static_cast<unsigned char>(ch)));
-    return w;
-}
-
 } // namespace
+
+std::string systemErrorText(int code) {
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                         | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, static_cast<DWORD>(code), 0,
+                                     reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring w = n && text ? std::wstring(text, n) : std::wstring();
+    if (text) ::LocalFree(text);
+    while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ' || w.back() == L'.'))
+        w.pop_back();
+    if (w.empty()) return "error " + std::to_string(code);
+    return utf8ToCp1252(win::narrow(w));
+}
 
 ExclusiveFile::~ExclusiveFile() { close(); }
 
-bool ExclusiveFile::open(const std::string& path) {
+bool ExclusiveFile::open(const FilePath& path) {
     close();
+    failureReason_.clear();
+    const std::wstring& wide = path.native.native();
     // A zero byte would silently cut the path short and open another file.
-    if (path.find('\0') != std::string::npos) return false;
-    const std::wstring wide = widen(path);
+    if (wide.find(L'\0') != std::wstring::npos) {
+        failureReason_ = systemErrorText(ERROR_INVALID_NAME);
+        return false;
+    }
     // Share mode 0: while we hold the file nobody else may open it, and an
     // open by somebody else makes ours fail.
     HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        failureReason_ = systemErrorText(static_cast<int>(::GetLastError()));
+        return false;
+    }
     if (::GetFileType(h) != FILE_TYPE_DISK) {
+        failureReason_ = "not a regular file";
         ::CloseHandle(h);
         return false;
     }
     handle_ = h;
+    faultWatched_ = detail::readFaultWatches(path.text);
     return true;
 }
 
@@ -47,6 +60,7 @@ void ExclusiveFile::close() {
         ::CloseHandle(asHandle(handle_));
         handle_ = nullptr;
     }
+    faultWatched_ = false;
 }
 
 bool ExclusiveFile::isOpen() const { return handle_ != nullptr; }
@@ -64,7 +78,16 @@ std::size_t ExclusiveFile::readAt(std::uint64_t offset, void* buffer, std::size_
         ov.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
         ov.OffsetHigh = static_cast<DWORD>(at >> 32);
         DWORD got = 0;
-        if (!::ReadFile(asHandle(handle_), out + done, chunk, &got, &ov)) break;  // EOF included
+        int injected = 0;
+        if (faultWatched_ && detail::readFaultFires(at, chunk, injected)) {
+            throw ReadFailure(injected, systemErrorText(injected));
+        }
+        if (!::ReadFile(asHandle(handle_), out + done, chunk, &got, &ov)) {
+            const DWORD err = ::GetLastError();
+            // A synchronous read at or past the end reports the end this way.
+            if (err == ERROR_HANDLE_EOF) break;
+            throw ReadFailure(static_cast<int>(err), systemErrorText(static_cast<int>(err)));
+        }
         if (got == 0) break;
         done += got;
     }

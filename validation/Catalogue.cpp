@@ -91,9 +91,9 @@ void Catalogue::load(const std::string& folder, std::string_view activeTable,
     domainRows_ = 0;
     orphanDomainRows_ = 0;
 
-    loadStructure(folder + "tabelas.dbf", formats);
+    loadStructure(folder + kStructureFile, formats);
     buildOrderings();
-    loadDomain(folder + "anexos.dbf", formats);
+    loadDomain(folder + kDomainFile, formats);
 }
 
 void Catalogue::loadStructure(const std::string& path, const FormatSettings* formats) {

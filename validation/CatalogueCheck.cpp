@@ -1,5 +1,6 @@
 #include "validation/CatalogueCheck.h"
 
+#include "dbf/Error.h"
 #include "validation/CatalogueFiles.h"
 #include "validation/CompanyList.h"
 #include "validation/Run.h"
@@ -31,10 +32,10 @@ int CatalogueCheck::exitStatus() const {
 
 namespace {
 
-constexpr const char* kTabelasFile = "tabelas.dbf";
-constexpr const char* kAnexosFile = "anexos.dbf";
+constexpr const char* kTabelasFile = kStructureFile;
+constexpr const char* kAnexosFile = kDomainFile;
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 std::string number(std::int64_t v) {
     std::string s;
@@ -155,8 +156,10 @@ private:
     }
 
     void unreadable(const char* file, const std::exception& e) {
-        add(file, 0, {}, Severity::Erro, "arquivo_ilegivel",
-            std::string("o arquivo n\xE3o pode ser lido: ") + e.what());
+        std::string message = std::string("o arquivo n\xE3o pode ser lido: ") + e.what();
+        const std::string reason = reasonOf(e);
+        if (!reason.empty()) message += " (motivo: " + reason + ")";
+        add(file, 0, {}, Severity::Erro, "arquivo_ilegivel", std::move(message));
         out_.findings.back().unreadable = true;
     }
 
@@ -234,19 +237,19 @@ private:
         if (p.ramo == Ramo::Other) {
             if (p.table >= 0)
                 add(file, p.record, {"ramo"}, Severity::Aviso, "outro_ramo",
-                    "linha do ramo " + quoted(p.ramoText) + ", de outra linha de produtos: n\xE3o se aplica "
+                    "linha do ramo " + inQuotes(p.ramoText) + ", de outra linha de produtos: n\xE3o se aplica "
                     "(valem s\xF3 as linhas de ramo LEDRA)");
             return false;
         }
         if (p.table < 0) {
             add(file, p.record, {"tabela"}, Severity::Aviso, "tabela_desconhecida",
-                "a tabela " + quoted(trimView(p.tabela)) + " n\xE3o \xE9 nenhuma das oito (" + tables_.list()
+                "a tabela " + inQuotes(trimView(p.tabela)) + " n\xE3o \xE9 nenhuma das oito (" + tables_.list()
                     + "): a linha nunca \xE9 lida");
             return false;
         }
         if (!p.tableExact)
             add(file, p.record, {"tabela"}, Severity::Erro, "tabela_grafia",
-                quoted(trimView(p.tabela)) + " n\xE3o \xE9 o nome " + quoted(tables_.names[p.table])
+                inQuotes(trimView(p.tabela)) + " n\xE3o \xE9 o nome " + inQuotes(tables_.names[p.table])
                     + ": a execu\xE7\xE3o compara o nome letra a letra, mai\xFAsculas distintas, e n\xE3o usa esta linha; "
                       "escreva " + tables_.names[p.table]);
         return true;
@@ -319,7 +322,7 @@ private:
             if (fillsGap) {
                 r.meant = true;
                 add(kTabelasFile, r.place.record, {"ramo"}, Severity::Erro, "ramo_grafia",
-                    quoted(r.place.ramoText) + " n\xE3o \xE9 o ramo LEDRA: a execu\xE7\xE3o compara o ramo letra a letra e "
+                    inQuotes(r.place.ramoText) + " n\xE3o \xE9 o ramo LEDRA: a execu\xE7\xE3o compara o ramo letra a letra e "
                     "n\xE3o usa esta linha, e a posi\xE7\xE3o " + number(*pos) + " da tabela " + name
                         + " fica sem regra (todo arquivo " + name + " seria recusado por estrutura incorreta); "
                           "escreva LEDRA");
@@ -328,7 +331,7 @@ private:
                                       ? "a posi\xE7\xE3o " + number(*pos) + " j\xE1 tem regra LEDRA"
                                       : "a linha fica fora das posi\xE7\xF5""es 1 a " + number(maxFirm) + " da tabela";
                 add(kTabelasFile, r.place.record, {"ramo"}, Severity::Aviso, "ramo_grafia",
-                    "linha de ramo " + quoted(r.place.ramoText) + " n\xE3o se aplica (o ramo precisa ser LEDRA, "
+                    "linha de ramo " + inQuotes(r.place.ramoText) + " n\xE3o se aplica (o ramo precisa ser LEDRA, "
                     "em mai\xFAsculas); n\xE3o d\xE1 para saber se \xE9 de outra linha de produtos (" + why
                         + "): se devia valer, escreva LEDRA");
             }
@@ -389,17 +392,17 @@ private:
                 "campo em branco: nenhum campo de arquivo tem nome vazio, a estrutura nunca confere");
         } else if (full.size() > kCampoKeyWidth) {
             add(kTabelasFile, rec, {"campo"}, Severity::Erro, "campo_grafia",
-                "o nome " + quoted(full) + " tem mais de 10 caracteres: a carga guarda s\xF3 " + quoted(s.campoTrim)
+                "o nome " + inQuotes(full) + " tem mais de 10 caracteres: a carga guarda s\xF3 " + inQuotes(s.campoTrim)
                     + ", e um nome de campo DBF tem no m\xE1ximo 10");
         } else if (hasLower(s.campoTrim)) {
             add(kTabelasFile, rec, {"campo"}, Severity::Erro, "campo_grafia",
-                "o nome " + quoted(s.campoTrim) + " tem min\xFAsculas: o leitor d\xE1 os nomes dos campos em "
+                "o nome " + inQuotes(s.campoTrim) + " tem min\xFAsculas: o leitor d\xE1 os nomes dos campos em "
                 "mai\xFAsculas, ent\xE3o nunca coincide; escreva " + upperCopy(s.campoTrim));
         } else if (!std::all_of(s.campoTrim.begin(), s.campoTrim.end(), [](char c) {
                        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
                    })) {
             add(kTabelasFile, rec, {"campo"}, Severity::Erro, "campo_grafia",
-                "o nome " + quoted(s.campoTrim) + " tem caracteres que um nome de campo DBF n\xE3o tem (s\xF3 letras "
+                "o nome " + inQuotes(s.campoTrim) + " tem caracteres que um nome de campo DBF n\xE3o tem (s\xF3 letras "
                 "A a Z, algarismos e _)");
         }
 
@@ -439,7 +442,7 @@ private:
             });
             if (!found)
                 add(kTabelasFile, rec, {"depende"}, Severity::Erro, "depende_inexistente",
-                    "depende " + quoted(s.dependeTrim) + " n\xE3o \xE9 campo da tabela " + table
+                    "depende " + inQuotes(s.dependeTrim) + " n\xE3o \xE9 campo da tabela " + table
                         + ": a execu\xE7\xE3o termina com \"tbDados: Field '" + s.dependeTrim
                         + "' not found\" no primeiro registro");
         }
@@ -520,11 +523,11 @@ private:
             if (a.place.ramo == Ramo::Near) {
                 if (a.field && a.field->row.checkDomain && values[a.field] == 0) {
                     add(kAnexosFile, rec, {"ramo"}, Severity::Erro, "ramo_grafia",
-                        quoted(a.place.ramoText) + " n\xE3o \xE9 o ramo LEDRA: a execu\xE7\xE3o n\xE3o usa este valor, e o campo "
+                        inQuotes(a.place.ramoText) + " n\xE3o \xE9 o ramo LEDRA: a execu\xE7\xE3o n\xE3o usa este valor, e o campo "
                             + a.field->row.campoTrim + " da tabela " + table + " fica sem valor permitido; escreva LEDRA");
                 } else {
                     add(kAnexosFile, rec, {"ramo"}, Severity::Aviso, "ramo_grafia",
-                        "valor de ramo " + quoted(a.place.ramoText) + " n\xE3o se aplica (o ramo precisa ser LEDRA, em "
+                        "valor de ramo " + inQuotes(a.place.ramoText) + " n\xE3o se aplica (o ramo precisa ser LEDRA, em "
                         "mai\xFAsculas); n\xE3o d\xE1 para saber se \xE9 de outra linha de produtos (o campo tem outros "
                         "valores LEDRA): se devia valer, escreva LEDRA");
                     continue;
@@ -535,11 +538,11 @@ private:
                 const std::string wanted = upperCopy(trimView(a.cells.campo));
                 for (const TabelasRow& r : tabelas_)
                     if (r.meant && r.place.table == a.place.table && upperCopy(r.row.campoTrim) == wanted) {
-                        hint = " (em tabelas.dbf est\xE1 " + quoted(r.row.campo) + ")";
+                        hint = " (em tabelas.dbf est\xE1 " + inQuotes(r.row.campo) + ")";
                         break;
                     }
                 add(kAnexosFile, rec, {"tabela", "campo"}, Severity::Erro, "campo_sem_regra",
-                    quoted(a.cells.campo) + " n\xE3o \xE9 campo da tabela " + table + " em tabelas.dbf" + hint
+                    inQuotes(a.cells.campo) + " n\xE3o \xE9 campo da tabela " + table + " em tabelas.dbf" + hint
                         + ": o campo precisa estar escrito igual nos dois arquivos, brancos inclu\xED""dos; o valor "
                           "nunca \xE9 consultado");
                 continue;
@@ -569,15 +572,15 @@ private:
         const std::string_view v1 = trimRight(a.valor1Cell);
         if (hasLower(v1))
             add(kAnexosFile, rec, {"valor1"}, Severity::Erro, "valor_minusculo",
-                "o valor " + quoted(v1) + " tem min\xFAsculas: a execu\xE7\xE3o procura o valor do arquivo em "
+                "o valor " + inQuotes(v1) + " tem min\xFAsculas: a execu\xE7\xE3o procura o valor do arquivo em "
                 "mai\xFAsculas, ent\xE3o este nunca \xE9 encontrado; escreva " + upperCopy(v1));
         else if (v1.size() > kValor1Width)
             add(kAnexosFile, rec, {"valor1"}, Severity::Erro, "valor_longo",
-                "o valor " + quoted(v1) + " tem mais de 8 caracteres: a execu\xE7\xE3o guarda e compara s\xF3 "
-                    + quoted(a.cells.valor1) + ", e aceita qualquer valor que comece assim");
+                "o valor " + inQuotes(v1) + " tem mais de 8 caracteres: a execu\xE7\xE3o guarda e compara s\xF3 "
+                    + inQuotes(a.cells.valor1) + ", e aceita qualquer valor que comece assim");
         else if (!v1.empty() && static_cast<unsigned char>(v1.front()) <= 32)
             add(kAnexosFile, rec, {"valor1"}, Severity::Erro, "valor_branco_inicial",
-                "o valor " + quoted(v1) + " come\xE7""a com branco: a execu\xE7\xE3o tira os brancos do valor do arquivo, "
+                "o valor " + inQuotes(v1) + " come\xE7""a com branco: a execu\xE7\xE3o tira os brancos do valor do arquivo, "
                 "ent\xE3o este nunca \xE9 encontrado");
         else if (s.tipo && dbf::isFieldDataType(*s.tipo) && !dbf::canHaveSize(*s.tipo, 1)) {
             // A number, date or logical is looked up by its integer.
@@ -587,24 +590,24 @@ private:
                 add(kAnexosFile, rec, {"valor1"}, Severity::Erro, "valor_numerico_grafia",
                     "o campo " + s.campoTrim + " n\xE3o \xE9 texto: a execu\xE7\xE3o procura o n\xFAmero escrito sem zeros nem "
                     "sinal \xE0 esquerda e sem brancos"
-                        + (integer ? " (" + number(n) + ")" : std::string(", e ") + quoted(v1) + " n\xE3o \xE9 um inteiro")
+                        + (integer ? " (" + number(n) + ")" : std::string(", e ") + inQuotes(v1) + " n\xE3o \xE9 um inteiro")
                         + ", ent\xE3o este valor nunca \xE9 encontrado");
         }
 
         const std::string_view v2 = trimRight(a.valor2Cell);
         if (hasLower(v2))
             add(kAnexosFile, rec, {"valor2"}, Severity::Erro, "valor_minusculo",
-                "o qualificador " + quoted(v2) + " tem min\xFAsculas: a execu\xE7\xE3o o procura em mai\xFAsculas, ent\xE3o "
+                "o qualificador " + inQuotes(v2) + " tem min\xFAsculas: a execu\xE7\xE3o o procura em mai\xFAsculas, ent\xE3o "
                 "nunca \xE9 encontrado; escreva " + upperCopy(v2));
         else if (v2.size() > kValor2Width)
             add(kAnexosFile, rec, {"valor2"}, Severity::Erro, "valor_longo",
-                "o qualificador " + quoted(v2) + " tem mais de 2 caracteres: a execu\xE7\xE3o guarda e compara s\xF3 "
-                    + quoted(a.cells.valor2) + ", e aceita qualquer qualificador que comece assim");
+                "o qualificador " + inQuotes(v2) + " tem mais de 2 caracteres: a execu\xE7\xE3o guarda e compara s\xF3 "
+                    + inQuotes(a.cells.valor2) + ", e aceita qualquer qualificador que comece assim");
 
         const bool qualified = !trimView(a.valor2Cell).empty();
         if (s.dependeTrim.empty() && qualified)
             add(kAnexosFile, rec, {"valor2"}, Severity::Erro, "qualificador_sem_depende",
-                "valor com qualificador " + quoted(trimView(a.valor2Cell)) + " para o campo " + s.campoTrim
+                "valor com qualificador " + inQuotes(trimView(a.valor2Cell)) + " para o campo " + s.campoTrim
                     + ", que n\xE3o tem depende: a execu\xE7\xE3o procura com o qualificador em branco, ent\xE3o este valor "
                       "nunca \xE9 encontrado");
         else if (!s.dependeTrim.empty() && !qualified)
@@ -680,18 +683,18 @@ private:
                 if (!allDigits(year)) {
                     if (c.record == companies.front().record)
                         add(file, c.record, {"INIVIG"}, Severity::Erro, "inivig_invalido",
-                            (year.empty() ? std::string("INIVIG em branco") : "INIVIG " + quoted(year) + " n\xE3o \xE9 um ano")
+                            (year.empty() ? std::string("INIVIG em branco") : "INIVIG " + inQuotes(year) + " n\xE3o \xE9 um ano")
                                 + ": o INIVIG da primeira linha \xE9 o ano do per\xEDodo de an\xE1lise (\"01/01/"
                                 + std::string(year) + " a 31/12/" + std::string(year) + "\")");
                     else
                         add(file, c.record, {"INIVIG"}, Severity::Aviso, "inivig_invalido",
-                            (year.empty() ? std::string("INIVIG em branco") : "INIVIG " + quoted(year) + " n\xE3o \xE9 um ano")
+                            (year.empty() ? std::string("INIVIG em branco") : "INIVIG " + inQuotes(year) + " n\xE3o \xE9 um ano")
                                 + ": a execu\xE7\xE3o s\xF3 usa o da primeira linha, mas este n\xE3o serviria l\xE1");
                 }
                 const std::int64_t first = list.find(c.code, nullptr);
                 if (first != c.record)
                     add(file, c.record, {"COD_SEG"}, Severity::Erro, "codigo_repetido",
-                        "o c\xF3""digo " + quoted(c.code) + " j\xE1 est\xE1 na linha " + number(first)
+                        "o c\xF3""digo " + inQuotes(c.code) + " j\xE1 est\xE1 na linha " + number(first)
                             + ": a execu\xE7\xE3o d\xE1 \xE0s remessas dessa empresa o nome da primeira, e esta linha nunca \xE9 "
                               "usada");
             }

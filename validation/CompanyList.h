@@ -3,14 +3,13 @@
 // period of analysis from its first row, and company names by code. The run
 // and the catalogue check read it through here.
 #include "dbf/DbfTable.h"
+#include "validation/Catalogue.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace ledra::validation {
-
-inline constexpr const char* kCompanyListFile = "DadosOrn.DBF";
 
 class CompanyList {
 public:

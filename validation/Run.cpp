@@ -1,6 +1,7 @@
 #include "validation/Run.h"
 
 #include "dbf/DbfTable.h"
+#include "dbf/Error.h"
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
 #include "validation/RecordChecks.h"
@@ -134,18 +135,33 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
         const bool planned = !ctx.observer && !genericFieldChecksForced();
         RulePlan plan;
         if (planned) plan.build(ctx);
-        for (; !dados.Eof(); dados.Next()) {
-            ++ctx.qtdRegistros;
-            if (planned) {
-                const std::string_view record = dados.RecordBytes();
-                if (!plan.company(ctx, record)) {
-                    ctx.arquivoValido = false;
-                    break;
+        if (planned) {
+            // The plan takes the records where the reader read them, a
+            // buffer at a time; it moves the cursor onto a record only for
+            // a check that reads the field objects.
+            const std::size_t length = static_cast<std::size_t>(dados.RecordLength());
+            const bool skipDeleted = dados.SkipDeleted();
+            bool stopped = false;
+            for (; !dados.Eof() && !stopped; dados.NextBuffer()) {
+                const dbf::DbfTable::Buffered buffered = dados.BufferedRecords();
+                const char* rec = buffered.data;
+                for (int k = 0; k < buffered.count; ++k, rec += length) {
+                    if (skipDeleted && rec[0] == '*') continue;
+                    ++ctx.qtdRegistros;
+                    const std::string_view record(rec, length);
+                    if (!plan.company(ctx, record)) {
+                        dados.StandOn(rec);
+                        ctx.arquivoValido = false;
+                        stopped = true;
+                        break;
+                    }
+                    plan.run(ctx, record);
+                    plan.crossChecks(ctx, record);
                 }
-                plan.run(ctx, record);
-                plan.crossChecks(ctx, record);
-                continue;
             }
+        }
+        for (; !planned && !dados.Eof(); dados.Next()) {
+            ++ctx.qtdRegistros;
             if (!verificaEmpresa(ctx)) {
                 ctx.arquivoValido = false;
                 break;
@@ -247,6 +263,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         companies.close();
         if (outcome) {
             outcome->error = e.what();
+            outcome->errorReason = reasonOf(e);
             outcome->codEmpresa = ctx.codEmpresa;
             outcome->nomeEmpresa = ctx.nomeEmpresa;
             if (current) {

@@ -40,6 +40,7 @@ struct FieldOutcome {
     int position = 0;
     std::int32_t erroNulo = 0;
     std::int32_t erroDom = 0;
+    bool operator==(const FieldOutcome&) const = default;
 };
 
 struct FileOutcome {
@@ -54,11 +55,13 @@ struct FileOutcome {
     std::vector<FieldOutcome> fields;
     std::int32_t prodSemDataNasc = 0;
     std::int32_t nascMaior = 0;   // qtdNascMaiorInicio or qtdNascMaiorEvento
+    bool operator==(const FileOutcome&) const = default;
 };
 
 struct MonthlyCell {
     std::int32_t qtdM = 0;
     std::int32_t qtdF = 0;
+    bool operator==(const MonthlyCell&) const = default;
 };
 
 // What a run leaves behind, for front ends that report more than the text.
@@ -66,6 +69,7 @@ struct RunOutcome {
     bool started = false;      // false when refused for lack of a kind
     bool completed = false;    // reached the end line
     std::optional<std::string> error;  // the text of the error that ended the run
+    std::string errorReason;           // the system's reason for it; empty when none
     int kind = -1;
     std::string anoAnalise;
     std::string codEmpresa, nomeEmpresa;
@@ -75,6 +79,7 @@ struct RunOutcome {
     // Completed with both files valid and holding records, every counter 0
     // and no message box.
     bool clean() const;
+    bool operator==(const RunOutcome&) const = default;
 };
 
 // Runs the validation. Errors that end the run propagate as ledra::Error

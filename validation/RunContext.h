@@ -66,8 +66,6 @@ struct RunContext {
 
     // Reused text buffers, so the record walk does not allocate per field.
     std::string valueText;
-    std::string keyValor;
-    std::string keyDepende;
     std::string scratch;
 
     RunContext(RunHost& h, const FormatSettings& fs) : host(h), formats(fs) {}

@@ -6,6 +6,7 @@
 #include "dbf/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
+#include "platform/OutputFile.h"
 #include "tests/support/TestSupport.h"
 #include "validation/Run.h"
 
@@ -128,7 +129,7 @@ class JanelaDeTeste : public TfrmInicio {
 public:
     using TfrmInicio::TfrmInicio;
 
-    std::vector<QString> mensagens, erros, abertos;
+    std::vector<QString> mensagens, erros, motivos, abertos;
     std::function<void(const QString&)> aoMostrarMensagem;
     std::deque<std::optional<QString>> respostasEntrada, respostasExportacao;
     int codigoShell = 42;
@@ -145,7 +146,10 @@ protected:
         mensagens.push_back(texto);
         if (aoMostrarMensagem) aoMostrarMensagem(texto);
     }
-    void mostraErro(const QString& texto) override { erros.push_back(texto); }
+    void mostraErro(const QString& texto, const QString& motivo) override {
+        erros.push_back(texto);
+        motivos.push_back(motivo);
+    }
     std::optional<QString> escolheArquivoEntrada() override { return proxima(respostasEntrada); }
     std::optional<QString> escolheArquivoExportacao() override { return proxima(respostasExportacao); }
     int abreNoShell(const QString& caminho) override {
@@ -522,6 +526,27 @@ TEST_F(InicioTest, ExportBeforeAnyRunWritesAnEmptyFileAndAFileThatCannotBeMadeSh
     ASSERT_EQ(j->erros.size(), 1u);
     EXPECT_TRUE(j->erros[0].contains(QStringLiteral("r.txt")));
     EXPECT_EQ(j->abertos.size(), 1u) << "nothing is opened after a failed export";
+}
+
+// A full disk part way through the export: the previous file stays as it
+// was, the error box names the file and the reason, nothing is opened.
+TEST_F(InicioTest, ExportOnAFullDiskLeavesThePreviousFile) {
+    auto j = janela();
+    escolhe(*j, 0, sub.ativos, sub.saidas);
+    critica(*j);
+    TempDir saida;
+    const std::string destino = saida.file("r.txt");
+    { std::ofstream(destino, std::ios::binary) << "anterior"; }
+    ledra::platform::testing::failOutputWritesAfter(destino, 100);
+    j->respostasExportacao.push_back(QString::fromStdString(destino));
+    j->btnExportaClick();
+    ledra::platform::testing::clearOutputWriteFaults();
+    EXPECT_EQ(readFile(destino), "anterior");
+    ASSERT_EQ(j->erros.size(), 1u);
+    EXPECT_EQ(j->erros[0], QString::fromStdString("Cannot write file \"" + destino + "\". No space left on device"));
+    EXPECT_EQ(j->motivos, (std::vector<QString>{QStringLiteral("No space left on device")}));
+    EXPECT_TRUE(j->abertos.empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saida.path()), {}), 1);
 }
 
 TEST_F(InicioTest, TheSaveDialogIsSetUpOnceAndAddsTheDefaultExtension) {

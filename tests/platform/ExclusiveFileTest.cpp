@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,6 +97,33 @@ TEST(ExclusiveFile, OneHolderAtATime) {
     first.close();
     EXPECT_TRUE(tryInChild());
     EXPECT_TRUE(second.open(p));
+}
+
+// A failing read throws with the system's reason; the end of the file is
+// still a short count, and an interrupted read is tried again.
+TEST(ExclusiveFile, ReadFailuresThrowAndTheEndStaysShort) {
+    Folder dir;
+    const auto p = dir.file("a.bin", "0123456789");
+    ExclusiveFile f;
+    ledra::platform::setReadFault({"a.bin", 4, EIO, -1});
+    ASSERT_TRUE(f.open(p));
+    char buf[8] = {};
+    EXPECT_EQ(f.readAt(0, buf, 4), 4u);  // wholly before the fault
+    try {
+        f.readAt(2, buf, 4);
+        ADD_FAILURE() << "no failure";
+    } catch (const ledra::platform::ReadFailure& e) {
+        EXPECT_EQ(e.code(), EIO);
+        EXPECT_EQ(std::string(e.what()), std::strerror(EIO));
+    }
+    ledra::platform::setReadFault({"a.bin", 0, EINTR, 3});
+    ASSERT_TRUE(f.open(p));
+    EXPECT_EQ(f.readAt(6, buf, 8), 4u);
+    ledra::platform::clearReadFault();
+    EXPECT_EQ(f.readAt(10, buf, 8), 0u);
+
+    EXPECT_FALSE(f.open((dir.path / "missing").string()));
+    EXPECT_EQ(f.failureReason(), std::strerror(ENOENT));
 }
 
 #endif // _WIN32

@@ -544,6 +544,7 @@ TEST(CatalogueCheck, AFileThatCannotBeReadGivesStatus3) {
     EXPECT_EQ(check.findings[0].file, "anexos.dbf");
     EXPECT_EQ(check.findings[0].code, "arquivo_ilegivel");
     EXPECT_NE(check.findings[0].message.find("DbfTable.Open: Open error"), std::string::npos);
+    EXPECT_NE(check.findings[0].message.find("(motivo: "), std::string::npos) << check.findings[0].message;
     EXPECT_EQ(check.exitStatus(), 3);
 }
 
