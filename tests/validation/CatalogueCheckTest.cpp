@@ -198,6 +198,8 @@ struct Case {
     std::function<void(const TempDir&)> harm;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 std::string describe(const CatalogueCheck& c) {
     std::string s;
     for (const auto& f : c.findings) {
