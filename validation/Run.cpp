@@ -53,6 +53,8 @@ bool RunOutcome::clean() const {
 
 namespace {
 
+constexpr std::int32_t kStopCheckRecords = 4096;  // a power of two
+
 const char* const kNoKindMessage = "\xC9 necess\xE1rio especificar o tipo de arquivo a ser criticado !";
 const std::string kRule(80, '=');
 
@@ -143,6 +145,8 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
             const bool skipDeleted = dados.SkipDeleted();
             bool stopped = false;
             for (; !dados.Eof() && !stopped; dados.NextBuffer()) {
+                // A stop request is looked at once per buffer of records.
+                ctx.checkStop();
                 const dbf::DbfTable::Buffered buffered = dados.BufferedRecords();
                 const char* rec = buffered.data;
                 for (int k = 0; k < buffered.count; ++k, rec += length) {
@@ -162,6 +166,10 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
         }
         for (; !planned && !dados.Eof(); dados.Next()) {
             ++ctx.qtdRegistros;
+            // A stop request is looked at once per block of records: one
+            // relaxed load every few thousand records costs nothing
+            // measurable and still ends a run within a millisecond or so.
+            if ((ctx.qtdRegistros & (kStopCheckRecords - 1)) == 0) ctx.checkStop();
             if (!verificaEmpresa(ctx)) {
                 ctx.arquivoValido = false;
                 break;
@@ -210,6 +218,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     RunContext ctx(host, fs);
     ctx.observer = env.observer;
     ctx.outcome = outcome;
+    ctx.stop = env.stop;
     ctx.kind = input.kind;
     ctx.currentYear = clock.now().date.year;
     if (outcome) {
@@ -238,6 +247,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         for (const TableEntry& entry : ctx.catalogue.tables()) {
             const std::string& path = entry.ordem == 1 ? input.activePath : input.exitsPath;
             current = outcome ? (entry.ordem == 1 ? &outcome->active : &outcome->exits) : nullptr;
+            ctx.checkStop();
             runFile(ctx, entry, path, dados, companies, current);
             if (outcome) {
                 outcome->codEmpresa = ctx.codEmpresa;
@@ -245,10 +255,16 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             }
             current = nullptr;
         }
+        ctx.checkStop();
         host.setProgress(75);
         escreveFechamento(ctx, clock, companies);
         host.setProgress(0);
         if (outcome) outcome->completed = true;
+    } catch (const RunStopped&) {
+        dados.Close();
+        companies.Close();
+        if (outcome) outcome->stopped = true;
+        throw;
     } catch (const std::exception& e) {
         if (ctx.observer) {
             Finding f;

@@ -7,7 +7,9 @@
 #include "validation/RunHost.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +34,17 @@ struct RunEnvironment {
     const FormatSettings* formats = nullptr;
     const platform::Clock* clock = nullptr;
     FindingObserver* observer = nullptr;  // optional
+    // Set from another thread to stop the run: it is looked at between
+    // blocks of records and between steps, and the run then ends by
+    // RunStopped. Null: the run cannot be stopped.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// How a stopped run ends. Not an error: nobody is told, nothing is written
+// after it, and the observer gets no finding for it.
+class RunStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "run stopped"; }
 };
 
 // Figures of one field's structure row after the run.
@@ -68,6 +81,7 @@ struct MonthlyCell {
 struct RunOutcome {
     bool started = false;      // false when refused for lack of a kind
     bool completed = false;    // reached the end line
+    bool stopped = false;      // ended by RunStopped
     std::optional<std::string> error;  // the text of the error that ended the run
     std::string errorReason;           // the system's reason for it; empty when none
     int kind = -1;

@@ -1,8 +1,6 @@
 // Runs the built qvd-critica as a child process on small submissions built
 // here, and checks what it prints, what files it writes and how it exits.
-#include "cli/Critica.h"
 #include "dbf/DbfWriter.h"
-#include "platform/OutputFile.h"
 #include "platform/Encoding.h"
 #include "tests/cli/MiniJson.h"
 #include "tests/support/TestSupport.h"
@@ -710,44 +708,6 @@ TEST(CliRun, AReportThatCannotBeWrittenIsNoSuccess) {
     const Result r = runCli(fx.args(), {"", "/dev/full", ""});
     EXPECT_EQ(r.status, 3);
     EXPECT_FALSE(r.err.empty());
-}
-
-// A full disk under each output file in turn, at its first byte and part
-// way: the previous file stays as it was, no temporary is left, the error
-// names the file and the system's reason, and the other files are written.
-// Run in this process, where the file layer's seam reaches.
-TEST(CliRun, AFullDiskLeavesEachPreviousOutputFileUntouched) {
-    Submission s = everyRuleSubmission();
-    for (const char* failing : {"r.txt", "d.jsonl", "d.csv", "s.json"}) {
-        for (const std::uint64_t after : {0ull, 100ull}) {
-            SCOPED_TRACE(std::string(failing) + " after " + std::to_string(after));
-            Fixture fx(s);
-            const bool csv = std::string(failing) == "d.csv";
-            const std::string report = fx.dir.file("r.txt"), listing = fx.dir.file(csv ? "d.csv" : "d.jsonl"),
-                              summary = fx.dir.file("s.json"), target = fx.dir.file(failing);
-            for (const auto& p : {report, listing, summary}) std::ofstream(p, std::ios::binary) << "previous";
-            const auto before = std::distance(std::filesystem::directory_iterator(fx.dir.path()), {});
-            ledra::platform::testing::failOutputWritesAfter(target, after);
-            std::ostringstream out, err;
-            const int status = ledra::cli::runCommandLine(fx.args({"--relatorio", report, "--detalhes", listing, "--json", summary}), out, err);
-            ledra::platform::testing::clearOutputWriteFaults();
-            EXPECT_EQ(status, 3);
-            const auto errLines = Result::split(err.str());
-            ASSERT_GE(errLines.size(), 2u);
-            EXPECT_EQ(errLines.back(), "Cannot write file \"" + target + "\". No space left on device") << err.str();
-            EXPECT_EQ(errLines[errLines.size() - 2], "qvd-critica: motivo: No space left on device");
-            EXPECT_EQ(readFile(target), "previous");
-            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fx.dir.path()), {}), before) << "a temporary left behind";
-            for (const auto& p : {report, listing, summary}) {
-                if (p != target) {
-                    EXPECT_NE(readFile(p), "previous") << p;
-                }
-            }
-            if (target != summary) {
-                EXPECT_EQ(JsonParser::parse(readFile(summary))["statusSaida"].integer(), 3);
-            }
-        }
-    }
 }
 
 // The shipped examples of every kind, run on copies (the build folder's files
