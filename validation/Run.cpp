@@ -262,7 +262,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         if (outcome) outcome->completed = true;
     } catch (const RunStopped&) {
         dados.Close();
-        companies.Close();
+        companies.close();
         if (outcome) outcome->stopped = true;
         throw;
     } catch (const std::exception& e) {
