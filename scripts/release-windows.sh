@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows release folder: qvd-critica.exe, the catalogue, the examples
-# and LEIAME.txt, in build-win/release/ledra-qvd-<version>-win64/, plus a zip
+# The Windows release folder: qvd-critica.exe, qvd-catalogo.exe, the
+# catalogue, the examples and LEIAME.txt, in
+# build-win/release/ledra-qvd-<version>-win64/, plus a zip
 # of it when zip is installed. Builds through scripts/ci-windows.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,8 +18,10 @@ bin=$win_dir/bin
 
 rm -rf "$out"
 mkdir -p "$out/examples"
-cp "$bin/qvd-critica.exe" "$out/"
-x86_64-w64-mingw32-strip "$out/qvd-critica.exe"
+for exe in qvd-critica.exe qvd-catalogo.exe; do
+  cp "$bin/$exe" "$out/"
+  x86_64-w64-mingw32-strip "$out/$exe"
+done
 for f in tabelas.dbf anexos.dbf DadosOrn.DBF; do
   cp "$bin/$f" "$out/"
 done
@@ -43,10 +46,18 @@ if [ -x "$wine" ]; then
      env -u LANG LC_ALL=C.UTF-8 "$wine" ./qvd-critica.exe --tipo sobrevivencia \
      --ativos 'examples\AT_SOB.DBF' --saidas 'examples\SA_SOB.DBF' >/dev/null 2>&1)
   status=$?
+  (cd "$out" && WINEPREFIX=$win_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+     env -u LANG LC_ALL=C.UTF-8 "$wine" ./qvd-catalogo.exe --verificar >/dev/null 2>&1)
+  check_status=$?
   set -e
   # 1: the run completed with the findings the examples are built to have.
   if [ "$status" -gt 1 ]; then
     echo "release-windows: qvd-critica.exe failed in the release folder (status $status)" >&2
+    exit 1
+  fi
+  # 1: avisos only, the shipped rows of other product lines.
+  if [ "$check_status" -gt 1 ]; then
+    echo "release-windows: the catalogue check failed in the release folder (status $check_status)" >&2
     exit 1
   fi
 fi

@@ -476,9 +476,9 @@ private:
         minWidth(*f, kAnexosFile, "valor2", static_cast<int>(kValor2Width),
                  "a execu\xE7\xE3o procura o qualificador com 2 caracteres, e um mais curto nunca \xE9 encontrado");
         bool keysOk = columnsOk;
-        for (const char* c : {"valor1", "valor2"})
+        for (const auto& [c, width] : {std::pair{"valor1", kValor1Width}, std::pair{"valor2", kValor2Width}})
             if (const dbf::DbfField* fc = f->table().FindField(c))
-                if (fc->Size() < static_cast<int>(c[5] == '1' ? kValor1Width : kValor2Width)) keysOk = false;
+                if (fc->Size() < static_cast<int>(width)) keysOk = false;
         if (const dbf::DbfField* c = f->table().FindField("campo"); c && tabelasRead_) {
             const int width = std::min<int>(c->Size(), kCampoKeyWidth);
             if (width != campoKeyWidth_) {
