@@ -1,6 +1,6 @@
 #include "validation/CatalogueCheck.h"
 
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "validation/CatalogueFiles.h"
 #include "validation/CompanyList.h"
 #include "validation/Run.h"

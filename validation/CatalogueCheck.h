@@ -3,7 +3,7 @@
 // and value of "tabelas.dbf", "anexos.dbf" and "DadosOrn.DBF" that can never
 // take effect as meant, found by reading the files through the run's own
 // loading code before a submission is blamed for them.
-#include "dbf/FormatSettings.h"
+#include "base/FormatSettings.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // letter case are one file.
 #include "WindowsTestSupport.h"
 
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "platform/Encoding.h"
 #include "platform/FileIdentity.h"
 #include "platform/OutputFile.h"
