@@ -633,7 +633,8 @@ private:
                 return;
             }
             bool ok = true;
-            for (const char* name : {"COD_SEG", "EMPRESA", "INIVIG", "FIMVIG"}) {
+            for (const dbf::FixedField& fixed : kCompanyFields) {
+                const char* name = fixed.name;
                 const dbf::DbfField* c = t.FindField(name);
                 if (!c) {
                     add(file, 0, {name}, Severity::Erro, "coluna_ausente",

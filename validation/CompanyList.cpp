@@ -5,7 +5,7 @@
 namespace ledra::validation {
 
 CompanyList::CompanyList(const FormatSettings* formats)
-    : table_("tbDadosOrn", false, dbf::DbfTable::FieldMode::CompanyList) {
+    : table_("tbDadosOrn", false, kCompanyFields) {
     table_.SetFormats(formats);
 }
 
