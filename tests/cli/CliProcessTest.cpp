@@ -52,6 +52,7 @@ struct Spawn {
     std::string stdoutPath;     // empty: captured
     std::string program;        // empty: the built qvd-critica
     bool closedPipe = false;    // stdout a pipe nobody reads (as `| head` that has quit)
+    bool appendStdout = false;  // stdoutPath opened as `>>` does
 };
 
 Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
@@ -67,7 +68,8 @@ Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
         ::close(pipeEnds[0]);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     } else {
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                         O_WRONLY | O_CREAT | (how.appendStdout ? O_APPEND : O_TRUNC), 0644);
     }
     // The child gets the default action for SIGPIPE whatever this process has.
     posix_spawnattr_t attributes;
@@ -481,10 +483,24 @@ TEST(CliRun, AnOutputThatWouldWriteOverAnotherFileIsRefusedBeforeTheRun) {
             if (e.is_regular_file()) after[e.path().filename().string()] = readFile(e.path().string());
         EXPECT_EQ(after, before);
     }
-    // Distinct files, new or old, are no clash.
+    // The standard output sent to an input (`>> SA_SOB.DBF`) or to an output file.
+    for (const auto& [target, outputs] : {std::pair{fx.exitsPath, std::vector<std::string>{}},
+                                          std::pair{fx.dir.file("old.txt"), std::vector<std::string>{"--json", sub + "old.txt"}}}) {
+        SCOPED_TRACE(target);
+        Spawn how;
+        how.stdoutPath = target;
+        how.appendStdout = true;
+        const Result r = runCli(fx.args(outputs), how);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("a sa\xC3\xAD" "da padr\xC3\xA3o"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(target), before[std::filesystem::path(target).filename().string()]);
+    }
+    // Distinct files, new or old, are no clash; nor is a device written twice.
     const Result fine = runCli(fx.args({"--relatorio", fx.dir.file("old.txt"), "--json", fx.dir.file("sub/new.txt"),
                                         "--detalhes", fx.dir.file("new.txt")}));
     EXPECT_EQ(fine.status, 0) << fine.err;
+    const Result devices = runCli(fx.args({"--relatorio", "/dev/null", "--json", "/dev/null"}), {"", "/dev/null", ""});
+    EXPECT_EQ(devices.status, 0) << devices.err;
 }
 
 // `| head` that has quit: the program is not killed by SIGPIPE; it says the
