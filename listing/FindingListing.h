@@ -17,6 +17,9 @@ namespace ledra::listing {
 
 enum class ListingFormat { Csv, JsonLines };
 
+// Rows per file, field and rule unless the user asks otherwise.
+inline constexpr std::int64_t kDefaultListingLimit = 1000;
+
 // CSV when the name ends in .csv (any letter case), JSON Lines otherwise.
 ListingFormat listingFormatFor(std::string_view path);
 
