@@ -70,7 +70,7 @@ void escreveCabecalho(RunContext& ctx, const platform::Clock& clock) {
     ctx.host.appendLine("");
 }
 
-void escreveFechamento(RunContext& ctx, const platform::Clock& clock, dbf::DbfTable& companies) {
+void escreveFechamento(RunContext& ctx, const platform::Clock& clock, CompanyList& companies) {
     if (ctx.qtdAtivos == 0) {
         ctx.host.appendLine(kRule);
         ctx.host.appendLine("");
@@ -84,7 +84,7 @@ void escreveFechamento(RunContext& ctx, const platform::Clock& clock, dbf::DbfTa
         ctx.host.appendLine("");
     }
     ctx.host.setProgress(90);
-    companies.Close();
+    companies.close();
     ctx.host.appendLine("");
     ctx.host.appendLine("Fim do processamento: " + timeStamp(clock, ctx.formats));
 }
@@ -99,7 +99,7 @@ void fillFileOutcome(RunContext& ctx, FileOutcome& out) {
 }
 
 void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
-             dbf::DbfTable& dados, dbf::DbfTable& companies, FileOutcome* out) {
+             dbf::DbfTable& dados, CompanyList& companies, FileOutcome* out) {
     ctx.nomeTabela = entry.tabela;
     ctx.ordemTabela = entry.ordem;
     ctx.qtdRegistros = 0;
@@ -227,24 +227,21 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     }
 
     const KindTables names = kKindTables[static_cast<std::size_t>(input.kind)];
-    dbf::DbfTable companies("tbDadosOrn", false, dbf::DbfTable::FieldMode::CompanyList);
+    CompanyList companies(&fs);
     dbf::DbfTable dados("tbDados", true);
-    companies.SetFormats(&fs);
     dados.SetFormats(&fs);
     ctx.dados = &dados;
     FileOutcome* current = nullptr;
 
     try {
-        companies.SetFileName(env.catalogFolder + kCompanyListFile);
-        companies.Open();
-        ctx.anoAnalise = companies.Eof() ? std::string()
-                                         : std::string(trimView(companies.FieldByName("INIVIG").AsStringView()));
-        companies.Close();
+        companies.open(env.catalogFolder);
+        ctx.anoAnalise = companies.anoAnalise();
+        companies.close();
         if (outcome) outcome->anoAnalise = ctx.anoAnalise;
 
         ctx.catalogue.load(env.catalogFolder, names.active, names.exits, &fs);
 
-        companies.Open();
+        companies.open(env.catalogFolder);
         escreveCabecalho(ctx, clock);
 
         for (const TableEntry& entry : ctx.catalogue.tables()) {
@@ -265,7 +262,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         if (outcome) outcome->completed = true;
     } catch (const RunStopped&) {
         dados.Close();
-        companies.Close();
+        companies.close();
         if (outcome) outcome->stopped = true;
         throw;
     } catch (const std::exception& e) {
@@ -279,7 +276,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             ctx.observer->onFinding(f);
         }
         dados.Close();
-        companies.Close();
+        companies.close();
         if (outcome) {
             outcome->error = e.what();
             outcome->errorReason = reasonOf(e);
