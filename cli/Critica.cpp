@@ -246,7 +246,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     if (!outputErrors.empty()) status = kExitError;
     if (options.jsonFile) {
         try {
-            platform::writeWholeFile(*options.jsonFile, summaryJson(outcome, host.lines, formats, status));
+            platform::writeWholeFile(*options.jsonFile, summaryJson(outcome, formats, status));
         } catch (const std::exception& e) {
             outputErrors.push_back(failureOf(e));
             status = kExitError;

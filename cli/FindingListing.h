@@ -20,9 +20,6 @@ enum class ListingFormat { Csv, JsonLines };
 // CSV when the name ends in .csv (any letter case), JSON Lines otherwise.
 ListingFormat listingFormatFor(std::string_view path);
 
-// The listing's code for a rule ("nulo", "cpf", ...).
-const char* ruleCode(validation::Rule r);
-
 class FindingListing final : public validation::FindingObserver {
 public:
     // limit: rows per field and rule, 0 for none. kind picks the wording of

@@ -76,7 +76,10 @@ TEST(FindingListing, CsvQuotesAndConvertsValues) {
     std::ostringstream out;
     FindingListing listing(out, ListingFormat::Csv, 1000, 0);
     // Windows-1252: an accent, a comma, quotes and a byte the code page leaves undefined.
-    listing.onFinding(finding(Rule::Length, 7, "NOME", 3, "Jo\xE3o, \"Z\xE9\" \x81  "));
+    Finding l = finding(Rule::Length, 7, "NOME", 3, "Jo\xE3o, \"Z\xE9\" \x81  ");
+    l.foundLength = 10;
+    l.expectedLength = 12;
+    listing.onFinding(l);
     Finding d = finding(Rule::Domain, 8, "TABUA", 10, "AT2000");
     d.qualifier = "X";
     listing.onFinding(d);
@@ -84,7 +87,7 @@ TEST(FindingListing, CsvQuotesAndConvertsValues) {
     EXPECT_EQ(out.str(),
               "arquivo,tabela,registro,campo,posicao,regra,valor,qualificador,mensagem,omitidas\r\n"
               "ativos,AT_SOB,7,NOME,3,tamanho,\"Jo\xC3\xA3o, \"\"Z\xC3\xA9\"\" \xC2\x81  \",,"
-              "Tamanho diferente do definido para o campo,\r\n"
+              "\"Tamanho diferente do definido para o campo (tamanho 10, esperado 12)\",\r\n"
               "ativos,AT_SOB,8,TABUA,10,dominio,AT2000,X,"
               "Valor fora da lista de valores permitidos para o qualificador 'X',\r\n");
 }
@@ -104,7 +107,7 @@ TEST(FindingListing, RunErrorRowOnlyWhenTheRunDidNotGiveOne) {
         FindingListing listing(out, ListingFormat::JsonLines, 1000, 0);
         Finding f = finding(Rule::RunError, 4, "", 0);
         f.role = 2;
-        f.detail = "Field 'PRODUTO' not found";
+        f.errorText = "Field 'PRODUTO' not found";
         listing.onFinding(f);
         listing.finish(std::string("Field 'PRODUTO' not found"));
         const auto rows = jsonLines(out.str());
