@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -190,8 +191,9 @@ public:
         j_.mostraErro(QString::fromStdString(texto), QString::fromStdString(detalhes));
     }
     std::optional<std::string> escolheArquivoEntrada() override { return utf8(j_.escolheArquivoEntrada()); }
-    std::optional<std::string> escolheArquivoSaida(model::Exportacao) override {
-        return utf8(j_.escolheArquivoExportacao());
+    std::optional<std::string> escolheArquivoSaida(model::Exportacao qual) override {
+        return utf8(qual == model::Exportacao::Relatorio ? j_.escolheArquivoExportacao()
+                                                          : j_.escolheArquivoOcorrencias());
     }
     void relatorioLimpo() override {
         j_.linhasMostradas_ = 0;
@@ -404,6 +406,11 @@ void TfrmInicio::montaControles() {
     edLog->setTabChangesFocus(true);
     edLog->setFont(fonteRelatorio());
     edLog->setBackgroundVisible(false);
+    edLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edLog, &QWidget::customContextMenuRequested, this, [this](const QPoint& ponto) {
+        std::unique_ptr<QMenu> menu(menuRelatorio());
+        menu->exec(edLog->viewport()->mapToGlobal(ponto));
+    });
 
     connect(SpeedButton4, &QToolButton::clicked, this, &TfrmInicio::SpeedButton4Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &TfrmInicio::SpeedButton3Click);
@@ -537,6 +544,17 @@ void TfrmInicio::habilita(const model::Habilitacao& h) {
         w->setEnabled(h.entradas);
     btnOk->setEnabled(h.criticar);
     btnExporta->setEnabled(h.exportar);
+    ocorrenciasHabilitadas_ = h.exportarOcorrencias;
+}
+
+QMenu* TfrmInicio::menuRelatorio() {
+    QMenu* menu = edLog->createStandardContextMenu();
+    menu->addSeparator();
+    QAction* acao = menu->addAction(QString::fromUtf8("Exportar ocorrências por registro (CSV)..."));
+    acao->setObjectName(QStringLiteral("acaoExportaOcorrencias"));
+    acao->setEnabled(ocorrenciasHabilitadas_);
+    connect(acao, &QAction::triggered, this, [this] { modelo_->exportaOcorrencias(); });
+    return menu;
 }
 
 void TfrmInicio::linhaAcrescentada(const QString& linha) {
@@ -598,6 +616,27 @@ QFileDialog* TfrmInicio::dialogoExportacao() {
         escondeCompletarAoFechar(SaveDialog1);
     }
     return SaveDialog1;
+}
+
+QFileDialog* TfrmInicio::dialogoOcorrencias() {
+    if (!dialogoOcorrencias_) {
+        dialogoOcorrencias_ = new QFileDialog(this);
+        dialogoOcorrencias_->setObjectName(QStringLiteral("dialogoOcorrencias"));
+        dialogoOcorrencias_->setAcceptMode(QFileDialog::AcceptSave);
+        dialogoOcorrencias_->setFileMode(QFileDialog::AnyFile);
+        dialogoOcorrencias_->setWindowTitle(QString::fromUtf8("Exporta ocorrências por registro"));
+        dialogoOcorrencias_->setDefaultSuffix(QStringLiteral("csv"));
+        dialogoOcorrencias_->setNameFilter(QStringLiteral("CSV (*.csv)"));
+        dialogoOcorrencias_->selectFile(QString::fromUtf8("ocorrências.csv"));
+        escondeCompletarAoFechar(dialogoOcorrencias_);
+    }
+    return dialogoOcorrencias_;
+}
+
+std::optional<QString> TfrmInicio::escolheArquivoOcorrencias() {
+    QFileDialog* d = dialogoOcorrencias();
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(d->selectedFiles().first());
 }
 
 std::optional<QString> TfrmInicio::escolheArquivoEntrada() {
