@@ -3,6 +3,7 @@
 // short date format, floating-point texts with the decimal separator,
 // percentages with the thousands separator, report times in the long time
 // format. Filled by platform/ from the user's settings; tests build their own.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ struct Date {
 struct DateTime {
     Date date;
     int hour = 0, minute = 0, second = 0;
+    friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
 struct FormatSettings {
@@ -38,11 +40,25 @@ std::string formatDate(const Date& d, const FormatSettings& fs);
 void appendDate(std::string& out, const Date& d, const FormatSettings& fs);
 // Time of day in the long time format.
 std::string formatTime(const DateTime& t, const FormatSettings& fs);
+// The date, a blank, the time: how the report stamps its start and end.
+std::string formatDateTime(const DateTime& t, const FormatSettings& fs);
 // The general floating-point text: 15 significant digits, no trailing zeros,
 // scientific form only for magnitudes >= 1e15 or < 1e-4, the regional decimal
 // separator. Appends to out, so callers can reuse a buffer.
 void appendGeneralFloat(std::string& out, double value, const FormatSettings& fs);
 std::string formatGeneralFloat(double value, const FormatSettings& fs);
+// 100 * count / total with two decimals, digits grouped in thousands, the
+// regional separators, halves away from zero, followed by "%".
+std::string formatPercent(std::int32_t count, std::int32_t total, const FormatSettings& fs);
+
+// The decimal text of an integer into buf, which holds kIntTextSize bytes at
+// least; with no allocation, for the record walk.
+inline constexpr std::size_t kIntTextSize = 20;
+std::string_view intText(char* buf, std::int64_t v);
+void appendInt(std::string& out, std::int64_t v);
+// A boolean's text.
+inline std::string_view boolText(bool b) { return b ? "True" : "False"; }
+
 // Days since 30 December 1899 (the day number of a date value).
 std::int64_t dayNumber(const Date& d);
 bool isValidDate(int year, int month, int day);

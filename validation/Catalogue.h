@@ -3,6 +3,7 @@
 // rules (mtEstrutTab) with their error counters, and the domain values
 // (mtAnexos), loaded afresh from "tabelas.dbf" and "anexos.dbf".
 #include "base/FormatSettings.h"
+#include "dbf/DbfTable.h"
 
 #include <array>
 #include <cstdint>
@@ -21,6 +22,9 @@ inline constexpr const char* kStructureFile = "tabelas.dbf";
 inline constexpr const char* kDomainFile = "anexos.dbf";
 inline constexpr const char* kCompanyListFile = "DadosOrn.DBF";
 inline constexpr std::array<const char*, 3> kCatalogueFiles{kStructureFile, kDomainFile, kCompanyListFile};
+// The company list's fields, bound by name whatever else its file holds.
+inline const std::vector<dbf::FixedField> kCompanyFields{
+    {"COD_SEG", 5}, {"EMPRESA", 130}, {"INIVIG", 4}, {"FIMVIG", 4}};
 
 // A catalogue number; a cell without value equals no number.
 using CatInt = std::optional<std::int32_t>;
@@ -38,6 +42,7 @@ struct StructureRow {
     std::string nometab;      // as read
     CatInt zerosesq, soma;
     double total = 0;
+    std::int64_t registro = 0;  // its record in "tabelas.dbf", from 1
 
     // Worked out once at load so the per-field checks only test flags.
     std::string campoTrim;
