@@ -695,7 +695,7 @@ void DbfTable::OpenPart(DbfTable& owner, std::int64_t first, std::int64_t last) 
     objectName_ = owner.objectName_;
     path_ = owner.path_;
     skipDeleted_ = owner.skipDeleted_;
-    mode_ = owner.mode_;
+    fixedFields_ = owner.fixedFields_;
     formats_ = owner.formats_;
     m.sharedFile = &o.tableFile();
     m.sharedMemo = &o.memoFile();
