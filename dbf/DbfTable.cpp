@@ -1,7 +1,7 @@
 #include "dbf/DbfTable.h"
 #include "dbf/FieldDecode.h"
 
-#include "platform/ExclusiveFile.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -251,14 +251,14 @@ const char* fieldTypeName(int dataType) {
 }
 
 struct DbfTable::Impl {
-    platform::ExclusiveFile file;
-    platform::ExclusiveFile memo;
+    platform::ReadOnlyFile file;
+    platform::ReadOnlyFile memo;
     std::string fileText;  // the paths as failure texts show them
     std::string memoText;
 
     // Every read goes through here: a failure of the system ends the read
     // with the table's read error, naming the file, never as its end.
-    static std::size_t readFrom(platform::ExclusiveFile& f, const std::string& shown,
+    static std::size_t readFrom(platform::ReadOnlyFile& f, const std::string& shown,
                                 std::uint64_t at, void* buffer, std::size_t n) {
         try {
             return f.readAt(at, buffer, n);

@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -668,3 +669,29 @@ TEST(CliListing, ShippedExamplesOfEveryKindAgreeWithTheReport) {
 }
 
 } // namespace
+
+// Readers do not exclude readers: forty validations at once, of one
+// submission against one catalogue, all complete with the same report.
+TEST(CliRun, FortyRunsAtOnceOnOneCatalogueAllCompleteAlike) {
+    Submission s = cleanSubmission();
+    const auto active = s.active;
+    for (int i = 0; i < 5000; ++i) s.active.insert(s.active.end(), active.begin(), active.end());
+    const Fixture fx(s);
+    const auto withoutClock = [](const std::string& report) {
+        std::string out;
+        for (const auto& line : Result::split(report))
+            if (line.rfind("In\xC3\xAD" "cio do processamento: ", 0) != 0 && line.rfind("Fim do processamento: ", 0) != 0)
+                out += line + '\n';
+        return out;
+    };
+    std::vector<Result> results(40);
+    std::vector<std::thread> runs;
+    for (auto& r : results) runs.emplace_back([&fx, &r] { r = runCli(fx.args()); });
+    for (auto& t : runs) t.join();
+    const std::string expected = withoutClock(results[0].out);
+    EXPECT_NE(expected.find("Total de Registros: 10002"), std::string::npos) << results[0].out;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].status, 0) << i << ": " << results[i].err;
+        EXPECT_EQ(withoutClock(results[i].out), expected) << i;
+    }
+}
