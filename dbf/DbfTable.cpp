@@ -106,6 +106,11 @@ double dBase7Double(const unsigned char* p) {
     return bitsToDouble(u);
 }
 
+// dBase 7 numbers flip the sign bit, so a stored zero is 0x80 00 ...; all
+// zero bytes encode no number (a NaN for O, the excluded minimum for I and
+// +): a field never written, read as null like a blank N field.
+bool neverWritten(std::string_view b) { return allBytes(b, '\0'); }
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -761,9 +766,11 @@ Value DbfTableAccess::decode(const DbfField& f, DbfTable::Impl& m, std::string_v
     case 'I':
     case '+':
         if (vfp) return static_cast<std::int32_t>(le32(u));
+        if (neverWritten(b)) return {};
         return dBase7Int(u);
     case 'O':
         if (vfp) return bitsToDouble(le64(u));
+        if (neverWritten(b)) return {};
         return dBase7Double(u);
     case 'Y':
         return static_cast<double>(static_cast<std::int64_t>(le64(u))) / 10000.0;
@@ -821,6 +828,10 @@ bool DbfTableAccess::isNullSlow(const DbfField& f, const DbfTable::Impl& m) {
         const std::string_view b = m.bytes(f);
         return allBytes(b, '\0') || allBytes(b, ' ');
     }
+    case 'I':
+    case '+':
+    case 'O':
+        return !vfp && neverWritten(m.bytes(f));
     default:
         return false;
     }
