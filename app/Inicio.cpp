@@ -2,6 +2,7 @@
 
 #include "dbf/Error.h"
 #include "platform/Encoding.h"
+#include "platform/FilePath.h"
 #include "platform/Regional.h"
 #include "platform/ShellOpener.h"
 #include "validation/ReportFile.h"
@@ -45,10 +46,6 @@ namespace {
 
 QString paraQt(const std::string& cp1252) {
     return QString::fromStdString(platform::cp1252ToUtf8(cp1252));
-}
-
-std::string paraCp1252(const QString& texto) {
-    return platform::utf8ToCp1252(texto.toStdString());
 }
 
 // The layout is drawn on a 96-dpi client area of this size; the anchored
@@ -486,11 +483,13 @@ void TfrmInicio::btnOkClick() {
 
     validation::RunInput entrada;
     entrada.kind = grupoTipo_->checkedId();
-    entrada.activePath = paraCp1252(edArqRisco->text());
-    entrada.exitsPath = paraCp1252(edArqSinistro->text());
+    // The files are opened by the names as typed; the Windows-1252 text is
+    // what the report and the messages show.
+    entrada.activePath = platform::FilePath::fromUtf8(edArqRisco->text().toStdString());
+    entrada.exitsPath = platform::FilePath::fromUtf8(edArqSinistro->text().toStdString());
 
     validation::RunEnvironment ambiente;
-    ambiente.catalogFolder = paraCp1252(pastaPrograma_);
+    ambiente.catalogFolder = platform::FilePath::fromUtf8(pastaPrograma_.toStdString());
     ambiente.formats = formatos_;
     ambiente.clock = relogio_;
 

@@ -77,12 +77,14 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
 
     validation::RunInput input;
     input.kind = options.kind;
-    input.activePath = utf8ToCp1252(options.activePath);
-    input.exitsPath = utf8ToCp1252(options.exitsPath);
+    // Opened by the names exactly as given; the Windows-1252 text is only
+    // what the report and the messages show.
+    input.activePath = platform::FilePath::fromUtf8(options.activePath);
+    input.exitsPath = platform::FilePath::fromUtf8(options.exitsPath);
 
     validation::RunEnvironment env;
-    env.catalogFolder =
-        utf8ToCp1252(withTrailingSeparator(options.catalogFolder ? *options.catalogFolder : platform::executableFolder()));
+    env.catalogFolder = platform::FilePath::fromUtf8(
+        withTrailingSeparator(options.catalogFolder ? *options.catalogFolder : platform::executableFolder()));
     env.formats = &formats;
     env.clock = &clock;
 

@@ -280,8 +280,8 @@ void runOnce(const validation::RunInput& input, const std::string& catalogFolder
     }
     for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"})
         requireReleased(catalogFolder + name);
-    requireReleased(input.activePath);
-    requireReleased(input.exitsPath);
+    requireReleased(input.activePath.text);
+    requireReleased(input.exitsPath.text);
 }
 
 } // namespace

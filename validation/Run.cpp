@@ -96,8 +96,9 @@ void fillFileOutcome(RunContext& ctx, FileOutcome& out) {
         out.fields.push_back({row->campoTrim, row->ordem.value_or(0), row->erroNulo, row->erroDom});
 }
 
-void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
+void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath& file,
              dbf::DbfTable& dados, dbf::DbfTable& companies, FileOutcome* out) {
+    const std::string& path = file.text;
     ctx.nomeTabela = entry.tabela;
     ctx.ordemTabela = entry.ordem;
     ctx.qtdRegistros = 0;
@@ -112,7 +113,7 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
 
     ctx.named = NamedFields{};
     ctx.named.depende.assign(ctx.catalogue.rows().size(), nullptr);
-    dados.SetFileName(path);
+    dados.SetFileName(file);
     dados.Open();
     if (out) out->opened = true;
 
@@ -224,7 +225,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         escreveCabecalho(ctx, clock);
 
         for (const TableEntry& entry : ctx.catalogue.tables()) {
-            const std::string& path = entry.ordem == 1 ? input.activePath : input.exitsPath;
+            const platform::FilePath& path = entry.ordem == 1 ? input.activePath : input.exitsPath;
             current = outcome ? (entry.ordem == 1 ? &outcome->active : &outcome->exits) : nullptr;
             runFile(ctx, entry, path, dados, companies, current);
             if (outcome) {

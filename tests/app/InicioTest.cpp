@@ -31,6 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -460,6 +465,8 @@ TEST_F(InicioTest, AnErrorEndsTheRunInTheErrorBoxAndTheNextRunStartsAfresh) {
     const Direto d = direto(0, faltando, sub.saidas);
     ASSERT_TRUE(d.erro.has_value());
     EXPECT_EQ(j->erros, (std::vector<QString>{q(*d.erro)}));
+    // The system's reason goes with it, as the box's detailed text.
+    EXPECT_EQ(j->motivos, (std::vector<QString>{QString::fromLocal8Bit(std::strerror(ENOENT))}));
     EXPECT_TRUE(j->mensagens.empty());
     // The report keeps what was written before the error.
     EXPECT_EQ(j->linhasRelatorio(), d.host.lines);
@@ -477,6 +484,21 @@ TEST_F(InicioTest, AnErrorEndsTheRunInTheErrorBoxAndTheNextRunStartsAfresh) {
     ASSERT_EQ(semCatalogo->erros.size(), 1u);
     EXPECT_FALSE(semCatalogo->erros[0].isEmpty());
     EXPECT_TRUE(semCatalogo->linhasRelatorio().empty());
+}
+
+// The edit box's text is the file's name as the file system has it, even
+// with a character Windows-1252 lacks; the report shows it with '?'.
+TEST_F(InicioTest, APathOutsideWindows1252OpensTheFileAsTyped) {
+    const std::string nome = sub.dir.file("ativos_\xC5\x91.DBF");  // U+0151 in UTF-8
+    std::filesystem::copy_file(sub.ativos, nome);
+    { std::ofstream(sub.dir.file("ativos_?.DBF"), std::ios::binary) << "not a table"; }
+    auto j = janela();
+    escolhe(*j, 0, "", sub.saidas);
+    j->controle<QLineEdit>("edArqRisco")->setText(QString::fromUtf8(nome.c_str()));
+    critica(*j);
+    EXPECT_TRUE(j->erros.empty()) << (j->erros.empty() ? "" : j->erros[0].toStdString());
+    const auto& linhas = j->linhasRelatorio();
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(), "Arquivo: " + sub.dir.file("ativos_?.DBF")), linhas.end());
 }
 
 TEST_F(InicioTest, ExportWritesEveryLineWithCrLfAndOpensTheFile) {
@@ -632,7 +654,7 @@ TEST_F(InicioTest, TheRealBoxesAreModalAndCarryTheApplicationsTitle) {
     TfrmInicio j(amb);
     j.show();
     struct Caixa {
-        QString titulo, texto;
+        QString titulo, texto, detalhe;
         QMessageBox::Icon icone = QMessageBox::NoIcon;
         bool modal = false;
     };
@@ -640,7 +662,8 @@ TEST_F(InicioTest, TheRealBoxesAreModalAndCarryTheApplicationsTitle) {
     QTimer vigia;
     QObject::connect(&vigia, &QTimer::timeout, [&] {
         if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            vistas.push_back({caixa->windowTitle(), caixa->text(), caixa->icon(), caixa->isModal()});
+            vistas.push_back({caixa->windowTitle(), caixa->text(), caixa->detailedText(), caixa->icon(),
+                              caixa->isModal()});
             caixa->button(QMessageBox::Ok)->click();
         }
     });
@@ -660,6 +683,8 @@ TEST_F(InicioTest, TheRealBoxesAreModalAndCarryTheApplicationsTitle) {
     EXPECT_EQ(vistas[0].icone, QMessageBox::NoIcon);
     EXPECT_EQ(vistas[1].texto, q(*direto(0, sub.dir.file("FALTA.DBF"), "").erro));
     EXPECT_EQ(vistas[1].icone, QMessageBox::Critical);
+    EXPECT_EQ(vistas[1].detalhe, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    EXPECT_TRUE(vistas[0].detalhe.isEmpty());
     for (const auto& c : vistas) {
         EXPECT_EQ(c.titulo, QStringLiteral("Ledra QVD"));
         EXPECT_TRUE(c.modal);

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -694,4 +695,25 @@ TEST(CliRun, FortyRunsAtOnceOnOneCatalogueAllCompleteAlike) {
         EXPECT_EQ(results[i].status, 0) << i << ": " << results[i].err;
         EXPECT_EQ(withoutClock(results[i].out), expected) << i;
     }
+}
+
+// A name with a character Windows-1252 lacks opens the file the user named;
+// only the report shows the name in Windows-1252, with '?' for it. The file
+// that the converted name would name is there too, and is not read.
+TEST(CliRun, APathOutsideWindows1252OpensTheFileAsGiven) {
+    Fixture fx(cleanSubmission());
+    const std::string named = fx.dir.file("ativos_\xC5\x91.DBF");  // U+0151, UTF-8
+    std::filesystem::rename(fx.activePath, named);
+    std::ofstream(fx.dir.file("ativos_?.DBF"), std::ios::binary) << "not a table";
+
+    const auto r = runCli({"--tipo", "0", "--ativos", named, "--saidas", fx.exitsPath, "--catalogo", fx.dir.folder()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Arquivo: " + fx.dir.file("ativos_?.DBF") + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Total de Registros: 2"), std::string::npos) << r.out;
+
+    // Missing, it is named in the error text the same way.
+    std::filesystem::remove(named);
+    const auto missing = runCli({"--tipo", "0", "--ativos", named, "--saidas", fx.exitsPath, "--catalogo", fx.dir.folder()});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.errLines().back(), "DbfTable.Open: Open error \"" + fx.dir.file("ativos_?.DBF") + "\"");
 }
