@@ -1,13 +1,7 @@
 #include "app/Inicio.h"
 
-#include "dbf/Error.h"
 #include "platform/Encoding.h"
-#include "platform/FilePath.h"
-#include "platform/Regional.h"
 #include "platform/ShellOpener.h"
-#include "validation/ReportFile.h"
-#include "validation/Run.h"
-#include "validation/RunHost.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -37,9 +31,6 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 
 namespace ledra::app {
 namespace {
@@ -144,71 +135,47 @@ protected:
 
 } // namespace
 
-// Hands an answer from the window's thread to a run waiting on its own, and
-// lets the window release a run whose answer will never come.
-struct TfrmInicio::Portao {
-    std::mutex m;
-    std::condition_variable cv;
-    bool respondido = false;
-    bool abandonado = false;
-
-    void responde() {
-        std::lock_guard lock(m);
-        respondido = true;
-        cv.notify_all();
-    }
-    void abandona() {
-        std::lock_guard lock(m);
-        abandonado = true;
-        cv.notify_all();
-    }
-    void espera() {
-        std::unique_lock lock(m);
-        cv.wait(lock, [this] { return respondido || abandonado; });
-        respondido = false;
-    }
-    bool fechado() {
-        std::lock_guard lock(m);
-        return abandonado;
-    }
-};
-
-// The run's host on the run's thread. Every call is queued to the window in
-// the order the run made it; a message box waits for the user.
-class TfrmInicio::Host final : public validation::RunHost {
+// The model's view: each call reaches the window's own drawing or its
+// replaceable dealings with the user and the desktop.
+class TfrmInicio::Visao final : public model::VisaoJanela {
 public:
-    Host(TfrmInicio* janela, std::shared_ptr<Portao> portao)
-        : janela_(janela), portao_(std::move(portao)) {}
+    explicit Visao(TfrmInicio& j) : j_(j) {}
 
-    void clearReport() override {
-        envia([j = janela_] { j->limpaRelatorio(); });
+    void avisaPendencias() override {
+        // From the run's thread: the queued call runs on the window's.
+        QMetaObject::invokeMethod(&j_, [j = &j_] { j->modelo_->processaPendentes(); }, Qt::QueuedConnection);
     }
-    void appendLine(std::string_view line) override {
-        envia([j = janela_, l = std::string(line)] { j->acrescentaLinha(l); });
+    void mostraMensagem(const std::string& texto) override { j_.mostraMensagem(QString::fromStdString(texto)); }
+    void mostraErro(const std::string& texto, const std::string& detalhes) override {
+        j_.mostraErro(QString::fromStdString(texto), QString::fromStdString(detalhes));
     }
-    void replaceLine(int index, std::string_view line) override {
-        envia([j = janela_, index, l = std::string(line)] { j->substituiLinha(index, l); });
+    std::optional<std::string> escolheArquivoEntrada() override { return utf8(j_.escolheArquivoEntrada()); }
+    std::optional<std::string> escolheArquivoSaida(model::Exportacao) override {
+        return utf8(j_.escolheArquivoExportacao());
     }
-    void setProgress(int position) override {
-        envia([j = janela_, position] { j->posicionaProgresso(position); });
+    void relatorioLimpo() override {
+        j_.linhasMostradas_ = 0;
+        j_.edLog->clear();
     }
-    void showMessage(std::string_view text) override {
-        if (portao_->fechado()) return;
-        envia([j = janela_, p = portao_, t = std::string(text)] {
-            j->mostraMensagem(paraQt(t));
-            p->responde();
-        });
-        portao_->espera();
+    void linhaAcrescentada(const std::string& linha) override { j_.linhaAcrescentada(QString::fromStdString(linha)); }
+    void linhaSubstituida(int indice, const std::string& linha) override {
+        j_.linhaSubstituida(indice, QString::fromStdString(linha));
     }
-
-    template <typename F>
-    void envia(F&& f) {
-        QMetaObject::invokeMethod(janela_, std::forward<F>(f), Qt::QueuedConnection);
+    void progresso(int posicao) override { j_.ProgressBar->setValue(posicao); }
+    void caminhoDefinido(model::Entrada qual, const std::string& caminho) override {
+        (qual == model::Entrada::Ativos ? j_.edArqRisco : j_.edArqSinistro)->setText(QString::fromStdString(caminho));
     }
+    void habilita(const model::Habilitacao& h) override { j_.habilita(h); }
+    void criticaTerminada() override { emit j_.criticaTerminada(); }
+    int abreNoShell(const std::string& caminho) override { return j_.abreNoShell(QString::fromStdString(caminho)); }
+    bool temProgramaPara(const std::string& caminho) override { return j_.temPrograma(QString::fromStdString(caminho)); }
 
 private:
-    TfrmInicio* janela_;
-    std::shared_ptr<Portao> portao_;
+    static std::optional<std::string> utf8(const std::optional<QString>& s) {
+        if (!s) return std::nullopt;
+        return s->toStdString();
+    }
+    TfrmInicio& j_;
 };
 
 // ---------------------------------------------------------------------------
@@ -248,23 +215,18 @@ void EditArquivo::dropEvent(QDropEvent* e) {
 // ---------------------------------------------------------------------------
 
 TfrmInicio::TfrmInicio(AmbienteJanela ambiente, QWidget* parent)
-    : QWidget(parent), portao_(std::make_shared<Portao>()) {
+    : QWidget(parent), visao_(std::make_unique<Visao>(*this)) {
     pastaPrograma_ = ambiente.pastaPrograma;
     if (pastaPrograma_.isEmpty()) pastaPrograma_ = QCoreApplication::applicationDirPath();
     if (!pastaPrograma_.endsWith(QLatin1Char('/')) && !pastaPrograma_.endsWith(QDir::separator()))
         pastaPrograma_ += QDir::separator();
     pastaPrograma_ = QDir::toNativeSeparators(pastaPrograma_);
 
-    formatos_ = ambiente.formatos;
-    if (!formatos_) {
-        formatosProprios_ = std::make_unique<FormatSettings>(platform::systemFormatSettings());
-        formatos_ = formatosProprios_.get();
-    }
-    relogio_ = ambiente.relogio;
-    if (!relogio_) {
-        relogioProprio_ = std::make_unique<platform::SystemClock>();
-        relogio_ = relogioProprio_.get();
-    }
+    model::AmbienteModelo doModelo;
+    doModelo.pastaPrograma = pastaPrograma_.toStdString();
+    doModelo.formatos = ambiente.formatos;
+    doModelo.relogio = ambiente.relogio;
+    modelo_ = std::make_unique<model::ModeloJanela>(*visao_, std::move(doModelo));
 
     // The layout is drawn at 96 dpi and follows the screen's text size.
     const QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -285,12 +247,8 @@ TfrmInicio::TfrmInicio(AmbienteJanela ambiente, QWidget* parent)
 }
 
 TfrmInicio::~TfrmInicio() {
-    // A run still under way cannot be stopped; release any message box it
-    // waits for and let it finish before its window goes.
-    if (trabalho_.joinable()) {
-        portao_->abandona();
-        trabalho_.join();
-    }
+    // A run still under way is stopped before the window goes.
+    modelo_->fecha();
 }
 
 int TfrmInicio::px(int designPixels) const {
@@ -388,6 +346,13 @@ void TfrmInicio::montaControles() {
     connect(btnAjuda, &QPushButton::clicked, this, &TfrmInicio::btnAjudaClick);
     connect(btnExporta, &QPushButton::clicked, this, &TfrmInicio::btnExportaClick);
     connect(btnFechar, &QPushButton::clicked, this, &QWidget::close);
+    // The user's edits reach the model as they are made.
+    connect(edArqRisco, &QLineEdit::textChanged, this,
+            [this](const QString& t) { modelo_->defineCaminho(model::Entrada::Ativos, t.toStdString()); });
+    connect(edArqSinistro, &QLineEdit::textChanged, this,
+            [this](const QString& t) { modelo_->defineCaminho(model::Entrada::Saidas, t.toStdString()); });
+    connect(grupoTipo_, &QButtonGroup::idToggled, this,
+            [this](int, bool) { modelo_->defineTipo(grupoTipo_->checkedId()); });
 
     QWidget::setTabOrder(edArqRisco, edArqSinistro);
     QWidget::setTabOrder(edArqSinistro, btnOk);
@@ -466,92 +431,41 @@ void TfrmInicio::keyPressEvent(QKeyEvent* e) {
 }
 
 void TfrmInicio::closeEvent(QCloseEvent* e) {
-    // The run cannot be stopped half-way; the window closes once it ends.
-    if (trabalho_.joinable()) {
-        fechaAoTerminar_ = true;
-        e->ignore();
-        return;
-    }
+    // A run under way is stopped; the window goes at once.
+    modelo_->fecha();
     QWidget::closeEvent(e);
 }
 
 // ---------------------------------------------------------------------------
-// The validation run.
+// Drawing what the model shows.
 
-void TfrmInicio::btnOkClick() {
-    if (trabalho_.joinable()) return;  // one run at a time
+void TfrmInicio::btnOkClick() { modelo_->critica(); }
 
-    validation::RunInput entrada;
-    entrada.kind = grupoTipo_->checkedId();
-    // The files are opened by the names as typed; the Windows-1252 text is
-    // what the report and the messages show.
-    entrada.activePath = platform::FilePath::fromUtf8(edArqRisco->text().toStdString());
-    entrada.exitsPath = platform::FilePath::fromUtf8(edArqSinistro->text().toStdString());
-
-    validation::RunEnvironment ambiente;
-    ambiente.catalogFolder = platform::FilePath::fromUtf8(pastaPrograma_.toStdString());
-    ambiente.formats = formatos_;
-    ambiente.clock = relogio_;
-
-    btnOk->setEnabled(false);
-    btnExporta->setEnabled(false);
-    portao_ = std::make_shared<Portao>();
-    auto portao = portao_;
-    trabalho_ = std::thread([this, entrada = std::move(entrada), ambiente = std::move(ambiente), portao] {
-        Host host(this, portao);
-        std::optional<std::string> erro;
-        std::string motivo;
-        try {
-            validation::executaCritica(entrada, ambiente, host);
-        } catch (const std::bad_alloc&) {
-            erro = "Out of memory";
-        } catch (const std::exception& e) {
-            erro = e.what();
-            motivo = reasonOf(e);
-        } catch (...) {
-            erro = "Unknown error";
-        }
-        host.envia([this, erro, motivo] { terminaCritica(erro, motivo); });
-    });
+void TfrmInicio::habilita(const model::Habilitacao& h) {
+    for (QWidget* w : {static_cast<QWidget*>(edArqRisco), static_cast<QWidget*>(edArqSinistro),
+                       static_cast<QWidget*>(SpeedButton4), static_cast<QWidget*>(SpeedButton3),
+                       static_cast<QWidget*>(rgTipoArquivo)})
+        w->setEnabled(h.entradas);
+    btnOk->setEnabled(h.criticar);
+    btnExporta->setEnabled(h.exportar);
 }
 
-void TfrmInicio::terminaCritica(const std::optional<std::string>& erro, const std::string& motivo) {
-    if (trabalho_.joinable()) trabalho_.join();
-    if (erro) mostraErro(paraQt(*erro), paraQt(motivo));
-    btnOk->setEnabled(true);
-    btnExporta->setEnabled(true);
-    emit criticaTerminada();
-    if (fechaAoTerminar_) close();
-}
-
-void TfrmInicio::limpaRelatorio() {
-    linhas_.clear();
-    edLog->clear();
-}
-
-void TfrmInicio::acrescentaLinha(const std::string& linha) {
+void TfrmInicio::linhaAcrescentada(const QString& linha) {
     // An empty document already holds one empty block: the first line goes
     // into it, every later one into a block of its own.
     QTextCursor cursor(edLog->document());
     cursor.movePosition(QTextCursor::End);
-    if (!linhas_.empty()) cursor.insertBlock();
-    cursor.insertText(paraQt(linha));
-    linhas_.push_back(linha);
+    if (linhasMostradas_++ > 0) cursor.insertBlock();
+    cursor.insertText(linha);
     // The last line written stays in view.
     edLog->verticalScrollBar()->setValue(edLog->verticalScrollBar()->maximum());
 }
 
-void TfrmInicio::substituiLinha(int indice, const std::string& linha) {
-    if (indice < 0 || static_cast<std::size_t>(indice) >= linhas_.size()) return;
-    linhas_[static_cast<std::size_t>(indice)] = linha;
+void TfrmInicio::linhaSubstituida(int indice, const QString& linha) {
     QTextBlock bloco = edLog->document()->findBlockByNumber(indice);
     QTextCursor cursor(bloco);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(paraQt(linha));
-}
-
-void TfrmInicio::posicionaProgresso(int posicao) {
-    ProgressBar->setValue(std::clamp(posicao, 0, 100));
+    cursor.insertText(linha);
 }
 
 // ---------------------------------------------------------------------------
@@ -607,37 +521,20 @@ std::optional<QString> TfrmInicio::escolheArquivoExportacao() {
     return QDir::toNativeSeparators(d->selectedFiles().first());
 }
 
-void TfrmInicio::SpeedButton4Click() {
-    if (auto arquivo = escolheArquivoEntrada()) edArqRisco->setText(*arquivo);
-}
+void TfrmInicio::SpeedButton4Click() { modelo_->escolheArquivo(model::Entrada::Ativos); }
 
-void TfrmInicio::SpeedButton3Click() {
-    if (auto arquivo = escolheArquivoEntrada()) edArqSinistro->setText(*arquivo);
-}
+void TfrmInicio::SpeedButton3Click() { modelo_->escolheArquivo(model::Entrada::Saidas); }
 
-void TfrmInicio::btnExportaClick() {
-    const auto arquivo = escolheArquivoExportacao();
-    if (!arquivo) return;
-    try {
-        validation::writeReportFile(arquivo->toStdString(), linhas_);
-    } catch (const std::exception& e) {
-        mostraErro(paraQt(e.what()), paraQt(reasonOf(e)));
-        return;
-    }
-    abreComShell(*arquivo);
-}
+void TfrmInicio::btnExportaClick() { modelo_->exporta(); }
 
-void TfrmInicio::btnAjudaClick() {
-    abreComShell(pastaPrograma_ + QStringLiteral("QVDLedra.chm"));
-}
-
-void TfrmInicio::abreComShell(const QString& caminho) {
-    if (const char* mensagem = platform::shellErrorMessage(abreNoShell(caminho)))
-        mostraMensagem(QString::fromLatin1(mensagem));
-}
+void TfrmInicio::btnAjudaClick() { modelo_->ajuda(); }
 
 int TfrmInicio::abreNoShell(const QString& caminho) {
     return platform::shellOpen(caminho.toStdString());
+}
+
+bool TfrmInicio::temPrograma(const QString& caminho) {
+    return platform::hasProgramFor(caminho.toStdString());
 }
 
 void TfrmInicio::mostraMensagem(const QString& texto) {
@@ -646,10 +543,10 @@ void TfrmInicio::mostraMensagem(const QString& texto) {
     caixa.exec();
 }
 
-void TfrmInicio::mostraErro(const QString& texto, const QString& motivo) {
+void TfrmInicio::mostraErro(const QString& texto, const QString& detalhes) {
     QMessageBox caixa(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), texto,
                       QMessageBox::Ok, this);
-    if (!motivo.isEmpty()) caixa.setDetailedText(motivo);
+    if (!detalhes.isEmpty()) caixa.setDetailedText(detalhes);
     caixa.exec();
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// The main window: the two input files, the file kind, the report area and
-// the commands that act on them. A validation run works on its own thread;
-// everything it writes reaches the window through queued calls, in the order
-// the run wrote it, and its message boxes hold the run until they close.
+// The main window, drawn with Qt: the two input files, the file kind, the
+// report area and the buttons. What the window does lives in its model.
+#include "app/model/ModeloJanela.h"
 #include "dbf/FormatSettings.h"
 #include "platform/Clock.h"
 
@@ -13,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QButtonGroup;
@@ -52,6 +50,8 @@ protected:
     void dropEvent(QDropEvent* e) override;
 };
 
+// The window over its model (app/model): this class draws, passes the user's
+// edits and clicks to the model and shows what the model asks it to show.
 class TfrmInicio : public QWidget {
     Q_OBJECT
 public:
@@ -59,11 +59,12 @@ public:
     ~TfrmInicio() override;
 
     // The report sink's lines as the last run left them (Windows-1252).
-    const std::vector<std::string>& linhasRelatorio() const { return linhas_; }
-    bool emExecucao() const { return trabalho_.joinable(); }
+    const std::vector<std::string>& linhasRelatorio() const { return modelo_->linhas(); }
+    bool emExecucao() const { return modelo_->emExecucao(); }
     const QString& pastaPrograma() const { return pastaPrograma_; }
     // Pixels per pixel of the 96-dpi layout.
     double escala() const { return escala_; }
+    model::ModeloJanela& modelo() { return *modelo_; }
 
 signals:
     // A run has ended, completed or not; its error box (if any) has closed.
@@ -80,18 +81,17 @@ protected:
     // The window's dealings with the user and the desktop, each replaceable.
     // The message box of a run or of the shell, with an OK button.
     virtual void mostraMensagem(const QString& texto);
-    // The error box of a command that ended by an error; the system's reason,
-    // when there is one, is the box's detailed text.
-    virtual void mostraErro(const QString& texto, const QString& motivo = QString());
+    // The error box of a command that ended by an error, with the system's
+    // reason as its detailed text when there is one.
+    virtual void mostraErro(const QString& texto, const QString& detalhes);
     // The open dialog shared by both file buttons; nothing when cancelled.
     virtual std::optional<QString> escolheArquivoEntrada();
     // The export's save dialog; nothing when cancelled.
     virtual std::optional<QString> escolheArquivoExportacao();
     // Hands a file to the desktop; answers the shell's code.
     virtual int abreNoShell(const QString& caminho);
-
-    // Asks the desktop to open a file and tells the user when it cannot.
-    void abreComShell(const QString& caminho);
+    // Whether the desktop has a program for such a file.
+    virtual bool temPrograma(const QString& caminho);
 
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -104,26 +104,21 @@ public:
     QFileDialog* dialogoEntrada();
 
 private:
-    class Host;
-    struct Portao;
+    class Visao;
+    friend class Visao;
+
+    void linhaAcrescentada(const QString& linha);
+    void linhaSubstituida(int indice, const QString& linha);
+    void habilita(const model::Habilitacao& h);
 
     void montaControles();
     void posicionaControles();
     int px(int designPixels) const;
 
-    // The report sink, on the window's thread.
-    void limpaRelatorio();
-    void acrescentaLinha(const std::string& linha);
-    void substituiLinha(int indice, const std::string& linha);
-    void posicionaProgresso(int posicao);
-    void terminaCritica(const std::optional<std::string>& erro, const std::string& motivo);
-
     QString pastaPrograma_;
-    std::unique_ptr<FormatSettings> formatosProprios_;
-    std::unique_ptr<platform::Clock> relogioProprio_;
-    const FormatSettings* formatos_ = nullptr;
-    const platform::Clock* relogio_ = nullptr;
     double escala_ = 1.0;
+    std::unique_ptr<Visao> visao_;
+    std::unique_ptr<model::ModeloJanela> modelo_;
 
     QLabel* Label3 = nullptr;
     EditArquivo* edArqRisco = nullptr;
@@ -142,11 +137,8 @@ private:
     QPlainTextEdit* edLog = nullptr;
     QFileDialog* Openfile = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
-
-    std::vector<std::string> linhas_;
-    std::thread trabalho_;
-    std::shared_ptr<Portao> portao_;
-    bool fechaAoTerminar_ = false;
+    // Lines shown in edLog, to tell the first line from the later ones.
+    int linhasMostradas_ = 0;
 };
 
 // The window's own icon, drawn in code so it needs no image plug-in.

@@ -5,13 +5,18 @@
 #include "dbf/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
+#include "platform/ExclusiveFile.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/FileIdentity.h"
 #include "platform/OutputFile.h"
 #include "platform/Regional.h"
+#include "validation/Catalogue.h"
 #include "validation/ReportFile.h"
 #include "validation/Run.h"
 
+#include <cerrno>
 #include <memory>
+#include <optional>
 
 namespace ledra::cli {
 namespace {
@@ -49,6 +54,45 @@ std::string withTrailingSeparator(std::string folder) {
     return folder;
 }
 
+// The first output that would write over a file the run reads (an input file,
+// a catalogue file) or over another output, as the user's text; empty when
+// none does. Files are compared by identity, not by spelling; an output not
+// there yet by its folder and name.
+std::optional<std::string> clashingOutput(const Options& o, const std::string& catalogFolderUtf8) {
+    struct Named {
+        std::string what;  // "--ativos", "o catálogo"
+        std::string path;
+    };
+    std::vector<Named> outputs;
+    if (o.reportFile) outputs.push_back({"--relatorio", *o.reportFile});
+    if (o.detailsFile && !o.detailsToStdout()) outputs.push_back({"--detalhes", *o.detailsFile});
+    if (o.jsonFile) outputs.push_back({"--json", *o.jsonFile});
+    std::vector<Named> read{{"--ativos", o.activePath}, {"--saidas", o.exitsPath}};
+    for (const char* name : validation::kCatalogueFiles) read.push_back({"o catálogo", catalogFolderUtf8 + name});
+
+    const auto clash = [](const Named& output, const Named& other) {
+        return output.what + " '" + output.path + "' é o mesmo arquivo que " + other.what + " '" + other.path +
+               "'; nada foi criticado nem gravado";
+    };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (const auto& file : read)
+            if (platform::sameFile(outputs[i].path, file.path)) return clash(outputs[i], file);
+        const auto target = platform::outputTarget(outputs[i].path);
+        for (std::size_t j = 0; target && j < i; ++j)
+            if (target == platform::outputTarget(outputs[j].path)) return clash(outputs[i], outputs[j]);
+    }
+    return std::nullopt;
+}
+
+// A file that could not be written: its text and the system's reason, both
+// in Windows-1252, for writeError.
+struct Failure {
+    std::string text;
+    std::string reason;
+};
+
+Failure failureOf(const std::exception& e) { return {e.what(), reasonOf(e)}; }
+
 } // namespace
 
 void writeError(std::ostream& err, std::string_view textCp1252, std::string_view reasonCp1252) {
@@ -68,12 +112,25 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         out << helpText();
         return kExitClean;
     }
+    if (options.version) {
+        out << versionText();
+        return kExitClean;
+    }
     return runCritica(options, out, err);
 }
 
 int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     const FormatSettings formats = platform::systemFormatSettings();
     const platform::SystemClock clock;
+    const std::string catalogFolder =
+        withTrailingSeparator(options.catalogFolder ? *options.catalogFolder : platform::executableFolder());
+
+    // Before anything is read or created: an output must not destroy what
+    // the run reads, nor another output.
+    if (const auto clash = clashingOutput(options, catalogFolder)) {
+        err << "qvd-critica: " << *clash << '\n';
+        return kExitUsage;
+    }
 
     validation::RunInput input;
     input.kind = options.kind;
@@ -83,8 +140,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     input.exitsPath = platform::FilePath::fromUtf8(options.exitsPath);
 
     validation::RunEnvironment env;
-    env.catalogFolder = platform::FilePath::fromUtf8(
-        withTrailingSeparator(options.catalogFolder ? *options.catalogFolder : platform::executableFolder()));
+    env.catalogFolder = platform::FilePath::fromUtf8(catalogFolder);
     env.formats = &formats;
     env.clock = &clock;
 
@@ -103,13 +159,18 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
 
     // Output files the run streams into are started first, so a bad name
     // fails before the run has done any work. The listing goes to a
-    // temporary file that replaces the target only once it is complete.
+    // temporary file that replaces the target only once it is complete, or
+    // to the standard output as it comes.
     std::unique_ptr<platform::OutputFile> detailsFile;
     std::unique_ptr<FindingListing> listing;
     try {
         if (options.detailsFile) {
-            detailsFile = std::make_unique<platform::OutputFile>(*options.detailsFile);
-            listing = std::make_unique<FindingListing>(detailsFile->stream(), listingFormatFor(*options.detailsFile),
+            std::ostream* stream = &out;
+            if (!options.detailsToStdout()) {
+                detailsFile = std::make_unique<platform::OutputFile>(*options.detailsFile);
+                stream = &detailsFile->stream();
+            }
+            listing = std::make_unique<FindingListing>(*stream, listingFormatFor(*options.detailsFile),
                                                        options.detailsLimit, options.kind);
             env.observer = listing.get();
         }
@@ -131,35 +192,42 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         outcome.errorReason = runErrorReason;
     }
 
-    for (const auto& line : host.lines) out << cp1252ToUtf8(line) << '\n';
-    out.flush();
-
-    int status = runError ? kExitError : outcome.clean() ? kExitClean : kExitFindings;
-    // A report that never reached its reader (a full disk, a closed pipe)
-    // must not pass for a clean run.
-    std::vector<std::string> outputErrors;
-    if (!out) {
-        outputErrors.emplace_back("Cannot write the report to the standard output.");
-        status = kExitError;
-    }
-
     // Failures to write the requested files are reported, and make the exit
     // status say so, but never hide the run's own error line, which comes last.
-    if (options.reportFile) {
-        try {
-            validation::writeReportFile(*options.reportFile, host.lines);
-        } catch (const std::exception& e) {
-            outputErrors.push_back(cp1252ToUtf8(e.what()));
-        }
-    }
+    std::vector<Failure> outputErrors;
     // A run that an error ended still gets its listing: its last row is that
     // error, so the file is complete for what the run saw.
     if (listing) {
         try {
             listing->finish(outcome.error);
-            detailsFile->commit();
+            if (detailsFile) detailsFile->commit();
         } catch (const std::exception& e) {
-            outputErrors.push_back(cp1252ToUtf8(e.what()));
+            outputErrors.push_back(failureOf(e));
+        }
+    }
+
+    // The report goes to the standard output unless the listing took it.
+    const bool outWasGood = out.good();
+    if (!options.detailsToStdout())
+        for (const auto& line : host.lines) out << cp1252ToUtf8(line) << '\n';
+    out.flush();
+    const int outErrno = errno;
+
+    int status = runError ? kExitError : outcome.clean() ? kExitClean : kExitFindings;
+    // A report that never reached its reader (a full disk, a closed pipe)
+    // must not pass for a clean run; the files asked for are still written.
+    if (!out) {
+        outputErrors.push_back({utf8ToCp1252(options.detailsToStdout()
+                                                 ? "qvd-critica: não foi possível gravar a listagem na saída padrão"
+                                                 : "qvd-critica: não foi possível gravar o relatório na saída padrão"),
+                                outWasGood && outErrno ? platform::systemErrorText(outErrno) : std::string()});
+    }
+
+    if (options.reportFile) {
+        try {
+            validation::writeReportFile(*options.reportFile, host.lines);
+        } catch (const std::exception& e) {
+            outputErrors.push_back(failureOf(e));
         }
     }
     if (!outputErrors.empty()) status = kExitError;
@@ -167,11 +235,11 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         try {
             platform::writeWholeFile(*options.jsonFile, summaryJson(outcome, host.lines, formats, status));
         } catch (const std::exception& e) {
-            outputErrors.push_back(cp1252ToUtf8(e.what()));
+            outputErrors.push_back(failureOf(e));
             status = kExitError;
         }
     }
-    for (const auto& e : outputErrors) err << e << '\n';
+    for (const auto& e : outputErrors) writeError(err, e.text, e.reason);
     if (outcome.error) writeError(err, *outcome.error, outcome.errorReason);
     err.flush();
     return status;

@@ -1,7 +1,9 @@
 #include "cli/Options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <vector>
 
 namespace ledra::cli {
 namespace {
@@ -46,7 +48,7 @@ void requireValue(std::string_view name, std::string_view v) {
     if (v.empty()) throw UsageError("a opção " + std::string(name) + " precisa de um valor não vazio");
 }
 
-const std::array<OptionSpec, 9> kOptions{{
+const std::array<OptionSpec, 10> kOptions{{
     {"--tipo", "TIPO",
      "Tipo de arquivo: 0 ou sobrevivencia, 1 ou morte,\n"
      "2 ou invalidez, 3 ou renda (maiúsculas ou\n"
@@ -67,7 +69,9 @@ const std::array<OptionSpec, 9> kOptions{{
     {"--detalhes", "ARQUIVO",
      "Grava uma linha por ocorrência, na ordem em que\n"
      "a crítica as encontra: CSV (UTF-8) quando o nome\n"
-     "termina em .csv, JSON Lines nos demais casos.",
+     "termina em .csv, JSON Lines nos demais casos.\n"
+     "Com -, a listagem (JSON Lines) vai para a saída\n"
+     "padrão no lugar do relatório.",
      [](Options& o, std::string_view v) { requireValue("--detalhes", v); o.detailsFile = std::string(v); }},
     {"--limite-detalhes", "N",
      "Máximo de linhas de --detalhes por campo e regra\n"
@@ -77,6 +81,7 @@ const std::array<OptionSpec, 9> kOptions{{
      setLimit},
     {"--json", "ARQUIVO", "Grava o resultado completo da crítica em um\ndocumento JSON (UTF-8).",
      [](Options& o, std::string_view v) { requireValue("--json", v); o.jsonFile = std::string(v); }},
+    {"--version", nullptr, "Mostra a versão e termina.", [](Options& o, std::string_view) { o.version = true; }},
     {"--help", nullptr, "Mostra esta ajuda e termina.", [](Options& o, std::string_view) { o.help = true; }},
 }};
 
@@ -102,6 +107,7 @@ std::optional<int> parseKind(std::string_view text) {
 
 Options parseOptions(std::span<const std::string> args) {
     Options o;
+    std::vector<const OptionSpec*> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         std::string_view name = arg;
@@ -117,6 +123,10 @@ Options parseOptions(std::span<const std::string> args) {
             if (arg.empty() || arg[0] != '-') throw UsageError("argumento inesperado: '" + arg + "'");
             throw UsageError("opção desconhecida: '" + std::string(name) + "'");
         }
+        // A second value would silently win over the first.
+        if (std::find(given.begin(), given.end(), option) != given.end())
+            throw UsageError("a opção " + std::string(option->name) + " foi dada mais de uma vez");
+        given.push_back(option);
         if (!option->valueName) {
             if (value) throw UsageError("a opção " + std::string(option->name) + " não aceita valor");
             option->apply(o, {});
@@ -128,8 +138,12 @@ Options parseOptions(std::span<const std::string> args) {
         }
         option->apply(o, *value);
     }
+    if (!o.detailsFile && std::find(given.begin(), given.end(), findOption("--limite-detalhes")) != given.end())
+        throw UsageError("a opção --limite-detalhes só vale com --detalhes");
     return o;
 }
+
+std::string versionText() { return "qvd-critica " QVD_VERSION "\n"; }
 
 std::string helpText() {
     std::string out =
@@ -177,7 +191,9 @@ std::string helpText() {
         "Situação de saída:\n"
         "  0  crítica concluída sem ocorrências\n"
         "  1  crítica concluída com ocorrências\n"
-        "  2  erro de uso ou tipo de arquivo não informado\n"
+        "  2  erro de uso, tipo de arquivo não informado, ou um arquivo de saída\n"
+        "     que é um dos arquivos criticados, um arquivo do catálogo ou outro\n"
+        "     arquivo de saída (nada é criticado nem gravado)\n"
         "  3  um erro encerrou a crítica, ou um arquivo pedido não pôde ser gravado\n";
     return out;
 }

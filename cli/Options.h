@@ -17,14 +17,19 @@ public:
 
 struct Options {
     bool help = false;
+    bool version = false;
     int kind = -1;                       // -1 when --tipo is not given
     std::string activePath;              // UTF-8, exactly as given
     std::string exitsPath;
     std::optional<std::string> catalogFolder;
     std::optional<std::string> reportFile;
-    std::optional<std::string> detailsFile;
+    std::optional<std::string> detailsFile;  // "-": the standard output
     std::int64_t detailsLimit = 1000;    // rows per field and rule; 0 = no cap
     std::optional<std::string> jsonFile;
+
+    // The listing goes to the standard output, in place of the report.
+    bool detailsToStdout() const { return detailsFile && *detailsFile == kStandardOutput; }
+    static constexpr const char* kStandardOutput = "-";
 };
 
 struct OptionSpec {
@@ -42,10 +47,14 @@ std::span<const OptionSpec> optionTable();
 std::optional<int> parseKind(std::string_view text);
 
 // Parses the arguments after the program name. Accepts "--opt VALUE" and
-// "--opt=VALUE". Throws UsageError.
+// "--opt=VALUE". Throws UsageError, also for an option given twice and for
+// --limite-detalhes without --detalhes.
 Options parseOptions(std::span<const std::string> args);
 
 // The --help text, built from the table.
 std::string helpText();
+
+// The --version line.
+std::string versionText();
 
 } // namespace ledra::cli

@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     ledra::platform::useUtf8Console();
+    ledra::platform::keepRunningOnBrokenPipe();
     auto args = ledra::platform::utf8Arguments(argc, argv);
     if (!args.empty()) args.erase(args.begin());
     try {

@@ -1,4 +1,5 @@
 #include "dbf/DbfTable.h"
+#include "dbf/ByteScan.h"
 #include "dbf/FieldDecode.h"
 
 #include "platform/ReadOnlyFile.h"
@@ -55,42 +56,6 @@ double bitsToDouble(std::uint64_t u) {
 
 const unsigned char* bytesOf(std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());
-}
-
-// Both scans run for most fields of every record: eight bytes at a time.
-std::uint64_t load64(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-bool allBytes(std::string_view s, char c) {
-    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(c);
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        if (load64(p + i) != pattern) return false;
-    for (; i < n; ++i)
-        if (p[i] != c) return false;
-    return true;
-}
-
-// Inlined into the text-field paths, which run for most fields of a record.
-[[gnu::always_inline]] inline std::string_view upToZero(std::string_view s) {
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    auto hasZero = [](std::uint64_t w) { return ((w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL) != 0; };
-    std::size_t i = 0;
-    if (n >= 8) {
-        for (; i + 8 <= n; i += 8)
-            if (hasZero(load64(p + i))) break;
-        // The last, overlapping word settles the tail without a byte loop.
-        if (i + 8 > n && !hasZero(load64(p + n - 8))) return s;
-    }
-    for (; i < n; ++i)
-        if (p[i] == '\0') return s.substr(0, i);
-    return s;
 }
 
 // dBase 7 stores numbers big-endian with the sign bit inverted, so that the
@@ -284,7 +249,8 @@ struct DbfTable::Impl {
     std::uint64_t memoSize = 0;
     std::int64_t headerLength = 0;
     int recordLength = 0;
-    int capacity = 0;
+    int capacity = 0;      // records of a BufferSize block: bounds the record length
+    int readCapacity = 0;  // records of one read: a whole number of such blocks' worth or more
     std::uint64_t fileSize = 0;
 
     std::vector<DbfField> fields;  // one per descriptor of a Table-1 letter
@@ -293,12 +259,15 @@ struct DbfTable::Impl {
     std::int64_t nullFlagsOffset = -1;
     int nullFlagsWidth = 0;
 
-    std::vector<char> block;
+    // What one read brought in: blockCount whole records, the first being
+    // record number blockFirst. The cursor stands on block[blockPos], in
+    // place; nothing is copied out.
+    std::unique_ptr<char[]> block;
     int blockCount = 0;
     int blockPos = 0;
-    std::int64_t blockFirst = 1;  // record number of block[0]
+    std::int64_t blockFirst = 1;
 
-    std::string record;
+    const char* record = nullptr;  // the current record, inside block
     bool hasRecord = false;
     std::int64_t recNo = 0;
 
@@ -311,7 +280,8 @@ struct DbfTable::Impl {
         const std::uint64_t offset = static_cast<std::uint64_t>(headerLength)
                                      + static_cast<std::uint64_t>(first - 1)
                                            * static_cast<std::uint64_t>(recordLength);
-        const std::size_t got = readTable(offset, block.data(), block.size());
+        const std::size_t got = readTable(offset, block.get(),
+                                          static_cast<std::size_t>(readCapacity) * recordLength);
         blockCount = static_cast<int>(got / static_cast<std::size_t>(recordLength));
         return blockCount > 0;
     }
@@ -319,20 +289,20 @@ struct DbfTable::Impl {
     void settle(bool skipDeleted) {
         for (;;) {
             if (blockPos >= blockCount) {
-                // A block that came back short was the end of the file.
-                if (blockCount < capacity || !loadBlock(blockFirst + blockCount)) {
+                // A read that came back short was the end of the file.
+                if (blockCount < readCapacity || !loadBlock(blockFirst + blockCount)) {
                     hasRecord = false;
                     recNo = 0;
                     return;
                 }
                 continue;
             }
-            const char* r = block.data() + static_cast<std::size_t>(blockPos) * recordLength;
+            const char* r = block.get() + static_cast<std::size_t>(blockPos) * recordLength;
             if (skipDeleted && r[0] == '*') {
                 ++blockPos;
                 continue;
             }
-            record.assign(r, static_cast<std::size_t>(recordLength));
+            record = r;
             recNo = blockFirst + blockPos;
             hasRecord = true;
             return;
@@ -344,7 +314,7 @@ struct DbfTable::Impl {
     std::string_view bytes(const DbfField& f) const {
         const std::int64_t off = f.offset_;
         const std::int64_t w = f.width_;
-        if (off + w <= recordLength) return {record.data() + off, static_cast<std::size_t>(w)};
+        if (off + w <= recordLength) return {record + off, static_cast<std::size_t>(w)};
         return bytesPastEnd(f);
     }
 
@@ -354,7 +324,7 @@ struct DbfTable::Impl {
         const std::int64_t w = f.width_;
         f.raw_.assign(static_cast<std::size_t>(w), ' ');
         if (off < recordLength)
-            std::memcpy(f.raw_.data(), record.data() + off, static_cast<std::size_t>(recordLength - off));
+            std::memcpy(f.raw_.data(), record + off, static_cast<std::size_t>(recordLength - off));
         return f.raw_;
     }
 
@@ -363,7 +333,7 @@ struct DbfTable::Impl {
         const int byteIndex = f.nullBit_ / 8;
         if (byteIndex >= nullFlagsWidth) return false;
         const std::int64_t at = nullFlagsOffset + byteIndex;
-        const auto b = at < recordLength ? static_cast<unsigned char>(record[static_cast<std::size_t>(at)])
+        const auto b = at < recordLength ? static_cast<unsigned char>(record[at])
                                          : static_cast<unsigned char>(' ');
         return (b >> (f.nullBit_ % 8)) & 1u;
     }
@@ -438,10 +408,8 @@ struct DbfTable::Impl {
             f.nullBit_ = -1;
             f.flags_ = 0;
         }
-        block.clear();
-        block.shrink_to_fit();
-        record.clear();
-        record.shrink_to_fit();
+        block.reset();
+        record = nullptr;
         hasRecord = false;
         recNo = 0;
         blockCount = blockPos = 0;
@@ -454,6 +422,7 @@ struct DbfTable::Impl {
         headerLength = 0;
         recordLength = 0;
         capacity = 0;
+        readCapacity = 0;
         fileSize = 0;
     }
 };
@@ -631,8 +600,17 @@ void DbfTable::Open() {
                 if (f.name_.empty()) throw Error(objectName_ + ": Field name missing");
         }
 
-        m.block.assign(static_cast<std::size_t>(m.capacity) * m.recordLength, '\0');
-        m.record.assign(static_cast<std::size_t>(m.recordLength), ' ');
+        // The records come in reads of ReadAheadSize bytes or so, a file
+        // smaller than that in one read that comes back short; never fewer
+        // records at a time than a BufferSize block holds.
+        const std::uint64_t inFile =
+            m.fileSize > static_cast<std::uint64_t>(m.headerLength)
+                ? (m.fileSize - static_cast<std::uint64_t>(m.headerLength)) / static_cast<std::uint64_t>(m.recordLength)
+                : 0;
+        m.readCapacity = static_cast<int>(std::min<std::uint64_t>(
+            std::max(ReadAheadSize / m.recordLength, 1), inFile + 1));
+        m.readCapacity = std::max(m.readCapacity, m.capacity);
+        m.block.reset(new char[static_cast<std::size_t>(m.readCapacity) * m.recordLength]);
         m.open = true;
         First();
     } catch (...) {
@@ -668,6 +646,30 @@ std::int64_t DbfTable::RecNo() const { return impl_->hasRecord ? impl_->recNo : 
 
 bool DbfTable::CurrentDeleted() const { return impl_->hasRecord && impl_->record[0] == '*'; }
 
+DbfTable::Buffered DbfTable::BufferedRecords() const {
+    const Impl& m = *impl_;
+    if (!m.hasRecord) return {};
+    return {m.record, m.blockCount - m.blockPos, m.recNo};
+}
+
+void DbfTable::StandOn(const char* record) {
+    Impl& m = *impl_;
+    const std::ptrdiff_t at = record - m.block.get();
+    if (!m.open || at < 0 || at % m.recordLength != 0 || at / m.recordLength >= m.blockCount)
+        throw Error("DbfTable.StandOn: not a record of the read buffer");
+    m.blockPos = static_cast<int>(at / m.recordLength);
+    m.record = record;
+    m.recNo = m.blockFirst + m.blockPos;
+    m.hasRecord = true;
+}
+
+void DbfTable::NextBuffer() {
+    Impl& m = *impl_;
+    if (!m.open || !m.hasRecord) return;
+    m.blockPos = m.blockCount;
+    m.settle(skipDeleted_);
+}
+
 int DbfTable::FieldCount() const { return static_cast<int>(impl_->list().size()); }
 
 DbfField& DbfTable::Fields(int index) {
@@ -694,7 +696,7 @@ int DbfTable::RecordLength() const { return impl_->recordLength; }
 
 std::string_view DbfTable::RecordBytes() const {
     if (!impl_->hasRecord) return {};
-    return impl_->record;
+    return {impl_->record, static_cast<std::size_t>(impl_->recordLength)};
 }
 
 // ---- field values -------------------------------------------------------

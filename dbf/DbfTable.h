@@ -86,7 +86,11 @@ public:
         CompanyList   // the four fixed character fields COD_SEG, EMPRESA, INIVIG, FIMVIG
     };
 
+    // The read-ahead block of the format: also the longest record there is.
     static constexpr int BufferSize = 4096;
+    // What one read of the records asks for (whole records, a BufferSize
+    // block's worth at least): few reads, and the bytes stay in cache.
+    static constexpr int ReadAheadSize = 256 * 1024;
     static constexpr int MemoBlockSize = 512;
     // Upper bound on a fixed field's text in the company-list mode.
     static constexpr int FixedFieldCapacity = 8192;
@@ -144,6 +148,24 @@ public:
 
     // The current record's bytes (RecordLength() of them), empty when none.
     std::string_view RecordBytes() const;
+
+    // For a caller that checks records where they sit: the records already
+    // read, from the current one on, `count` of RecordLength() bytes each
+    // from `data`, the first numbered `firstRecNo`. Deleted records are among
+    // them whatever SkipDeleted says (byte 0 tells). Valid until the cursor
+    // moves past them; count 0 at Eof.
+    struct Buffered {
+        const char* data = nullptr;
+        int count = 0;
+        std::int64_t firstRecNo = 0;
+    };
+    Buffered BufferedRecords() const;
+    // Stands on one of those records (a pointer of that run, at a record's
+    // start) without reading, so that the field objects answer for it.
+    void StandOn(const char* record);
+    // Stands on the first visible record after those, reading on (Eof when
+    // there is none).
+    void NextBuffer();
 
 private:
     friend class DbfField;

@@ -3,6 +3,7 @@
 // realistic faults, and prints what a validation run of them must count.
 // Also writes the example submissions the build ships (--exemplos).
 #include "examples/Gerador.h"
+#include "platform/CommandLine.h"
 #include "platform/Encoding.h"
 
 #include <charconv>
@@ -26,27 +27,28 @@ struct Opcao {
 
 // The one list of options: parsing and --help both come from it.
 constexpr Opcao kOpcoes[] = {
-    {"--tipo", "KIND", "sobrevivencia, morte, invalidez or renda (or 0 to 3)"},
-    {"--registros", "N", "records in each file (default 1000)"},
-    {"--registros-saidas", "N", "records in the exits file, when it should differ"},
-    {"--semente", "S", "seed; the same seed gives the same files (default 1)"},
-    {"--taxa-falhas", "R", "share of records given one fault, 0 to 1 (default 0.01)"},
-    {"--empresa", "CODE", "5-character company code (default: the kind's company of the shipped list)"},
-    {"--saida", "DIR", "folder to write into, created if missing (default: current folder)"},
-    {"--exemplos", nullptr, "write the eight example submissions the build ships into --saida"},
-    {"--quieto", nullptr, "print nothing on success"},
-    {"--help", nullptr, "show this help"},
+    {"--tipo", "TIPO", "sobrevivencia, morte, invalidez ou renda (ou 0 a 3)"},
+    {"--registros", "N", "registros em cada arquivo (padrão 1000)"},
+    {"--registros-saidas", "N", "registros do arquivo de saídas, quando for outro número"},
+    {"--semente", "S", "semente; a mesma semente dá os mesmos arquivos (padrão 1)"},
+    {"--taxa-falhas", "R", "fração dos registros com uma falha, de 0 a 1 (padrão 0.01)"},
+    {"--empresa", "CODIGO", "código de empresa de 5 caracteres (padrão: a do tipo na lista distribuída)"},
+    {"--saida", "PASTA", "pasta onde gravar, criada se faltar (padrão: a pasta atual)"},
+    {"--exemplos", nullptr, "grava em --saida as oito remessas de exemplo que o build distribui"},
+    {"--quieto", nullptr, "não escreve nada quando dá certo"},
+    {"--help", nullptr, "mostra esta ajuda e termina"},
 };
 
 void ajuda(std::FILE* f) {
     std::fprintf(f,
-                 "usage: qvd-gera --tipo KIND --registros N [--semente S] [--taxa-falhas R] "
-                 "[--saida DIR]\n"
-                 "       qvd-gera --exemplos --saida DIR\n\n"
-                 "Writes <DIR>/<active table>.DBF and <DIR>/<exits table>.DBF (e.g. AT_SOB.DBF\n"
-                 "and SA_SOB.DBF), streaming, in constant memory, and prints the counts a\n"
-                 "validation run of them must report. Every fault is one a run counts: none\n"
-                 "ends a run by an error and none raises a message box.\n\n");
+                 "Uso: qvd-gera --tipo TIPO --registros N [--semente S] [--taxa-falhas R] "
+                 "[--saida PASTA]\n"
+                 "     qvd-gera --exemplos --saida PASTA\n\n"
+                 "Grava <PASTA>/<tabela de ativos>.DBF e <PASTA>/<tabela de saídas>.DBF (por\n"
+                 "exemplo AT_SOB.DBF e SA_SOB.DBF), em fluxo, com memória constante, e escreve\n"
+                 "as contagens que uma crítica desses arquivos deve dar. Toda falha é uma que a\n"
+                 "crítica conta: nenhuma encerra a crítica com erro nem mostra mensagem.\n\n"
+                 "Opções:\n");
     for (const auto& o : kOpcoes) {
         std::string head = std::string(o.nome) + (o.valor ? std::string(" ") + o.valor : "");
         std::fprintf(f, "  %-24s %s\n", head.c_str(), o.ajuda);
@@ -57,7 +59,7 @@ int tipoDe(std::string_view s) {
     static constexpr std::string_view nomes[4] = {"sobrevivencia", "morte", "invalidez", "renda"};
     for (int i = 0; i < 4; ++i)
         if (s == nomes[i] || (s.size() == 1 && s[0] == '0' + i)) return i;
-    throw std::runtime_error("unknown kind '" + std::string(s) + "'");
+    throw std::runtime_error("tipo desconhecido: '" + std::string(s) + "'");
 }
 
 template <class T>
@@ -65,7 +67,7 @@ T numero(std::string_view s, const char* opcao) {
     T v{};
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size())
-        throw std::runtime_error(std::string("bad value for ") + opcao + ": '" + std::string(s) + "'");
+        throw std::runtime_error(std::string("valor inválido para ") + opcao + ": '" + std::string(s) + "'");
     return v;
 }
 
@@ -73,24 +75,24 @@ std::string utf8(const char* cp1252) { return ledra::platform::cp1252ToUtf8(cp12
 
 void resumo(const Manifesto& m, const std::string& pasta) {
     for (const auto* a : {&m.ativos, &m.saidas}) {
-        std::printf("%s/%s.DBF: %lld records (%d read by a run, deleted ones skipped)\n",
+        std::printf("%s/%s.DBF: %lld registros (%d lidos por uma crítica, que pula os excluídos)\n",
                     pasta.c_str(), a->tabela.c_str(), static_cast<long long>(a->escritos), a->registros);
         for (int f = 0; f < kFalhas; ++f)
             if (a->plantadas[static_cast<std::size_t>(f)] > 0)
                 std::printf("  %8lld  %s\n", static_cast<long long>(a->plantadas[static_cast<std::size_t>(f)]),
                             utf8(nomeFalha(static_cast<Falha>(f))).c_str());
-        std::printf("  expected: ");
+        std::printf("  esperado: ");
         bool any = false;
         for (const auto& c : a->campos) {
             if (c.erroNulo == 0 && c.erroDom == 0) continue;
             std::printf("%s%s %d/%d", any ? ", " : "", c.campo.c_str(), c.erroNulo, c.erroDom);
             any = true;
         }
-        std::printf("%s(ErroNulo/ErroDom); without birth date %d; birth date later %d\n",
-                    any ? " " : "no field errors ", a->prodSemDataNasc, a->nascMaior);
+        std::printf("%s(ErroNulo/ErroDom); sem data de nascimento %d; nascimento maior %d\n",
+                    any ? " " : "nenhum erro de campo ", a->prodSemDataNasc, a->nascMaior);
     }
     if (m.foraDaTabela > 0)
-        std::printf("  %d exit(s) outside the monthly table (one message box each)\n", m.foraDaTabela);
+        std::printf("  %d saída(s) fora da tabela mensal (uma mensagem cada)\n", m.foraDaTabela);
 }
 
 int executa(int argc, char** argv) {
@@ -102,10 +104,10 @@ int executa(int argc, char** argv) {
         const Opcao* op = nullptr;
         for (const auto& c : kOpcoes)
             if (a == c.nome) op = &c;
-        if (!op) throw std::runtime_error("unknown option '" + std::string(a) + "' (see --help)");
+        if (!op) throw std::runtime_error("opção desconhecida: '" + std::string(a) + "' (veja --help)");
         std::string_view v;
         if (op->valor) {
-            if (i + 1 >= argc) throw std::runtime_error(std::string(op->nome) + " needs " + op->valor);
+            if (i + 1 >= argc) throw std::runtime_error("a opção " + std::string(op->nome) + " precisa de " + op->valor);
             v = argv[++i];
         }
         const std::string_view n = op->nome;
@@ -126,7 +128,7 @@ int executa(int argc, char** argv) {
         } else if (n == "--taxa-falhas") {
             o.taxaFalhas = numero<double>(v, op->nome);
             if (!(o.taxaFalhas >= 0 && o.taxaFalhas <= 1))
-                throw std::runtime_error("--taxa-falhas must lie between 0 and 1");
+                throw std::runtime_error("--taxa-falhas deve estar entre 0 e 1");
         } else if (n == "--empresa") {
             o.codEmpresa = ledra::platform::utf8ToCp1252(v);
         } else if (n == "--saida") {
@@ -141,8 +143,8 @@ int executa(int argc, char** argv) {
     constexpr auto limite = std::numeric_limits<std::int32_t>::max();
     if (o.registrosAtivos < 0 || o.registrosSaidas < 0 || o.registrosAtivos > limite
         || o.registrosSaidas > limite)
-        throw std::runtime_error("record counts must lie between 0 and 2147483647");
-    if (!exemplos && !temTipo) throw std::runtime_error("--tipo is required (see --help)");
+        throw std::runtime_error("o número de registros deve estar entre 0 e 2147483647");
+    if (!exemplos && !temTipo) throw std::runtime_error("falta --tipo (veja --help)");
     if (pasta.empty()) pasta = ".";
     std::filesystem::create_directories(std::filesystem::path(pasta));
 
@@ -162,6 +164,7 @@ int executa(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ledra::platform::useUtf8Console();
     try {
         return executa(argc, argv);
     } catch (const std::exception& e) {

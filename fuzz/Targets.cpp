@@ -5,6 +5,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/Clock.h"
 #include "validation/Run.h"
+#include "validation/RulePlan.h"
 #include "validation/RunHost.h"
 
 #include <array>
@@ -14,7 +15,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QVD_FUZZ_ASAN 1
@@ -219,26 +222,37 @@ int fuzzCompanyList(const std::uint8_t* data, std::size_t size) {
 
 namespace {
 
-// A host that keeps what the run writes just long enough to read it, and
-// holds the run to the promises its interface makes.
+// A host that keeps what the run writes, so the two paths of the record walk
+// can be compared, and holds the run to the promises its interface makes.
 class CheckingHost final : public validation::RunHost {
 public:
-    void clearReport() override { lines_ = 0; }
+    void clearReport() override {
+        lines.clear();
+        events += "clear\n";
+    }
     void appendLine(std::string_view line) override {
         touch(line);
-        ++lines_;
+        lines.emplace_back(line);
     }
     void replaceLine(int index, std::string_view line) override {
         touch(line);
-        if (index < 0 || index >= lines_) finding("the run replaced a line it never wrote");
+        if (index < 0 || static_cast<std::size_t>(index) >= lines.size())
+            finding("the run replaced a line it never wrote");
+        lines[static_cast<std::size_t>(index)].assign(line);
     }
     void setProgress(int position) override {
         if (position < 0 || position > 100) finding("a progress position outside 0 to 100");
+        events += "progress " + std::to_string(position) + "\n";
     }
-    void showMessage(std::string_view text) override { touch(text); }
+    void showMessage(std::string_view text) override {
+        touch(text);
+        events += "message ";
+        events.append(text);
+        events += "\n";
+    }
 
-private:
-    int lines_ = 0;
+    std::vector<std::string> lines;
+    std::string events;  // clears, progress and message boxes, in order
 };
 
 // The findings hand out views into the run's buffers: each must be readable
@@ -263,7 +277,16 @@ const platform::FixedClock& fixedClock() {
     return clock;
 }
 
-void runOnce(const validation::RunInput& input, const std::string& catalogFolder, bool observe) {
+// What one run left behind, as far as the two paths must agree on it.
+struct RunResult {
+    std::vector<std::string> lines;
+    std::string events;
+    validation::RunOutcome outcome;
+    std::string error;  // the text of the error that ended it
+    bool operator==(const RunResult&) const = default;
+};
+
+RunResult runOnce(const validation::RunInput& input, const std::string& catalogFolder, bool observe) {
     validation::RunEnvironment env;
     env.catalogFolder = catalogFolder;
     env.formats = &formatsFor(false);
@@ -271,17 +294,33 @@ void runOnce(const validation::RunInput& input, const std::string& catalogFolder
     CheckingObserver observer;
     if (observe) env.observer = &observer;
     CheckingHost host;
-    validation::RunOutcome outcome;
+    RunResult result;
     try {
-        validation::executaCritica(input, env, host, &outcome);
-        if (!outcome.completed) finding("a run that did not fail did not complete");
-    } catch (const Error&) {
-        if (!outcome.error) finding("a run ended by an error without its outcome saying so");
+        validation::executaCritica(input, env, host, &result.outcome);
+        if (!result.outcome.completed) finding("a run that did not fail did not complete");
+    } catch (const Error& e) {
+        if (!result.outcome.error) finding("a run ended by an error without its outcome saying so");
+        result.error = e.what();
     }
     for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"})
         requireReleased(catalogFolder + name);
     requireReleased(input.activePath.text);
     requireReleased(input.exitsPath.text);
+    result.lines = std::move(host.lines);
+    result.events = std::move(host.events);
+    return result;
+}
+
+// The run, and without an observer also the run with every field through the
+// general checks: the rule plan stands in for them, so any difference in what
+// the two leave behind is a finding. (With an observer the run takes the
+// general checks anyway.)
+void runBothPaths(const validation::RunInput& input, const std::string& catalogFolder, bool observe) {
+    const RunResult planned = runOnce(input, catalogFolder, observe);
+    if (observe) return;
+    validation::ForceGenericFieldChecks generic;
+    if (!(runOnce(input, catalogFolder, false) == planned))
+        finding("the rule plan and the general checks disagree");
 }
 
 } // namespace
@@ -322,7 +361,7 @@ int fuzzRunInput(const std::uint8_t* data, std::size_t size) {
         input.exitsPath = "  ";
         break;
     }
-    runOnce(input, catalog, (options & 0x10) != 0);
+    runBothPaths(input, catalog, (options & 0x10) != 0);
     return 0;
 }
 
@@ -366,7 +405,7 @@ int fuzzRunCatalog(const std::uint8_t* data, std::size_t size) {
     input.kind = kind;
     input.activePath = actives[kind];
     input.exitsPath = exits[kind];
-    runOnce(input, folders[which], (options & 0x10) != 0);
+    runBothPaths(input, folders[which], (options & 0x10) != 0);
     return 0;
 }
 

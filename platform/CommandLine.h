@@ -15,4 +15,10 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 // put back when the program ends. Nothing to do on POSIX.
 void useUtf8Console();
 
+// A reader that goes away (`qvd-critica ... | head`) makes writes to the
+// standard output fail instead of killing the program, so the program can say
+// so and still write the files it was asked for. Nothing to do on Windows,
+// where a broken pipe is an ordinary write error.
+void keepRunningOnBrokenPipe();
+
 } // namespace ledra::platform

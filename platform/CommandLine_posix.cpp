@@ -1,5 +1,7 @@
 #include "platform/CommandLine.h"
 
+#include <csignal>
+
 namespace ledra::platform {
 
 std::vector<std::string> utf8Arguments(int argc, char** argv)
@@ -8,5 +10,7 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
 }
 
 void useUtf8Console() {}
+
+void keepRunningOnBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 } // namespace ledra::platform

@@ -35,4 +35,6 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
     return args;
 }
 
+void keepRunningOnBrokenPipe() {}
+
 } // namespace ledra::platform

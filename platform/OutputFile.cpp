@@ -2,6 +2,7 @@
 
 #include "dbf/Error.h"
 #include "platform/Encoding.h"
+#include "platform/ExclusiveFile.h"
 #include "platform/OutputFileNative.h"
 
 #include <algorithm>
@@ -30,8 +31,9 @@ std::optional<std::uint64_t> faultFor(const std::string& target) {
     return std::nullopt;
 }
 
-std::string failureText(const char* what, const std::string& target, unsigned long code) {
-    return std::string(what) + " file \"" + utf8ToCp1252(target) + "\". " + utf8ToCp1252(systemReason(code));
+Error failure(const char* what, const std::string& target, unsigned long code) {
+    const std::string reason = systemErrorText(static_cast<int>(code));
+    return Error(std::string(what) + " file \"" + utf8ToCp1252(target) + "\". " + reason, reason);
 }
 
 } // namespace
@@ -74,18 +76,18 @@ struct OutputFile::Impl {
     native::OutputHandle output;
     std::uint64_t written = 0;
     std::optional<std::uint64_t> faultAfter;
-    std::string failure;  // the text of the first failure; empty while none
+    std::optional<Error> failed;  // the first failure
     Buffer buffer{*this};
     std::ostream os{&buffer};
 
     [[noreturn]] void fail(unsigned long code) {
-        failure = failureText("Cannot write", target, code);
+        failed = failure("Cannot write", target, code);
         output.reset();
-        throw Error(failure);
+        throw *failed;
     }
 
     void write(std::string_view bytes) {
-        if (!failure.empty()) throw Error(failure);
+        if (failed) throw *failed;
         if (!output) throw std::logic_error("write to an output file already closed");
         std::size_t n = bytes.size();
         bool diskFull = false;
@@ -109,22 +111,22 @@ OutputFile::OutputFile(const std::string& pathUtf8) : impl_(std::make_unique<Imp
     impl_->faultAfter = faultFor(pathUtf8);
     unsigned long code = 0;
     impl_->output = native::beginOutput(pathUtf8, code);
-    if (!impl_->output) throw Error(failureText("Cannot create", pathUtf8, code));
+    if (!impl_->output) throw failure("Cannot create", pathUtf8, code);
 }
 
 OutputFile::~OutputFile() = default;
 
 void OutputFile::write(std::string_view bytes) {
-    if (!impl_->buffer.drain()) throw Error(impl_->failure);
+    if (!impl_->buffer.drain()) throw *impl_->failed;
     impl_->write(bytes);
 }
 
 std::ostream& OutputFile::stream() { return impl_->os; }
 
 void OutputFile::commit() {
-    if (!impl_->buffer.drain() || !impl_->failure.empty()) {
+    if (!impl_->buffer.drain() || impl_->failed) {
         impl_->output.reset();
-        throw Error(impl_->failure);
+        throw *impl_->failed;
     }
     if (!impl_->output) throw std::logic_error("commit of an output file already closed");
     if (const unsigned long code = native::commitOutput(*impl_->output)) impl_->fail(code);

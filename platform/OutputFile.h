@@ -8,10 +8,11 @@
 // regular file (a terminal, a pipe, /dev/null) cannot be replaced and is
 // written in place.
 //
-// Failures throw ledra::Error in Windows-1252, naming the file and the
-// system's reason: "Cannot create file "<path>". <reason>" when the file
-// cannot be started, "Cannot write file "<path>". <reason>" when a write, the
-// flush or the rename fails.
+// Failures throw ledra::Error in Windows-1252, naming the file and giving
+// the system's reason, in the text and as the error's reason():
+// "Cannot create file "<path>". <reason>" when the file cannot be started,
+// "Cannot write file "<path>". <reason>" when a write, the flush or the
+// rename fails.
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -49,10 +50,6 @@ private:
 
 // The whole text as the file's content, through an OutputFile.
 void writeWholeFile(const std::string& pathUtf8, std::string_view bytes);
-
-// The system's text for an error code (errno on POSIX, GetLastError() on
-// Windows), UTF-8, with no trailing line break.
-std::string systemReason(unsigned long code);
 
 // A seam for the tests of full disks: once `bytes` bytes have gone to the
 // output whose target is spelled `targetUtf8`, every further write to it

@@ -3,15 +3,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ledra::platform {
-
-std::string systemReason(unsigned long code) { return std::strerror(static_cast<int>(code)); }
 
 namespace native {
 

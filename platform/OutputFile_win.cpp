@@ -7,19 +7,6 @@
 
 namespace ledra::platform {
 
-std::string systemReason(unsigned long code) {
-    wchar_t* text = nullptr;
-    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0,
-                                     nullptr);
-    std::wstring wide = n > 0 && text ? std::wstring(text, n) : std::wstring();
-    if (text) ::LocalFree(text);
-    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ')) wide.pop_back();
-    if (wide.empty()) return "Windows error " + std::to_string(code);
-    return win::narrow(wide);
-}
-
 namespace native {
 
 struct Output {

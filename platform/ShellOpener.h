@@ -11,6 +11,12 @@ namespace ledra::platform {
 // opener (xdg-open, open) is started by argument vector, never through a shell.
 int shellOpen(const std::string& path);
 
+// Whether the desktop has a program for files of this one's type (the file
+// need not exist). On Windows the shell itself answers that when it opens a
+// file, so this says yes; elsewhere the desktop's default for the type's MIME
+// type is asked (xdg-mime, by argument vector).
+bool hasProgramFor(const std::string& path);
+
 // The message the user is shown for a shell failure code, or nullptr for
 // codes that show nothing (success included).
 const char* shellErrorMessage(int code);

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -78,6 +81,80 @@ int exitStatusCode(int status) {
 }
 
 } // namespace
+
+namespace {
+
+// What a program writes to its standard output, or nothing when it cannot be
+// started or ends with a status other than 0. Run by argument vector.
+std::optional<std::string> outputOf(std::vector<std::string> args) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (err != 0) {
+        ::close(pipeFds[0]);
+        return std::nullopt;
+    }
+    std::string out;
+    char buf[512];
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+        if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+bool endsWithNoCase(const std::string& s, std::string_view tail) {
+    if (s.size() < tail.size()) return false;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        char c = s[s.size() - tail.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != tail[i]) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool hasProgramFor(const std::string& path) {
+#ifdef __APPLE__
+    (void)path;
+    return true;
+#else
+    // The types asked about here are those whose files the desktop may well
+    // have no program for; for any other the opener itself tells.
+    std::vector<const char*> types;
+    if (endsWithNoCase(path, ".chm")) types = {"application/vnd.ms-htmlhelp", "application/x-chm"};
+    else return true;
+    for (const char* type : types) {
+        const auto answer = outputOf({"xdg-mime", "query", "default", type});
+        if (answer && answer->find_first_not_of(" \t\r\n") != std::string::npos) return true;
+    }
+    return false;
+#endif
+}
 
 int shellOpen(const std::string& path) {
     if (path.empty()) return kFileNotFound;

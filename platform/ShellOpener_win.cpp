@@ -18,4 +18,9 @@ int shellOpen(const std::string& path)
     return static_cast<int>(reinterpret_cast<std::intptr_t>(result));
 }
 
+bool hasProgramFor(const std::string&) {
+    // ShellExecute answers code 31 itself when no program is associated.
+    return true;
+}
+
 } // namespace ledra::platform

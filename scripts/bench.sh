@@ -230,9 +230,9 @@ echo "ratio = median over the pairs of validator time / byte-scan time of the sa
 echo "ratio (user+system) is the steadier one on a shared machine; 'rounds' gives each round's CPU"
 echo "ratio and their spread. Times are medians; shapelib: $peer_runs runs, ratio to the median scan."
 echo
-printf '| %-22s | %-11s | %9s | %7s | %7s | %10s | %6s | %8s | %6s | %6s | %-26s |\n' \
+printf '| %-28s | %-11s | %9s | %7s | %7s | %10s | %6s | %8s | %6s | %6s | %-26s |\n' \
   files program records "wall s" "CPU s" "records/s" "MB/s" "peak RSS" "wall x" "CPU x" "rounds (CPU x), spread"
-printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------------------ ------------- ----------- \
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------------------------ ------------- ----------- \
   --------- --------- ------------ -------- ---------- -------- -------- ----------------------------
 spread_bad=0
 for c in "${configs[@]}"; do
@@ -259,7 +259,7 @@ for c in "${configs[@]}"; do
     fi
     awk -v c="$c" -v p="$p" -v t="$t" -v u="$u" -v r="${records[$c]}" -v by="${bytes[$c]}" \
         -v rss="$rss" -v rw="$rw" -v rc="$rc" -v rt="$rounds_text" 'BEGIN {
-      printf "| %-22s | %-11s | %9d | %7.3f | %7.3f | %10.0f | %6.0f | %4.1f MiB | %6.2f | %6.2f | %-26s |\n",
+      printf "| %-28s | %-11s | %9d | %7.3f | %7.3f | %10.0f | %6.0f | %4.1f MiB | %6.2f | %6.2f | %-26s |\n",
              c, p, r, t, u, r / t, by / t / 1e6, rss / 1024, rw, rc, rt }'
   done
 done

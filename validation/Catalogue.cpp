@@ -105,9 +105,9 @@ void Catalogue::load(const platform::FilePath& folder, std::string_view activeTa
     domainRows_ = 0;
     orphanDomainRows_ = 0;
 
-    loadStructure(folder + "tabelas.dbf", formats);
+    loadStructure(folder + kStructureFile, formats);
     buildOrderings();
-    loadDomain(folder + "anexos.dbf", formats);
+    loadDomain(folder + kDomainFile, formats);
 }
 
 void Catalogue::loadStructure(const platform::FilePath& path, const FormatSettings* formats) {

@@ -5,6 +5,7 @@
 #include "dbf/FormatSettings.h"
 #include "platform/FilePath.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -15,6 +16,12 @@
 #include <vector>
 
 namespace ledra::validation {
+
+// The files a run reads from the catalogue's folder.
+inline constexpr const char* kStructureFile = "tabelas.dbf";
+inline constexpr const char* kDomainFile = "anexos.dbf";
+inline constexpr const char* kCompanyListFile = "DadosOrn.DBF";
+inline constexpr std::array<const char*, 3> kCatalogueFiles{kStructureFile, kDomainFile, kCompanyListFile};
 
 // A catalogue number; a cell without value equals no number.
 using CatInt = std::optional<std::int32_t>;

@@ -3,31 +3,9 @@
 #include "validation/Validators.h"
 #include "validation/ValueText.h"
 
-#include <cstring>
-
 namespace ledra::validation {
 
 namespace {
-
-bool isNines(std::string_view s, int size) {
-    if (static_cast<int>(s.size()) != size) return false;
-    for (char c : s)
-        if (c != '9') return false;
-    return true;
-}
-
-// Fills N bytes of a domain key from a text: its first N characters, blanks
-// after them, letters a to z upper-cased, as the key columns would hold it.
-template <std::size_t N>
-void fillKey(char* dst, std::string_view s) {
-    static_assert(N <= 8);
-    std::memcpy(dst, "        ", N);
-    const std::size_t k = s.size() < N ? s.size() : N;
-    for (std::size_t i = 0; i < k; ++i) {
-        const char c = s[i];
-        dst[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-}
 
 // The text of a value as the checks see it. A string is used where it
 // stands: the reader keeps it valid until the cursor moves or its own field
@@ -89,7 +67,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
 
     // B. exact length, then CPF check digits
     if (r.checkLength) {
-        if (!r.tamanho) throw Error("Could not convert variant of type (Null) into type (Integer)");
+        if (!r.tamanho) nullToIntegerError();
         const std::string_view t = valueText();
         if (!validaTamanho(t, *r.tamanho)) {
             ++r.erroDom;
@@ -109,27 +87,21 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
     // C. year and month
     if (r.checkDate) {
         const std::string_view t = valueText();
+        const std::string_view tt = trimView(t);
         bool bad = false;
-        if (r.zeroDate) {
-            // Nines as wide as the field stand for "no date"; only a text can
-            // be such a run of nines.
-            const bool nines =
-                std::holds_alternative<std::string_view>(fieldValue()) && isNines(t, f.Size());
-            bad = !nines && !validaAnoMes(t, ctx.currentYear) && !trimView(t).empty();
-        } else if (r.isBirthDate) {
-            if (!trimView(t).empty()) {
-                bad = !validaAnoMes(t, ctx.currentYear);
-            } else {
-                dbf::DbfField& produto = ctx.field(ctx.named.produto, "PRODUTO");
-                keepText(produto);
-                const std::string_view p = trimView(textOf(produto.AsVariant(), ctx.scratch, ctx.formats));
-                if (p != "VGA" && p != "VGB" && p != "VGC") {
-                    ++ctx.qtdProdSemDataNasc;
-                    if (ctx.observer) ctx.reportField(f, Rule::BirthDateBlank, "blank birth date", p);
-                }
+        if (r.isBirthDate && !r.zeroDate && tt.empty()) {
+            dbf::DbfField& produto = ctx.field(ctx.named.produto, "PRODUTO");
+            keepText(produto);
+            const std::string_view p = trimView(textOf(produto.AsVariant(), ctx.scratch, ctx.formats));
+            if (!produtoSemDataNasc(p)) {
+                ++ctx.qtdProdSemDataNasc;
+                if (ctx.observer) ctx.reportField(f, Rule::BirthDateBlank, "blank birth date", p);
             }
         } else {
-            bad = !validaAnoMes(t, ctx.currentYear) && !trimView(t).empty();
+            // Only a text can be the nines of no date.
+            const bool nines = r.zeroDate && std::holds_alternative<std::string_view>(fieldValue())
+                               && isNines(t, f.Size());
+            bad = dataInvalida(t, tt, nines, ctx.currentYear);
         }
         if (bad) {
             ++r.erroDom;
@@ -143,9 +115,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
         // can be kept should that field be this very one.
         const bool isString = std::holds_alternative<std::string_view>(fieldValue());
         if (isString) valueText();
-        // The key as the lookup compares it: valor1 in 8 characters, then
-        // valor2 in 2.
-        char key[10];
+        DomainKeyText key;
         std::string_view dep;
         if (!r.dependeTrim.empty()) {
             auto& slot = ctx.named.depende[static_cast<std::size_t>(row - ctx.catalogue.rows().data())];
@@ -153,27 +123,24 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
             keepText(*slot);
             dep = trimView(textOf(slot->AsVariant(), ctx.scratch, ctx.formats));
         }
-        fillKey<2>(key + 8, dep);
+        key.setDepende(dep);
 
         if (r.isText) {
-            fillKey<8>(key, trimView(valueText()));
+            key.setValor(trimView(valueText()));
         } else {
-            std::string& num = ctx.keyValor;
-            num.clear();
-            appendInt(num, valueToInt32(isString ? dbf::Value(valueText()) : fieldValue()));
-            fillKey<8>(key, num);
+            char num[kIntTextSize];
+            key.setValor(intText(num, valueToInt32(isString ? dbf::Value(valueText()) : fieldValue())));
         }
 
-        if (!ctx.catalogue.findDomain(ctx.ordemTabela, index + 1, std::string_view(key, 8),
-                                      std::string_view(key + 8, 2))) {
+        if (!inDomain(ctx, index, key)) {
             ++r.erroDom;
             if (ctx.observer) {
                 std::string d = "'";
-                d.append(key, 8);
+                d.append(key.valor1());
                 d += "' not in the list";
                 if (!r.dependeTrim.empty()) {
                     d += " for '";
-                    d.append(key + 8, 2);
+                    d.append(key.valor2());
                     d += "'";
                 }
                 ctx.reportField(f, Rule::Domain, d, r.dependeTrim.empty() ? std::string_view{} : dep);

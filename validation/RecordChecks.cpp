@@ -4,14 +4,6 @@
 
 namespace ledra::validation {
 
-namespace {
-
-// Byte-wise, unsigned, a prefix being the smaller: year-first dates compare
-// chronologically, and an empty or blank date is earlier than any filled one.
-bool greater(std::string_view a, std::string_view b) { return a.compare(b) > 0; }
-
-} // namespace
-
 void zeraTabMensal(MonthlyTable& table) {
     for (auto& month : table)
         for (auto& cell : month) cell = MonthlyCell{};
@@ -22,10 +14,9 @@ void criticaRegistro(RunContext& ctx, int role, int kind) {
     if (role == 1) {
         dbf::DbfField& nasc = ctx.field(n.dataNasc, "DATA_NASC");
         const std::string_view birth = nasc.AsStringView();
-        dbf::DbfField& other = kind == 3 ? ctx.field(n.datInicio, "DAT_INICIO")
-                                         : ctx.field(n.dataIngr, "DATA_INGR");
+        dbf::DbfField& other = ctx.field(kind == 3 ? n.datInicio : n.dataIngr, campoInicio(kind));
         const std::string_view start = other.AsStringView();
-        if (greater(birth, start)) {
+        if (dataMaior(birth, start)) {
             ++ctx.qtdNascMaiorInicio;
             if (ctx.observer) {
                 std::string d = "later than ";
@@ -44,8 +35,8 @@ void criticaRegistro(RunContext& ctx, int role, int kind) {
     const std::string_view evento = ctx.field(n.datEvento, "DAT_EVENTO").AsStringView();
     dbf::DbfField& avisoField = ctx.field(n.dataAviso, "DATA_AVISO");
     const std::string_view aviso = avisoField.AsStringView();
-    const bool afterEvent = greater(birth, evento);
-    const bool afterNotice = greater(birth, aviso);
+    const bool afterEvent = dataMaior(birth, evento);
+    const bool afterNotice = dataMaior(birth, aviso);
     if (afterEvent || afterNotice) {
         ++ctx.qtdNascMaiorEvento;
         if (ctx.observer) {
@@ -55,20 +46,17 @@ void criticaRegistro(RunContext& ctx, int role, int kind) {
         }
     }
 
-    const std::string_view monthText = aviso.size() > 4 ? aviso.substr(4, 2) : std::string_view{};
+    const std::string_view monthText = mesAviso(aviso);
     if (trimView(monthText).empty()) return;
     const std::int32_t month = strToInt(monthText);
 
     const std::string_view mot = ctx.field(n.motSaida, "MOT_SAIDA").AsStringView();
-    const std::int32_t reason = kind == 3 ? strToInt(trimView(mot)) : strToInt(mot.substr(0, 1));
+    const std::int32_t reason = strToInt(motivoSaida(mot, kind));
 
     const std::string_view sexo = ctx.field(n.sexo, "SEXO").AsStringView();
-    const bool male = sexo.size() == 1 && (sexo[0] == 'M' || sexo[0] == 'm');
 
-    if (month >= 1 && month <= 12 && reason >= 1 && reason <= 9) {
-        MonthlyCell& cell = ctx.tabMensalSaidas[static_cast<std::size_t>(month - 1)][static_cast<std::size_t>(reason - 1)];
-        if (male) ++cell.qtdM;
-        else ++cell.qtdF;
+    if (naTabelaMensal(month, reason)) {
+        contaSaida(ctx.tabMensalSaidas, month, reason, sexo);
         return;
     }
     if (ctx.observer) {

@@ -1,7 +1,13 @@
 #pragma once
 // Checks that look at several fields of one record: birth date against the
-// other dates, and the monthly table of exits by month, reason and sex.
+// other dates, and the monthly table of exits by month, reason and sex. The
+// pieces of the checks are inline here, so the rule plan, which reads the
+// same fields from the record in place, judges through them too.
 #include "validation/RunContext.h"
+#include "validation/ValueText.h"
+
+#include <cstdint>
+#include <string_view>
 
 namespace ledra::validation {
 
@@ -11,5 +17,40 @@ void zeraTabMensal(MonthlyTable& table);
 
 // role: 1 active file, 2 exits file; kind: 0..3.
 void criticaRegistro(RunContext& ctx, int role, int kind);
+
+// The active file's date the birth date must not pass: the start of the
+// income, else the entry.
+inline const char* campoInicio(int kind) { return kind == 3 ? "DAT_INICIO" : "DATA_INGR"; }
+
+// A date later than another: byte-wise, unsigned, a prefix being the
+// smaller, so year-first dates compare chronologically and an empty or blank
+// date is earlier than any filled one.
+// Dates are a few bytes: compared here rather than through a library call.
+inline bool dataMaior(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) > static_cast<unsigned char>(b[i]);
+    return a.size() > b.size();
+}
+
+// The text of a notice date's month (characters 5 and 6) and of an exit's
+// reason (the whole trimmed text for income, else the first character).
+inline std::string_view mesAviso(std::string_view aviso) {
+    return aviso.size() > 4 ? aviso.substr(4, 2) : std::string_view{};
+}
+inline std::string_view motivoSaida(std::string_view mot, int kind) {
+    return kind == 3 ? trimView(mot) : mot.substr(0, 1);
+}
+
+// An exit goes into the monthly table when its month and reason fall in it;
+// by sex, M (either case) or else F.
+inline bool naTabelaMensal(std::int32_t month, std::int32_t reason) {
+    return month >= 1 && month <= 12 && reason >= 1 && reason <= 9;
+}
+inline void contaSaida(MonthlyTable& table, std::int32_t month, std::int32_t reason, std::string_view sexo) {
+    MonthlyCell& cell = table[static_cast<std::size_t>(month - 1)][static_cast<std::size_t>(reason - 1)];
+    if (sexo.size() == 1 && (sexo[0] == 'M' || sexo[0] == 'm')) ++cell.qtdM;
+    else ++cell.qtdF;
+}
 
 } // namespace ledra::validation

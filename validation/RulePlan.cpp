@@ -1,5 +1,6 @@
 #include "validation/RulePlan.h"
 
+#include "dbf/ByteScan.h"
 #include "dbf/FieldDecode.h"
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
@@ -10,7 +11,13 @@
 #include <climits>
 #include <cstring>
 
+#include <string_view>
+
 namespace ledra::validation {
+
+using dbf::load64;
+using dbf::upToZero;
+using dbf::wordMask;
 
 namespace {
 
@@ -29,168 +36,6 @@ bool inRecord(const dbf::DbfField& f, int recordLength) {
     return f.Offset() >= 0 && f.Width() > 0
            && static_cast<std::int64_t>(f.Offset()) + f.Width() <= recordLength;
 }
-
-std::uint64_t load64(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-
-// A value's text: its bytes up to the first zero byte, eight at a time.
-std::string_view upToZero(const char* p, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const std::uint64_t w = load64(p + i);
-        if (((w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL) != 0) break;
-    }
-    for (; i < n; ++i)
-        if (p[i] == '\0') break;
-    return {p, i};
-}
-
-bool allBlanks(const char* p, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        if (load64(p + i) != 0x2020202020202020ULL) return false;
-    for (; i < n; ++i)
-        if (p[i] != ' ') return false;
-    return true;
-}
-
-bool allNines(const char* p, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        if (load64(p + i) != 0x3939393939393939ULL) return false;
-    for (; i < n; ++i)
-        if (p[i] != '9') return false;
-    return true;
-}
-
-bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
-
-// The bits of an eight-byte load that hold the first `width` bytes, in
-// whatever order the machine loads them.
-std::uint64_t wordMask(std::uint32_t width) {
-    char bytes[8] = {};
-    std::memset(bytes, 0xFF, width < 8 ? width : 8);
-    return load64(bytes);
-}
-
-// validaAnoMes, with the six digits nearly every date starts with read here.
-bool anoMes(std::string_view t, int currentYear) {
-    if (t.size() >= 6 && isDigit(t[0]) && isDigit(t[1]) && isDigit(t[2]) && isDigit(t[3])
-        && isDigit(t[4]) && isDigit(t[5])) {
-        const int year = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
-        const int month = (t[4] - '0') * 10 + (t[5] - '0');
-        return year >= 1900 && year <= currentYear + 5 && month >= 1 && month <= 12;
-    }
-    return validaAnoMes(t, currentYear);
-}
-
-char checkDigit(int sum) { return static_cast<char>('0' + ((11 - sum % 11) % 11) % 10); }
-
-// Check digits of every weighed sum eleven digits can give (at most 9 x 65).
-struct CheckDigits {
-    char of[600];
-    constexpr CheckDigits() : of() {
-        for (int s = 0; s < 600; ++s) of[s] = static_cast<char>('0' + ((11 - s % 11) % 11) % 10);
-    }
-};
-constexpr CheckDigits kCheckDigits;
-
-bool goodYearMonth(const char* t, int currentYear) {
-    if (!(isDigit(t[0]) && isDigit(t[1]) && isDigit(t[2]) && isDigit(t[3]) && isDigit(t[4])
-          && isDigit(t[5])))
-        return false;
-    const int year = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
-    const int month = (t[4] - '0') * 10 + (t[5] - '0');
-    return year >= 1900 && year <= currentYear + 5 && month >= 1 && month <= 12;
-}
-
-// True when every byte of w is a decimal digit.
-bool allDigits(std::uint64_t w) {
-    const std::uint64_t x = w ^ 0x3030303030303030ULL;
-    // A byte above 9 sets its top bit once 0x76 is added; a byte that already
-    // had it set (and may carry into the next) is refused anyway.
-    return (((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL) == 0;
-}
-
-bool elevenDigits(const char* p) { return allDigits(load64(p)) && allDigits(load64(p + 3)); }
-
-// The CPF test of eleven digits: refused when all are the same, else the two
-// check digits.
-bool cpfDigits(const char* t) {
-    int d[11];
-    for (int k = 0; k < 11; ++k) d[k] = t[k] - '0';
-    if (load64(t) == load64(t + 1) && load64(t + 2) == load64(t + 3)) return false;
-    int s1 = 0, s2 = 0;
-    for (int k = 0; k < 9; ++k) {
-        s1 += d[k] * (10 - k);
-        s2 += d[k] * (11 - k);
-    }
-    if (t[9] != kCheckDigits.of[s1]) return false;
-    s2 += d[9] * 2;
-    return t[10] == kCheckDigits.of[s2];
-}
-
-// validaCPF, with the eleven plain digits nearly every CPF is written in
-// weighed here; anything else goes to the validator, which also raises its
-// errors.
-bool cpf(std::string_view t) {
-    if (t.size() != 11) return validaCPF(t);
-    int d[11];
-    bool differs = false;
-    for (std::size_t k = 0; k < 11; ++k) {
-        if (!isDigit(t[k])) return validaCPF(t);
-        d[k] = t[k] - '0';
-        differs |= t[k] != t[0];
-    }
-    if (!differs) return false;
-    int s1 = 0, s2 = 0;
-    for (std::size_t k = 0; k < 9; ++k) {
-        s1 += d[k] * static_cast<int>(10 - k);
-        s2 += d[k] * static_cast<int>(11 - k);
-    }
-    if (t[9] != checkDigit(s1)) return false;
-    s2 += d[9] * 2;
-    return t[10] == checkDigit(s2);
-}
-
-bool isNines(std::string_view s, std::int32_t size) {
-    if (static_cast<std::int64_t>(s.size()) != size) return false;
-    for (char c : s)
-        if (c != '9') return false;
-    return true;
-}
-
-// N bytes of a domain key: the text's first N characters, blanks after them,
-// letters a to z upper-cased.
-template <std::size_t N>
-void fillKey(char* dst, std::string_view s) {
-    std::memset(dst, ' ', N);
-    const std::size_t k = s.size() < N ? s.size() : N;
-    for (std::size_t i = 0; i < k; ++i) {
-        const char c = s[i];
-        dst[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-}
-
-// Decimal text of a 32-bit number into buf (12 bytes at least).
-std::string_view decimal(char* buf, std::int32_t v) {
-    char tmp[12];
-    int n = 0;
-    std::int64_t x = v < 0 ? -static_cast<std::int64_t>(v) : v;
-    do {
-        tmp[n++] = static_cast<char>('0' + x % 10);
-        x /= 10;
-    } while (x != 0);
-    int k = 0;
-    if (v < 0) buf[k++] = '-';
-    while (n > 0) buf[k++] = tmp[--n];
-    return {buf, static_cast<std::size_t>(k)};
-}
-
-bool exempt(std::string_view p) { return p == "VGA" || p == "VGB" || p == "VGC"; }
 
 } // namespace
 
@@ -327,7 +172,7 @@ void RulePlan::build(RunContext& ctx) {
     }
     nasc_ = textAt("DATA_NASC");
     if (ctx.ordemTabela == 1) {
-        start_ = textAt(ctx.kind == 3 ? "DAT_INICIO" : "DATA_INGR");
+        start_ = textAt(campoInicio(ctx.kind));
         planCrossChecks_ = nasc_.offset >= 0 && start_.offset >= 0;
     } else {
         evento_ = textAt("DAT_EVENTO");
@@ -339,42 +184,31 @@ void RulePlan::build(RunContext& ctx) {
     }
 }
 
-std::string_view RulePlan::TextAt::in(const char* rec) const {
-    return upToZero(rec + offset, width);
+bool RulePlan::companySlow(RunContext& ctx, std::string_view record) const {
+    if (codEmp_.offset >= 0 && codEmp_.in(record.data()) == ctx.codEmpresa) return true;
+    ctx.dados->StandOn(record.data());
+    return verificaEmpresa(ctx);
 }
 
 bool RulePlan::company(RunContext& ctx, std::string_view record) {
     if (companyLoad8_) {
         if ((load64(record.data() + codEmp_.offset) & companyMask_) == companyWord_) return true;
+        ctx.dados->StandOn(record.data());
         return verificaEmpresa(ctx);
     }
-    if (codEmp_.offset >= 0) {
-        const std::string_view c = codEmp_.in(record.data());
-        const std::string& want = ctx.codEmpresa;
-        bool same = c.size() == want.size();
-        for (std::size_t i = 0; same && i < c.size(); ++i) same = c[i] == want[i];
-        if (same) return true;
-    }
-    return verificaEmpresa(ctx);
+    return companySlow(ctx, record);
 }
 
 void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     if (!planCrossChecks_) {
+        ctx.dados->StandOn(record.data());
         criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
         return;
     }
     const char* rec = record.data();
-    // Byte-wise, unsigned, a prefix being the smaller, as the record checks
-    // compare dates.
-    auto greater = [](std::string_view a, std::string_view b) {
-        const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-        for (std::size_t i = 0; i < n; ++i)
-            if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) > static_cast<unsigned char>(b[i]);
-        return a.size() > b.size();
-    };
     const std::string_view birth = nasc_.in(rec);
     if (ctx.ordemTabela == 1) {
-        if (greater(birth, start_.in(rec))) ++ctx.qtdNascMaiorInicio;
+        if (dataMaior(birth, start_.in(rec))) ++ctx.qtdNascMaiorInicio;
         return;
     }
 
@@ -382,29 +216,22 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     // plain digits in range; every other case, the blank month included, is
     // left to criticaRegistro before anything is counted.
     const std::string_view aviso = aviso_.in(rec);
-    const std::string_view mot = motivo_.in(rec);
-    if (aviso.size() < 6 || !isDigit(aviso[4]) || !isDigit(aviso[5])) {
+    const std::string_view monthText = mesAviso(aviso);
+    if (monthText.size() != 2 || !isDigit(monthText[0]) || !isDigit(monthText[1])) {
+        ctx.dados->StandOn(rec);
         criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
         return;
     }
-    const int month = (aviso[4] - '0') * 10 + (aviso[5] - '0');
-    int reason = -1;
-    if (ctx.kind == 3) {
-        const std::string_view m = trimView(mot);
-        if (m.size() == 1 && isDigit(m[0])) reason = m[0] - '0';
-    } else if (!mot.empty() && isDigit(mot[0])) {
-        reason = mot[0] - '0';
-    }
-    if (month < 1 || month > 12 || reason < 1 || reason > 9) {
+    const std::string_view reasonText = motivoSaida(motivo_.in(rec), ctx.kind);
+    const int month = (monthText[0] - '0') * 10 + (monthText[1] - '0');
+    const int reason = reasonText.size() == 1 && isDigit(reasonText[0]) ? reasonText[0] - '0' : -1;
+    if (!naTabelaMensal(month, reason)) {
+        ctx.dados->StandOn(rec);
         criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
         return;
     }
-    if (greater(birth, evento_.in(rec)) || greater(birth, aviso)) ++ctx.qtdNascMaiorEvento;
-    const std::string_view sexo = sexo_.in(rec);
-    const bool male = sexo.size() == 1 && (sexo[0] == 'M' || sexo[0] == 'm');
-    MonthlyCell& cell = ctx.tabMensalSaidas[static_cast<std::size_t>(month - 1)][static_cast<std::size_t>(reason - 1)];
-    if (male) ++cell.qtdM;
-    else ++cell.qtdF;
+    if (dataMaior(birth, evento_.in(rec)) || dataMaior(birth, aviso)) ++ctx.qtdNascMaiorEvento;
+    contaSaida(ctx.tabMensalSaidas, month, reason, sexo_.in(rec));
 }
 
 namespace {
@@ -467,8 +294,8 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             // error, whatever follows them. Nines filling the field, where
             // they stand for no date, pass as well.
             const char* p = rec + s.offset;
-            if (!goodYearMonth(p, ctx.currentYear)
-                && !(s.zeroDate && s.size == static_cast<std::int32_t>(s.width) && allNines(p, s.width)))
+            if (!anoMesDigits(p, ctx.currentYear)
+                && !(s.zeroDate && isNines(std::string_view(p, s.width), s.size)))
                 runText(ctx, s, rec);
             break;
         }
@@ -486,7 +313,7 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             // and weighed here.
             const char* p = rec + s.offset;
             if (elevenDigits(p)) {
-                if (!cpfDigits(p)) ++s.row->erroDom;
+                if (!cpfElevenDigits(p)) ++s.row->erroDom;
             } else {
                 runText(ctx, s, rec);
             }
@@ -495,9 +322,12 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
         case Kind::Text: runText(ctx, s, rec); break;
         case Kind::Integer: runInteger(ctx, s, rec); break;
         case Kind::BlankOnly:
-            if (allBlanks(rec + s.offset, s.width)) ++s.row->erroNulo;
+            if (dbf::allBytes(rec + s.offset, s.width, ' ')) ++s.row->erroNulo;
             break;
-        case Kind::Generic: criticaCampo(ctx, s.index, s.row); break;
+        case Kind::Generic:
+            ctx.dados->StandOn(rec);
+            criticaCampo(ctx, s.index, s.row);
+            break;
         }
     }
 }
@@ -510,41 +340,31 @@ void RulePlan::runText(RunContext& ctx, const Step& s, const char* rec) {
     if (s.checkNull && tt.empty()) ++r.erroNulo;
 
     if (s.checkLength) {
-        if (static_cast<std::int64_t>(tt.size()) != s.tamanho) ++r.erroDom;
-        else if (s.checkCpf && !cpf(tt)) ++r.erroDom;
+        if (!validaTamanho(tt, s.tamanho)) ++r.erroDom;
+        else if (s.checkCpf && !validaCPF(tt)) ++r.erroDom;
     }
 
     if (s.checkDate) {
-        bool bad = false;
-        if (s.zeroDate) {
-            bad = !anoMes(t, ctx.currentYear) && !isNines(t, s.size) && !tt.empty();
-        } else if (s.birthDate) {
-            if (!tt.empty()) {
-                bad = !anoMes(t, ctx.currentYear);
-            } else if (!exempt(trimView(upToZero(rec + s.prodOffset, s.prodWidth)))) {
+        if (s.birthDate && tt.empty()) {
+            if (!produtoSemDataNasc(trimView(upToZero(rec + s.prodOffset, s.prodWidth))))
                 ++ctx.qtdProdSemDataNasc;
-            }
-        } else {
-            bad = !anoMes(t, ctx.currentYear) && !tt.empty();
+        } else if (dataInvalida(t, tt, s.zeroDate && isNines(t, s.size), ctx.currentYear)) {
+            ++r.erroDom;
         }
-        if (bad) ++r.erroDom;
     }
 
     if (s.checkDomain) {
-        char key[10];
-        fillKey<2>(key + 8, s.hasDepende ? trimView(upToZero(rec + s.depOffset, s.depWidth))
-                                         : std::string_view{});
-        fillKey<8>(key, tt);
-        if (!ctx.catalogue.findDomain(ctx.ordemTabela, s.index + 1, std::string_view(key, 8),
-                                      std::string_view(key + 8, 2)))
-            ++r.erroDom;
+        DomainKeyText key;
+        key.setDepende(s.hasDepende ? trimView(upToZero(rec + s.depOffset, s.depWidth)) : std::string_view{});
+        key.setValor(tt);
+        if (!inDomain(ctx, s.index, key)) ++r.erroDom;
     }
 }
 
 void RulePlan::runInteger(RunContext& ctx, const Step& s, const char* rec) {
     StructureRow& r = *s.row;
     const char* p = rec + s.offset;
-    const bool blank = allBlanks(p, s.width);
+    const bool blank = dbf::allBytes(p, s.width, ' ');
     bool has = false;
     std::int32_t v = 0;
     if (!blank) {
@@ -555,31 +375,28 @@ void RulePlan::runInteger(RunContext& ctx, const Step& s, const char* rec) {
 
     if (s.checkNull && blank) ++r.erroNulo;
 
-    char buf[12];
+    char buf[kIntTextSize];
     auto text = [&]() -> std::string_view {
-        if (!has) throw Error("Could not convert variant of type (Null) into type (String)");
-        return decimal(buf, v);
+        if (!has) nullToStringError();
+        return intText(buf, v);
     };
 
     if (s.checkLength) {
         const std::string_view t = text();
-        if (static_cast<std::int64_t>(t.size()) != s.tamanho) ++r.erroDom;
-        else if (s.checkCpf && !cpf(t)) ++r.erroDom;
+        if (!validaTamanho(t, s.tamanho)) ++r.erroDom;
+        else if (s.checkCpf && !validaCPF(t)) ++r.erroDom;
     }
 
     // A number's text is never blank nor a text of nines: only the
     // year-month test decides.
-    if (s.checkDate && !anoMes(text(), ctx.currentYear)) ++r.erroDom;
+    if (s.checkDate && !validaAnoMes(text(), ctx.currentYear)) ++r.erroDom;
 
     if (s.checkDomain) {
-        char key[10];
-        fillKey<2>(key + 8, s.hasDepende ? trimView(upToZero(rec + s.depOffset, s.depWidth))
-                                         : std::string_view{});
-        if (!has) throw Error("Could not convert variant of type (Null) into type (Integer)");
-        fillKey<8>(key, decimal(buf, v));
-        if (!ctx.catalogue.findDomain(ctx.ordemTabela, s.index + 1, std::string_view(key, 8),
-                                      std::string_view(key + 8, 2)))
-            ++r.erroDom;
+        DomainKeyText key;
+        key.setDepende(s.hasDepende ? trimView(upToZero(rec + s.depOffset, s.depWidth)) : std::string_view{});
+        if (!has) nullToIntegerError();
+        key.setValor(intText(buf, v));
+        if (!inDomain(ctx, s.index, key)) ++r.erroDom;
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The field rules of one input file, worked out once after its structure
-// check and then run over each record's bytes. The checks judge exactly as
-// criticaCampo does; the plan only saves the per-field lookups and calls.
+// check and then run over each record's bytes. The checks judge through the
+// same rule pieces as criticaCampo and criticaRegistro (FieldChecks.h,
+// RecordChecks.h, Validators.h); the plan only saves the per-field lookups
+// and calls.
 // Fields the plan does not read itself (VisualFoxPro tables, memo, floats
 // and dates under any rule but the null check, fields past the record's end,
 // a depende or PRODUTO that is not a plain text or is missing, a length rule
 // without a length) are handed to criticaCampo, in their place in field order.
+#include "dbf/ByteScan.h"
 #include "validation/RunContext.h"
 
 #include <cstdint>
@@ -71,6 +74,8 @@ private:
     static constexpr std::size_t kMemoSlots = std::size_t{1} << kMemoBits;
     static constexpr std::uint32_t kMemoTrial = 2048;
 
+    // The company check when one masked load cannot settle it.
+    [[gnu::noinline]] bool companySlow(RunContext& ctx, std::string_view record) const;
     void runText(RunContext& ctx, const Step& s, const char* rec);
     void runInteger(RunContext& ctx, const Step& s, const char* rec);
 
@@ -78,7 +83,7 @@ private:
     struct TextAt {
         std::int32_t offset = -1;
         std::uint32_t width = 0;
-        std::string_view in(const char* rec) const;
+        std::string_view in(const char* rec) const { return dbf::upToZero(rec + offset, width); }
     };
     TextAt codEmp_, nasc_, start_, evento_, aviso_, motivo_, sexo_;
     bool planCrossChecks_ = false;

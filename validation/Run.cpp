@@ -53,6 +53,8 @@ bool RunOutcome::clean() const {
 
 namespace {
 
+constexpr std::int32_t kStopCheckRecords = 4096;  // a power of two
+
 const char* const kNoKindMessage = "\xC9 necess\xE1rio especificar o tipo de arquivo a ser criticado !";
 const std::string kRule(80, '=');
 
@@ -136,18 +138,39 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
         const bool planned = !ctx.observer && !genericFieldChecksForced();
         RulePlan plan;
         if (planned) plan.build(ctx);
-        for (; !dados.Eof(); dados.Next()) {
-            ++ctx.qtdRegistros;
-            if (planned) {
-                const std::string_view record = dados.RecordBytes();
-                if (!plan.company(ctx, record)) {
-                    ctx.arquivoValido = false;
-                    break;
+        if (planned) {
+            // The plan takes the records where the reader read them, a
+            // buffer at a time; it moves the cursor onto a record only for
+            // a check that reads the field objects.
+            const std::size_t length = static_cast<std::size_t>(dados.RecordLength());
+            const bool skipDeleted = dados.SkipDeleted();
+            bool stopped = false;
+            for (; !dados.Eof() && !stopped; dados.NextBuffer()) {
+                // A stop request is looked at once per buffer of records.
+                ctx.checkStop();
+                const dbf::DbfTable::Buffered buffered = dados.BufferedRecords();
+                const char* rec = buffered.data;
+                for (int k = 0; k < buffered.count; ++k, rec += length) {
+                    if (skipDeleted && rec[0] == '*') continue;
+                    ++ctx.qtdRegistros;
+                    const std::string_view record(rec, length);
+                    if (!plan.company(ctx, record)) {
+                        dados.StandOn(rec);
+                        ctx.arquivoValido = false;
+                        stopped = true;
+                        break;
+                    }
+                    plan.run(ctx, record);
+                    plan.crossChecks(ctx, record);
                 }
-                plan.run(ctx, record);
-                plan.crossChecks(ctx, record);
-                continue;
             }
+        }
+        for (; !planned && !dados.Eof(); dados.Next()) {
+            ++ctx.qtdRegistros;
+            // A stop request is looked at once per block of records: one
+            // relaxed load every few thousand records costs nothing
+            // measurable and still ends a run within a millisecond or so.
+            if ((ctx.qtdRegistros & (kStopCheckRecords - 1)) == 0) ctx.checkStop();
             if (!verificaEmpresa(ctx)) {
                 ctx.arquivoValido = false;
                 break;
@@ -196,6 +219,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     RunContext ctx(host, fs);
     ctx.observer = env.observer;
     ctx.outcome = outcome;
+    ctx.stop = env.stop;
     ctx.kind = input.kind;
     ctx.currentYear = clock.now().date.year;
     if (outcome) {
@@ -212,7 +236,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     FileOutcome* current = nullptr;
 
     try {
-        companies.SetFileName(env.catalogFolder + "DadosOrn.DBF");
+        companies.SetFileName(env.catalogFolder + kCompanyListFile);
         companies.Open();
         ctx.anoAnalise = companies.Eof() ? std::string()
                                          : std::string(trimView(companies.FieldByName("INIVIG").AsStringView()));
@@ -227,6 +251,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         for (const TableEntry& entry : ctx.catalogue.tables()) {
             const platform::FilePath& path = entry.ordem == 1 ? input.activePath : input.exitsPath;
             current = outcome ? (entry.ordem == 1 ? &outcome->active : &outcome->exits) : nullptr;
+            ctx.checkStop();
             runFile(ctx, entry, path, dados, companies, current);
             if (outcome) {
                 outcome->codEmpresa = ctx.codEmpresa;
@@ -234,10 +259,16 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             }
             current = nullptr;
         }
+        ctx.checkStop();
         host.setProgress(75);
         escreveFechamento(ctx, clock, companies);
         host.setProgress(0);
         if (outcome) outcome->completed = true;
+    } catch (const RunStopped&) {
+        dados.Close();
+        companies.Close();
+        if (outcome) outcome->stopped = true;
+        throw;
     } catch (const std::exception& e) {
         if (ctx.observer) {
             Finding f;

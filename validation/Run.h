@@ -8,7 +8,9 @@
 #include "validation/RunHost.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +38,17 @@ struct RunEnvironment {
     const FormatSettings* formats = nullptr;
     const platform::Clock* clock = nullptr;
     FindingObserver* observer = nullptr;  // optional
+    // Set from another thread to stop the run: it is looked at between
+    // blocks of records and between steps, and the run then ends by
+    // RunStopped. Null: the run cannot be stopped.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// How a stopped run ends. Not an error: nobody is told, nothing is written
+// after it, and the observer gets no finding for it.
+class RunStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "run stopped"; }
 };
 
 // Figures of one field's structure row after the run.
@@ -44,6 +57,7 @@ struct FieldOutcome {
     int position = 0;
     std::int32_t erroNulo = 0;
     std::int32_t erroDom = 0;
+    bool operator==(const FieldOutcome&) const = default;
 };
 
 struct FileOutcome {
@@ -58,17 +72,20 @@ struct FileOutcome {
     std::vector<FieldOutcome> fields;
     std::int32_t prodSemDataNasc = 0;
     std::int32_t nascMaior = 0;   // qtdNascMaiorInicio or qtdNascMaiorEvento
+    bool operator==(const FileOutcome&) const = default;
 };
 
 struct MonthlyCell {
     std::int32_t qtdM = 0;
     std::int32_t qtdF = 0;
+    bool operator==(const MonthlyCell&) const = default;
 };
 
 // What a run leaves behind, for front ends that report more than the text.
 struct RunOutcome {
     bool started = false;      // false when refused for lack of a kind
     bool completed = false;    // reached the end line
+    bool stopped = false;      // ended by RunStopped
     std::optional<std::string> error;  // the text of the error that ended the run
     std::string errorReason;           // the system's reason for it; empty when none
     int kind = -1;
@@ -80,6 +97,7 @@ struct RunOutcome {
     // Completed with both files valid and holding records, every counter 0
     // and no message box.
     bool clean() const;
+    bool operator==(const RunOutcome&) const = default;
 };
 
 // Runs the validation. Errors that end the run propagate as ledra::Error

@@ -8,6 +8,7 @@
 #include "validation/RunHost.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ struct RunContext {
     const FormatSettings& formats;
     FindingObserver* observer = nullptr;  // null: findings cost nothing
     RunOutcome* outcome = nullptr;
+    const std::atomic<bool>* stop = nullptr;  // null: the run cannot be stopped
     int kind = -1;
     int currentYear = 0;
 
@@ -66,11 +68,14 @@ struct RunContext {
 
     // Reused text buffers, so the record walk does not allocate per field.
     std::string valueText;
-    std::string keyValor;
-    std::string keyDepende;
     std::string scratch;
 
     RunContext(RunHost& h, const FormatSettings& fs) : host(h), formats(fs) {}
+
+    // Ends the run by RunStopped when someone has asked it to stop.
+    void checkStop() const {
+        if (stop && stop->load(std::memory_order_relaxed)) throw RunStopped();
+    }
 
     // A field by name, looked up once per file; the reader's error when the
     // file lacks it.

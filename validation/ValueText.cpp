@@ -12,23 +12,32 @@ void upperAscii(std::string& s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-void appendInt(std::string& out, std::int64_t v) {
-    char buf[24];
+std::string_view intText(char* buf, std::int64_t v) {
+    char tmp[kIntTextSize];
     int n = 0;
     // Work on the negative side so the smallest value needs no special case.
     std::int64_t x = v < 0 ? v : -v;
     do {
-        buf[n++] = static_cast<char>('0' - (x % 10));
+        tmp[n++] = static_cast<char>('0' - (x % 10));
         x /= 10;
     } while (x != 0);
-    if (v < 0) out.push_back('-');
-    while (n > 0) out.push_back(buf[--n]);
+    std::size_t k = 0;
+    if (v < 0) buf[k++] = '-';
+    while (n > 0) buf[k++] = tmp[--n];
+    return {buf, k};
 }
+
+void appendInt(std::string& out, std::int64_t v) {
+    char buf[kIntTextSize];
+    out.append(intText(buf, v));
+}
+
+void nullToStringError() { throw Error("Could not convert variant of type (Null) into type (String)"); }
+void nullToIntegerError() { throw Error("Could not convert variant of type (Null) into type (Integer)"); }
 
 void appendValueText(std::string& out, const dbf::Value& v, const FormatSettings& fs) {
     switch (v.index()) {
-    case 0:
-        throw Error("Could not convert variant of type (Null) into type (String)");
+    case 0: nullToStringError();
     case 1: out.append(std::get<std::string_view>(v)); break;
     case 2: appendInt(out, std::get<std::int32_t>(v)); break;
     case 3: appendInt(out, std::get<std::int64_t>(v)); break;
@@ -79,8 +88,7 @@ std::int32_t valueToInt32(const dbf::Value& v) {
     }
     case 5: return std::get<bool>(v) ? -1 : 0;
     case 6: return narrow(dayNumber(std::get<Date>(v)), "Date");
-    default:
-        throw Error("Could not convert variant of type (Null) into type (Integer)");
+    default: nullToIntegerError();
     }
 }
 

@@ -6,7 +6,7 @@
 #include "dbf/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
-#include "platform/OutputFile.h"
+#include "tests/appmodel/Submissao.h"
 #include "tests/support/TestSupport.h"
 #include "validation/Run.h"
 
@@ -30,11 +30,6 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include <deque>
 #include <filesystem>
@@ -73,68 +68,13 @@ QString q(const std::string& cp1252) {
     return QString::fromStdString(platform::cp1252ToUtf8(cp1252));
 }
 
-// A small catalogue of the survival kind and its company list, with an
-// active file and an exits file that pass their structure checks.
-struct Submissao {
-    TempDir dir;
-    std::string ativos = dir.file("AT_SOB.DBF");
-    std::string saidas = dir.file("SA_SOB.DBF");
-
-    Submissao() {
-        using dbf::DbfWriter;
-        using dbf::FieldSpec;
-        DbfWriter tabelas({{"TABELA", 'C', 20}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10},
-                           {"DEPENDE", 'C', 10}, {"TIPO", 'N', 3}, {"TAMANHO", 'N', 3},
-                           {"DOMINIO", 'N', 1}, {"NULO", 'N', 1}, {"DATA", 'N', 1},
-                           {"POSITIVO", 'N', 1}, {"ZEROS", 'N', 1}, {"ORDEM", 'N', 3},
-                           {"ZEROSESQ", 'N', 1}, {"SOMA", 'N', 1}});
-        auto regra = [&](const char* tabela, const char* campo, int tamanho, int ordem, int nulo) {
-            tabelas.addRecord({tabela, "LEDRA", campo, "", "1", std::to_string(tamanho), "0",
-                               std::to_string(nulo), "0", "0", "0", std::to_string(ordem), "0", "0"});
-        };
-        regra("AT_SOB", "COD_EMP", 5, 1, 1);
-        regra("AT_SOB", "DATA_NASC", 8, 2, 0);
-        regra("AT_SOB", "DATA_INGR", 8, 3, 1);
-        regra("SA_SOB", "COD_EMP", 5, 1, 1);
-        regra("SA_SOB", "DATA_NASC", 8, 2, 1);
-        regra("SA_SOB", "DAT_EVENTO", 8, 3, 1);
-        regra("SA_SOB", "DATA_AVISO", 8, 4, 1);
-        regra("SA_SOB", "MOT_SAIDA", 3, 5, 1);
-        regra("SA_SOB", "SEXO", 1, 6, 1);
-        tabelas.writeFile(dir.file("tabelas.dbf"));
-
-        DbfWriter anexos({{"TABELA", 'C', 20}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10},
-                          {"VALOR1", 'C', 8}, {"VALOR2", 'C', 2}});
-        anexos.writeFile(dir.file("anexos.dbf"));
-
-        DbfWriter empresas({{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 130}, {"INIVIG", 'C', 4},
-                            {"FIMVIG", 'C', 4}});
-        empresas.addRecord({"01234", "Seguradora Ex\xEAmplo", "2016", "2016"});
-        empresas.writeFile(dir.file("DadosOrn.DBF"));
-
-        DbfWriter at({{"COD_EMP", 'C', 5}, {"DATA_NASC", 'C', 8}, {"DATA_INGR", 'C', 8}});
-        at.addRecord({"01234", "19700101", "20100101"});
-        at.addRecord({"01234", "", "20100101"});  // a blank birth date, counted as an error
-        at.addRecord({"01234", "20200101", "20100101"});
-        at.writeFile(ativos);
-        escreveSaidas({{"01234", "19500101", "20160305", "20160310", "100", "M"}});
-    }
-
-    void escreveSaidas(const std::vector<std::vector<std::string>>& registros) const {
-        dbf::DbfWriter sa({{"COD_EMP", 'C', 5}, {"DATA_NASC", 'C', 8}, {"DAT_EVENTO", 'C', 8},
-                           {"DATA_AVISO", 'C', 8}, {"MOT_SAIDA", 'C', 3}, {"SEXO", 'C', 1}});
-        for (const auto& r : registros) sa.addRecord(r);
-        sa.writeFile(saidas);
-    }
-};
-
 // The window with everything that would wait for a person or reach outside
 // the process replaced by recorders.
 class JanelaDeTeste : public TfrmInicio {
 public:
     using TfrmInicio::TfrmInicio;
 
-    std::vector<QString> mensagens, erros, motivos, abertos;
+    std::vector<QString> mensagens, erros, detalhes, abertos;
     std::function<void(const QString&)> aoMostrarMensagem;
     std::deque<std::optional<QString>> respostasEntrada, respostasExportacao;
     int codigoShell = 42;
@@ -151,9 +91,9 @@ protected:
         mensagens.push_back(texto);
         if (aoMostrarMensagem) aoMostrarMensagem(texto);
     }
-    void mostraErro(const QString& texto, const QString& motivo) override {
+    void mostraErro(const QString& texto, const QString& d) override {
         erros.push_back(texto);
-        motivos.push_back(motivo);
+        detalhes.push_back(d);
     }
     std::optional<QString> escolheArquivoEntrada() override { return proxima(respostasEntrada); }
     std::optional<QString> escolheArquivoExportacao() override { return proxima(respostasExportacao); }
@@ -161,6 +101,7 @@ protected:
         abertos.push_back(caminho);
         return codigoShell;
     }
+    bool temPrograma(const QString&) override { return true; }
 
 private:
     static std::optional<QString> proxima(std::deque<std::optional<QString>>& fila) {
@@ -392,11 +333,10 @@ TEST_F(InicioTest, ARunFromTheButtonFillsTheReportAsTheRunWritesIt) {
     EXPECT_EQ(j->controle<QProgressBar>("ProgressBar")->value(), 0);
     EXPECT_TRUE(j->controle<QPushButton>("btnOk")->isEnabled());
 
-    // A second run replaces the report; paths keep the blanks typed around them.
+    // A second run replaces the report, line for line in the text area.
     j->controle<QLineEdit>("edArqSinistro")->setText(QStringLiteral("   "));
     critica(*j);
-    EXPECT_EQ(j->controle<QLineEdit>("edArqSinistro")->text(), QStringLiteral("   "));
-    EXPECT_EQ(j->linhasRelatorio(), direto(0, sub.ativos, "   ").host.lines);
+    EXPECT_EQ(j->controle<QPlainTextEdit>("edLog")->toPlainText(), comoTexto(direto(0, sub.ativos, "   ").host.lines));
 }
 
 TEST_F(InicioTest, EnterOrAltCStartTheRunAndWithoutAKindOnlyTheMessageShows) {
@@ -424,150 +364,61 @@ TEST_F(InicioTest, EnterOrAltCStartTheRunAndWithoutAKindOnlyTheMessageShows) {
     EXPECT_TRUE(j->erros.empty());
 }
 
-TEST_F(InicioTest, ARunsMessageBoxHoldsTheRunAndASecondRunIsRefusedMeanwhile) {
-    // An exit whose notice month is 13 stops the run at a message box.
-    sub.escreveSaidas({{"01234", "19500101", "20160305", "20161310", "100", "M"},
-                       {"01234", "19500101", "20160305", "20160410", "200", "F"}});
+TEST_F(InicioTest, DuringARunTheInputsAndCommandsTakeNoInputButClosingDoes) {
+    // An exit whose notice month is 13 holds the run at a message box.
+    sub.escreveSaidas({{"01234", "19500101", "20160305", "20161310", "100", "M"}});
     auto j = janela();
     escolhe(*j, 0, sub.ativos, sub.saidas);
     QSignalSpy fins(j.get(), &TfrmInicio::criticaTerminada);
     bool verificado = false;
     j->aoMostrarMensagem = [&](const QString&) {
-        // The box is up: the run waits, the button refuses a second run.
-        QTest::qWait(100);
         EXPECT_TRUE(j->emExecucao());
-        auto* ok = j->controle<QPushButton>("btnOk");
-        EXPECT_FALSE(ok->isEnabled());
-        QTest::mouseClick(ok, Qt::LeftButton);
-        j->btnOkClick();
+        for (const char* nome : {"edArqRisco", "edArqSinistro", "SpeedButton4", "SpeedButton3", "rgTipoArquivo",
+                                 "rgTipoArquivo_1", "btnOk", "btnExporta"})
+            EXPECT_FALSE(j->controle<QWidget>(nome)->isEnabled()) << nome;
+        for (const char* nome : {"btnFechar", "btnAjuda", "edLog"})
+            EXPECT_TRUE(j->controle<QWidget>(nome)->isEnabled()) << nome;
+        QTest::mouseClick(j->controle<QPushButton>("btnOk"), Qt::LeftButton);
         QTest::qWait(50);
         EXPECT_EQ(fins.count(), 0);
-        const auto& linhas = j->linhasRelatorio();
-        ASSERT_FALSE(linhas.empty());
-        EXPECT_EQ(linhas.back().rfind("Fim do processamento", 0), std::string::npos);
         verificado = true;
     };
-    critica(*j, [&] { QTest::mouseClick(j->controle<QPushButton>("btnOk"), Qt::LeftButton); });
+    critica(*j);
     EXPECT_TRUE(verificado);
     EXPECT_EQ(fins.count(), 1);
-    EXPECT_EQ(j->mensagens, (std::vector<QString>{q("Motivo Sa\xED" "da ou Data de Aviso inv\xE1lidos! ")}));
-    const Direto d = direto(0, sub.ativos, sub.saidas);
-    EXPECT_EQ(d.host.messages.size(), 1u);
-    EXPECT_EQ(j->linhasRelatorio(), d.host.lines);
-    EXPECT_EQ(j->linhasRelatorio().back().rfind("Fim do processamento: ", 0), 0u);
-}
-
-TEST_F(InicioTest, AnErrorEndsTheRunInTheErrorBoxAndTheNextRunStartsAfresh) {
-    auto j = janela();
-    const std::string faltando = sub.dir.file("FALTA.DBF");
-    escolhe(*j, 0, faltando, sub.saidas);
-    critica(*j);
-    const Direto d = direto(0, faltando, sub.saidas);
-    ASSERT_TRUE(d.erro.has_value());
-    EXPECT_EQ(j->erros, (std::vector<QString>{q(*d.erro)}));
-    // The system's reason goes with it, as the box's detailed text.
-    EXPECT_EQ(j->motivos, (std::vector<QString>{QString::fromLocal8Bit(std::strerror(ENOENT))}));
-    EXPECT_TRUE(j->mensagens.empty());
-    // The report keeps what was written before the error.
-    EXPECT_EQ(j->linhasRelatorio(), d.host.lines);
-    EXPECT_FALSE(j->linhasRelatorio().empty());
-
-    j->controle<QLineEdit>("edArqRisco")->setText(q(sub.ativos));
-    critica(*j);
-    EXPECT_EQ(j->erros.size(), 1u);
+    for (const char* nome : {"edArqRisco", "edArqSinistro", "SpeedButton4", "SpeedButton3", "rgTipoArquivo", "btnOk",
+                             "btnExporta"})
+        EXPECT_TRUE(j->controle<QWidget>(nome)->isEnabled()) << nome;
     EXPECT_EQ(j->linhasRelatorio(), direto(0, sub.ativos, sub.saidas).host.lines);
-
-    // A missing catalogue ends the run before the report is touched.
-    auto semCatalogo = janela(sub.dir.file("nenhuma") + "/");
-    escolhe(*semCatalogo, 0, sub.ativos, sub.saidas);
-    critica(*semCatalogo);
-    ASSERT_EQ(semCatalogo->erros.size(), 1u);
-    EXPECT_FALSE(semCatalogo->erros[0].isEmpty());
-    EXPECT_TRUE(semCatalogo->linhasRelatorio().empty());
 }
 
-// The edit box's text is the file's name as the file system has it, even
-// with a character Windows-1252 lacks; the report shows it with '?'.
-TEST_F(InicioTest, APathOutsideWindows1252OpensTheFileAsTyped) {
-    const std::string nome = sub.dir.file("ativos_\xC5\x91.DBF");  // U+0151 in UTF-8
-    std::filesystem::copy_file(sub.ativos, nome);
-    { std::ofstream(sub.dir.file("ativos_?.DBF"), std::ios::binary) << "not a table"; }
-    auto j = janela();
-    escolhe(*j, 0, "", sub.saidas);
-    j->controle<QLineEdit>("edArqRisco")->setText(QString::fromUtf8(nome.c_str()));
-    critica(*j);
-    EXPECT_TRUE(j->erros.empty()) << (j->erros.empty() ? "" : j->erros[0].toStdString());
-    const auto& linhas = j->linhasRelatorio();
-    EXPECT_NE(std::find(linhas.begin(), linhas.end(), "Arquivo: " + sub.dir.file("ativos_?.DBF")), linhas.end());
-}
-
-TEST_F(InicioTest, ExportWritesEveryLineWithCrLfAndOpensTheFile) {
+TEST_F(InicioTest, TheButtonsReachTheExportTheHelpAndTheFileChoice) {
     auto j = janela();
     escolhe(*j, 0, sub.ativos, sub.saidas);
     critica(*j);
+    TempDir saida;
+    j->respostasExportacao.push_back(QString::fromStdString(saida.file("r.txt")));
+    QTest::mouseClick(j->controle<QPushButton>("btnExporta"), Qt::LeftButton);
     std::string esperado;
     for (const auto& l : j->linhasRelatorio()) esperado += l + "\r\n";
-    ASSERT_NE(esperado.find("In\xED" "cio"), std::string::npos);
+    EXPECT_EQ(readFile(saida.file("r.txt")), esperado);
 
-    // Over an existing, longer file: replaced without a question.
-    TempDir saida;
-    const std::string destino = saida.file("relat\xC3\xB3rio.txt");
-    { std::ofstream(destino, std::ios::binary) << std::string(esperado.size() * 2, 'x'); }
-    j->respostasExportacao.push_back(QString::fromStdString(destino));
-    j->btnExportaClick();
-    EXPECT_EQ(readFile(destino), esperado);
-    EXPECT_EQ(j->abertos, (std::vector<QString>{QString::fromStdString(destino)}));
-    EXPECT_TRUE(j->mensagens.empty());
+    j->codigoShell = 2;
+    QTest::mouseClick(j->controle<QPushButton>("btnAjuda"), Qt::LeftButton);
+    EXPECT_EQ(j->abertos, (std::vector<QString>{QString::fromStdString(saida.file("r.txt")),
+                                                QString::fromStdString(sub.dir.folder()) + "QVDLedra.chm"}));
+    EXPECT_EQ(j->mensagens, (std::vector<QString>{QStringLiteral("The specified file was not found.")}));
 
-    // Cancelled: nothing written, nothing opened.
-    j->btnExportaClick();
-    EXPECT_EQ(j->abertos.size(), 1u);
-
-    // The shell's failure is told; the file stays written.
-    const std::string outro = saida.file("outro.txt");
-    j->codigoShell = 31;
-    j->respostasExportacao.push_back(QString::fromStdString(outro));
-    j->btnExportaClick();
-    EXPECT_EQ(readFile(outro), esperado);
-    EXPECT_EQ(j->mensagens,
-              (std::vector<QString>{QStringLiteral("There is no application associated with the given filename extension.")}));
-    EXPECT_TRUE(j->erros.empty());
-}
-
-TEST_F(InicioTest, ExportBeforeAnyRunWritesAnEmptyFileAndAFileThatCannotBeMadeShowsTheError) {
-    auto j = janela();
-    TempDir saida;
-    j->respostasExportacao.push_back(QString::fromStdString(saida.file("vazio.txt")));
-    j->btnExportaClick();
-    EXPECT_TRUE(std::filesystem::exists(saida.file("vazio.txt")));
-    EXPECT_EQ(readFile(saida.file("vazio.txt")), "");
-    EXPECT_EQ(j->abertos.size(), 1u);
-
-    j->respostasExportacao.push_back(QString::fromStdString(saida.file("sem-pasta/r.txt")));
-    j->btnExportaClick();
-    ASSERT_EQ(j->erros.size(), 1u);
-    EXPECT_TRUE(j->erros[0].contains(QStringLiteral("r.txt")));
-    EXPECT_EQ(j->abertos.size(), 1u) << "nothing is opened after a failed export";
-}
-
-// A full disk part way through the export: the previous file stays as it
-// was, the error box names the file and the reason, nothing is opened.
-TEST_F(InicioTest, ExportOnAFullDiskLeavesThePreviousFile) {
-    auto j = janela();
-    escolhe(*j, 0, sub.ativos, sub.saidas);
-    critica(*j);
-    TempDir saida;
-    const std::string destino = saida.file("r.txt");
-    { std::ofstream(destino, std::ios::binary) << "anterior"; }
-    ledra::platform::testing::failOutputWritesAfter(destino, 100);
-    j->respostasExportacao.push_back(QString::fromStdString(destino));
-    j->btnExportaClick();
-    ledra::platform::testing::clearOutputWriteFaults();
-    EXPECT_EQ(readFile(destino), "anterior");
-    ASSERT_EQ(j->erros.size(), 1u);
-    EXPECT_EQ(j->erros[0], QString::fromStdString("Cannot write file \"" + destino + "\". No space left on device"));
-    EXPECT_TRUE(j->abertos.empty());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saida.path()), {}), 1);
+    auto* risco = j->controle<QLineEdit>("edArqRisco");
+    j->respostasEntrada = {std::nullopt, QStringLiteral("/dados/SA_SOB.DBF")};
+    QTest::mouseClick(j->controle<QToolButton>("SpeedButton4"), Qt::LeftButton);
+    EXPECT_EQ(risco->text(), q(sub.ativos)) << "cancelled: the text stays";
+    QTest::mouseClick(j->controle<QToolButton>("SpeedButton3"), Qt::LeftButton);
+    EXPECT_EQ(j->controle<QLineEdit>("edArqSinistro")->text(), QStringLiteral("/dados/SA_SOB.DBF"));
+    EXPECT_EQ(j->modelo().caminho(app::model::Entrada::Saidas), "/dados/SA_SOB.DBF");
+    // Both buttons share one open dialog, which keeps its folder.
+    EXPECT_EQ(j->dialogoEntrada(), j->dialogoEntrada());
+    EXPECT_TRUE(j->dialogoEntrada()->windowTitle().isEmpty());
 }
 
 TEST_F(InicioTest, TheSaveDialogIsSetUpOnceAndAddsTheDefaultExtension) {
@@ -601,34 +452,6 @@ TEST_F(InicioTest, TheSaveDialogIsSetUpOnceAndAddsTheDefaultExtension) {
               QDir(QString::fromStdString(pasta.folder())).canonicalPath());
 }
 
-TEST_F(InicioTest, HelpOpensTheHelpFileNextToTheProgramAndTellsTheShellsFailure) {
-    auto j = janela();
-    j->codigoShell = 2;
-    QTest::mouseClick(j->controle<QPushButton>("btnAjuda"), Qt::LeftButton);
-    EXPECT_EQ(j->abertos, (std::vector<QString>{QString::fromStdString(sub.dir.folder()) + "QVDLedra.chm"}));
-    EXPECT_EQ(j->mensagens, (std::vector<QString>{QStringLiteral("The specified file was not found.")}));
-    j->codigoShell = 33;
-    j->btnAjudaClick();
-    EXPECT_EQ(j->mensagens.size(), 1u);
-    EXPECT_TRUE(j->erros.empty());
-}
-
-TEST_F(InicioTest, FileButtonsFillTheirEditAndCancelLeavesTheTypedText) {
-    auto j = janela();
-    auto* risco = j->controle<QLineEdit>("edArqRisco");
-    auto* sinistro = j->controle<QLineEdit>("edArqSinistro");
-    risco->setText(QStringLiteral(" digitado "));
-    j->respostasEntrada = {std::nullopt, QStringLiteral("/dados/SA_SOB.DBF")};
-    QTest::mouseClick(j->controle<QToolButton>("SpeedButton4"), Qt::LeftButton);
-    EXPECT_EQ(risco->text(), QStringLiteral(" digitado "));
-    QTest::mouseClick(j->controle<QToolButton>("SpeedButton3"), Qt::LeftButton);
-    EXPECT_EQ(sinistro->text(), QStringLiteral("/dados/SA_SOB.DBF"));
-    EXPECT_EQ(risco->text(), QStringLiteral(" digitado "));
-    // Both buttons share one open dialog, which keeps its folder.
-    EXPECT_EQ(j->dialogoEntrada(), j->dialogoEntrada());
-    EXPECT_TRUE(j->dialogoEntrada()->windowTitle().isEmpty());
-}
-
 TEST_F(InicioTest, AFileDroppedOnAnEditReplacesItsText) {
     auto j = janela();
     auto* risco = j->controle<QLineEdit>("edArqRisco");
@@ -654,7 +477,7 @@ TEST_F(InicioTest, TheRealBoxesAreModalAndCarryTheApplicationsTitle) {
     TfrmInicio j(amb);
     j.show();
     struct Caixa {
-        QString titulo, texto, detalhe;
+        QString titulo, texto;
         QMessageBox::Icon icone = QMessageBox::NoIcon;
         bool modal = false;
     };
@@ -662,8 +485,7 @@ TEST_F(InicioTest, TheRealBoxesAreModalAndCarryTheApplicationsTitle) {
     QTimer vigia;
     QObject::connect(&vigia, &QTimer::timeout, [&] {
         if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            vistas.push_back({caixa->windowTitle(), caixa->text(), caixa->detailedText(), caixa->icon(),
-                              caixa->isModal()});
+            vistas.push_back({caixa->windowTitle(), caixa->text(), caixa->icon(), caixa->isModal()});
             caixa->button(QMessageBox::Ok)->click();
         }
     });
@@ -683,25 +505,33 @@ TEST_F(InicioTest, TheRealBoxesAreModalAndCarryTheApplicationsTitle) {
     EXPECT_EQ(vistas[0].icone, QMessageBox::NoIcon);
     EXPECT_EQ(vistas[1].texto, q(*direto(0, sub.dir.file("FALTA.DBF"), "").erro));
     EXPECT_EQ(vistas[1].icone, QMessageBox::Critical);
-    EXPECT_EQ(vistas[1].detalhe, QString::fromLocal8Bit(std::strerror(ENOENT)));
-    EXPECT_TRUE(vistas[0].detalhe.isEmpty());
     for (const auto& c : vistas) {
         EXPECT_EQ(c.titulo, QStringLiteral("Ledra QVD"));
         EXPECT_TRUE(c.modal);
     }
 }
 
-TEST_F(InicioTest, ClosingDuringARunWaitsForItsEnd) {
+TEST_F(InicioTest, ClosingDuringARunStopsItAndTheWindowGoesAtOnce) {
     sub.escreveSaidas({{"01234", "19500101", "20160305", "20161310", "100", "M"}});
     auto j = janela();
     escolhe(*j, 0, sub.ativos, sub.saidas);
     j->show();
-    bool fechou = true;
-    j->aoMostrarMensagem = [&](const QString&) { fechou = j->close(); };
-    critica(*j);
-    EXPECT_FALSE(fechou);
-    EXPECT_FALSE(j->isVisible()) << "closed once the run ended";
-    EXPECT_EQ(j->linhasRelatorio(), direto(0, sub.ativos, sub.saidas).host.lines);
+    QSignalSpy fins(j.get(), &TfrmInicio::criticaTerminada);
+    bool fechou = false;
+    std::size_t linhas = 0;
+    j->aoMostrarMensagem = [&](const QString&) {
+        linhas = j->linhasRelatorio().size();
+        fechou = j->close();
+        EXPECT_FALSE(j->emExecucao());
+    };
+    j->btnOkClick();
+    for (int i = 0; i < 400 && !fechou; ++i) QTest::qWait(25);
+    EXPECT_TRUE(fechou);
+    EXPECT_FALSE(j->isVisible());
+    QTest::qWait(100);
+    EXPECT_EQ(fins.count(), 0) << "a stopped run shows nothing";
+    EXPECT_EQ(j->linhasRelatorio().size(), linhas);
+    EXPECT_TRUE(j->erros.empty());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -53,6 +55,7 @@ struct Spawn {
     std::string workingFolder;  // empty: the test's own
     std::string stdoutPath;     // empty: captured
     std::string program;        // empty: the built qvd-critica
+    bool closedPipe = false;    // stdout a pipe nobody reads (as `| head` that has quit)
 };
 
 Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
@@ -62,7 +65,22 @@ Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!how.workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, how.workingFolder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipeEnds[2] = {-1, -1};
+    if (how.closedPipe) {
+        if (::pipe(pipeEnds) != 0) return {};
+        ::close(pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    // The child gets the default action for SIGPIPE whatever this process has.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const std::string program = how.program.empty() ? std::string(QVD_CLI_PATH) : how.program;
     std::vector<std::string> argv{program};
@@ -83,13 +101,15 @@ Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
     cenv.push_back(nullptr);
     pid_t pid = 0;
     Result r;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, cargv.data(), cenv.data());
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
     if (rc != 0) return r;
     int ws = 0;
     ::waitpid(pid, &ws, 0);
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    if (how.stdoutPath.empty()) r.out = readFile(outPath);
+    if (how.stdoutPath.empty() && !how.closedPipe) r.out = readFile(outPath);
     r.err = readFile(errPath);
     return r;
 }
@@ -405,8 +425,10 @@ TEST(CliRun, NoKindAndUsageErrorsExitTwo) {
     EXPECT_EQ(noKind.out, "");
     EXPECT_EQ(noKind.err, kNoKind + "\n");
 
-    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--tipo", "9"}, {"--tipo", "0", "--bogus"},
-                                                {"--tipo", "0", "--limite-detalhes", "x"}}) {
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--tipo", "9"}, {"--tipo", "0", "--bogus"}, {"--tipo", "0", "--limite-detalhes", "x"},
+          {"--tipo", "0", "--tipo", "1"}, {"--tipo", "0", "--json", "a.json", "--json=b.json"},
+          {"--tipo", "0", "--limite-detalhes", "5"}}) {
         const Result r = runCli(bad);
         EXPECT_EQ(r.status, 2) << bad.back();
         EXPECT_EQ(r.out, "");
@@ -415,6 +437,99 @@ TEST(CliRun, NoKindAndUsageErrorsExitTwo) {
     const Result help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--limite-detalhes"), std::string::npos);
+    const Result version = runCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("qvd-critica 1.", 0), 0u) << version.out;
+    EXPECT_EQ(version.err, "");
+}
+
+// Every output that is the same file as an input, a catalogue file or another
+// output, however spelled, is refused before the run: status 2, a line of the
+// program's own, no file created or changed.
+TEST(CliRun, AnOutputThatWouldWriteOverAnotherFileIsRefusedBeforeTheRun) {
+    Fixture fx(cleanSubmission());
+    std::filesystem::create_directory(fx.dir.path() / "sub");
+    std::filesystem::create_symlink(fx.exitsPath, fx.dir.path() / "link.DBF");
+    std::filesystem::create_hard_link(fx.activePath, fx.dir.path() / "hard.DBF");
+    { std::ofstream(fx.dir.file("old.txt"), std::ios::binary) << "old"; }
+    const std::string sub = fx.dir.file("sub/../");
+    struct Case {
+        std::vector<std::string> outputs;
+        const char* said;  // the two options the message names
+    } cases[] = {
+        {{"--detalhes", fx.exitsPath}, "--detalhes"},
+        {{"--relatorio", sub + "AT_SOB.DBF"}, "--ativos"},
+        {{"--json", fx.dir.file("link.DBF")}, "--saidas"},
+        {{"--relatorio", fx.dir.file("hard.DBF")}, "--ativos"},
+        {{"--detalhes", sub + "tabelas.dbf"}, "o cat\xC3\xA1logo"},
+        {{"--json", fx.dir.file("DadosOrn.DBF")}, "o cat\xC3\xA1logo"},
+        {{"--relatorio", fx.dir.file("new.txt"), "--json", fx.dir.file("new.txt")}, "--relatorio"},
+        {{"--relatorio", fx.dir.file("new.txt"), "--detalhes", sub + "new.txt"}, "--relatorio"},
+        {{"--detalhes", fx.dir.file("old.txt"), "--json", sub + "old.txt"}, "--detalhes"},
+    };
+    std::map<std::string, std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(fx.dir.path()))
+        if (e.is_regular_file()) before[e.path().filename().string()] = readFile(e.path().string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outputs[1]);
+        const Result r = runCli(fx.args(c.outputs));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        ASSERT_EQ(r.errLines().size(), 1u) << r.err;
+        const std::string line = r.errLines()[0];
+        EXPECT_EQ(line.rfind("qvd-critica: ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.said), std::string::npos) << line;
+        EXPECT_NE(line.find("mesmo arquivo"), std::string::npos) << line;
+        std::map<std::string, std::string> after;
+        for (const auto& e : std::filesystem::directory_iterator(fx.dir.path()))
+            if (e.is_regular_file()) after[e.path().filename().string()] = readFile(e.path().string());
+        EXPECT_EQ(after, before);
+    }
+    // Distinct files, new or old, are no clash.
+    const Result fine = runCli(fx.args({"--relatorio", fx.dir.file("old.txt"), "--json", fx.dir.file("sub/new.txt"),
+                                        "--detalhes", fx.dir.file("new.txt")}));
+    EXPECT_EQ(fine.status, 0) << fine.err;
+}
+
+// `| head` that has quit: the program is not killed by SIGPIPE; it says the
+// report did not reach its reader, exits 3 and still writes every file.
+TEST(CliRun, ABrokenPipeIsAnErrorThatStillWritesTheFiles) {
+    Fixture fx(everyRuleSubmission());
+    const std::string report = fx.dir.file("r.txt"), listing = fx.dir.file("d.jsonl"), summary = fx.dir.file("s.json");
+    Spawn how;
+    how.closedPipe = true;
+    const Result r = runCli(fx.args({"--relatorio", report, "--detalhes", listing, "--json", summary}), how);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("qvd-critica: n\xC3\xA3o foi poss\xC3\xADvel gravar o relat\xC3\xB3rio na sa\xC3\xAD" "da padr\xC3\xA3o"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qvd-critica: motivo: Broken pipe"), std::string::npos) << r.err;
+    EXPECT_NE(readFile(report).find("Fim do processamento"), std::string::npos);
+    const Json s = JsonParser::parse(readFile(summary));
+    EXPECT_EQ(s["statusSaida"].integer(), 3);
+    EXPECT_TRUE(s["concluida"].boolean);
+    expectListingMatchesCounters(listingRows(readFile(listing), false), s);
+
+    // The listing on the standard output, into the same broken pipe.
+    const Result l = runCli(fx.args({"--detalhes", "-", "--json", summary}), how);
+    EXPECT_EQ(l.status, 3) << l.err;
+    EXPECT_NE(l.err.find("gravar a listagem na sa\xC3\xAD" "da padr\xC3\xA3o"), std::string::npos) << l.err;
+    EXPECT_EQ(JsonParser::parse(readFile(summary))["statusSaida"].integer(), 3);
+}
+
+// `--detalhes -`: the listing, as JSON Lines, is the standard output; the
+// report is not printed there, but still goes to --relatorio.
+TEST(CliListing, TheListingOnTheStandardOutputTakesThePlaceOfTheReport) {
+    Fixture fx(everyRuleSubmission());
+    const std::string report = fx.dir.file("r.txt"), summary = fx.dir.file("s.json"), listing = fx.dir.file("d.jsonl");
+    const Result r = runCli(fx.args({"--detalhes", "-", "--relatorio", report, "--json", summary}));
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out.find("Fim do processamento"), std::string::npos);
+    EXPECT_NE(readFile(report).find("Fim do processamento"), std::string::npos);
+    expectListingMatchesCounters(listingRows(r.out, false), JsonParser::parse(readFile(summary)));
+    EXPECT_FALSE(std::filesystem::exists(fx.dir.file("-")));
+    // The same rows as a listing file.
+    ASSERT_EQ(runCli(fx.args({"--detalhes", listing})).status, 1);
+    EXPECT_EQ(r.out, readFile(listing));
 }
 
 TEST(CliRun, ReportFileIsWindows1252WithCrLf) {
@@ -620,8 +735,9 @@ TEST(CliRun, AFullDiskLeavesEachPreviousOutputFileUntouched) {
             ledra::platform::testing::clearOutputWriteFaults();
             EXPECT_EQ(status, 3);
             const auto errLines = Result::split(err.str());
-            ASSERT_FALSE(errLines.empty());
-            EXPECT_EQ(errLines.back().rfind("Cannot write file \"" + target + "\". No space left on device", 0), 0u) << err.str();
+            ASSERT_GE(errLines.size(), 2u);
+            EXPECT_EQ(errLines.back(), "Cannot write file \"" + target + "\". No space left on device") << err.str();
+            EXPECT_EQ(errLines[errLines.size() - 2], "qvd-critica: motivo: No space left on device");
             EXPECT_EQ(readFile(target), "previous");
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fx.dir.path()), {}), before) << "a temporary left behind";
             for (const auto& p : {report, listing, summary}) {

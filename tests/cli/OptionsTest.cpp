@@ -49,6 +49,9 @@ TEST(ParseOptions, Defaults) {
     EXPECT_FALSE(o.catalogFolder || o.reportFile || o.detailsFile || o.jsonFile);
     EXPECT_TRUE(parse({"-h"}).help);
     EXPECT_TRUE(parse({"--help"}).help);
+    EXPECT_TRUE(parse({"--version"}).version);
+    EXPECT_FALSE(parse({"--detalhes", "d.csv"}).detailsToStdout());
+    EXPECT_TRUE(parse({"--detalhes", "-", "--limite-detalhes", "3"}).detailsToStdout());
 }
 
 TEST(ParseOptions, UsageErrors) {
@@ -67,6 +70,11 @@ TEST(ParseOptions, UsageErrors) {
         {"--verbose"},
         {"-t", "0"},
         {"AT_SOB.DBF"},                  // stray argument
+        {"--tipo", "0", "--tipo", "1"},  // given twice, in either form
+        {"--ativos", "a", "--ativos=a"},
+        {"-h", "--help"},
+        {"--limite-detalhes", "5"},      // caps a listing not asked for
+        {"--limite-detalhes", "5", "--json", "s.json"},
     };
     for (const auto& args : bad) {
         EXPECT_THROW(parseOptions(args), UsageError) << args.front();

@@ -217,6 +217,56 @@ TEST(DbfCursor, WalksAcrossBlocksWithDeletedRunsAtTheirEdges) {
     EXPECT_EQ(seen, expected);
 }
 
+// The records come in reads of ReadAheadSize bytes. A walk by Next() and a
+// walk over the read buffers (the way the run's rule plan takes them) visit
+// the same records in the same order, across read boundaries, with deleted
+// runs straddling them and files that end exactly at one.
+TEST(DbfCursor, BufferWalkVisitsWhatNextVisits) {
+    constexpr int kLength = 100;
+    constexpr int perRead = DbfTable::ReadAheadSize / kLength;
+    for (const int count : {1, perRead - 1, perRead, perRead + 1, 2 * perRead, 2 * perRead + 3}) {
+        SCOPED_TRACE("records " + std::to_string(count));
+        TempDir dir;
+        DbfWriter w({{"N", 'N', 6}, {"PAD", 'C', 93}});
+        std::vector<std::int64_t> expected;
+        for (int i = 1; i <= count; ++i) {
+            const bool deleted = (i % perRead >= perRead - 2 || i % perRead <= 1) || i == count;
+            w.addRecord({std::to_string(i), "x"}, deleted && count > 1);
+            if (!(deleted && count > 1)) expected.push_back(i);
+        }
+        ASSERT_EQ(w.recordLength(), kLength);
+        w.writeFile(dir.file("t.dbf"));
+        DbfTable t("tbDados", true);
+        t.SetFileName(dir.file("t.dbf"));
+        t.Open();
+
+        std::vector<std::int64_t> byNext;
+        for (; !t.Eof(); t.Next()) byNext.push_back(t.RecNo());
+        EXPECT_EQ(byNext, expected);
+
+        t.First();
+        std::vector<std::int64_t> byBuffer;
+        for (; !t.Eof(); t.NextBuffer()) {
+            const DbfTable::Buffered b = t.BufferedRecords();
+            ASSERT_GT(b.count, 0);
+            EXPECT_EQ(b.firstRecNo, t.RecNo());
+            for (int k = 0; k < b.count; ++k) {
+                const char* rec = b.data + static_cast<std::ptrdiff_t>(k) * kLength;
+                if (rec[0] == '*') continue;
+                byBuffer.push_back(b.firstRecNo + k);
+                if (k % 997 == 0 || k == b.count - 1) {
+                    t.StandOn(rec);
+                    EXPECT_EQ(t.RecNo(), b.firstRecNo + k);
+                    EXPECT_EQ(t.Fields(0).AsString(), std::to_string(b.firstRecNo + k));
+                }
+            }
+        }
+        EXPECT_EQ(byBuffer, expected);
+        EXPECT_EQ(t.BufferedRecords().count, 0);
+        EXPECT_EQ(t.RecNo(), 0);
+    }
+}
+
 TEST(DbfCursor, OnlyWholeRecordsAreRead) {
     const struct {
         const char* name;

@@ -278,13 +278,15 @@ TEST_F(MemoBounds, TextOfTheMemoFilesLastBlockWithoutEndByte) {
 // ---------------------------------------------------------------------------
 // A file that changes under an open table. On Linux the exclusive lock does
 // not stop the holder's own process from truncating it: a short read is the
-// end of the data.
+// end of the data. Records already read ahead (one read holds ReadAheadSize
+// bytes' worth) are still visited after a cut that falls among them; a cut
+// past them ends the data exactly there.
 
 class ChangingFile : public ::testing::Test {
 protected:
     TempDir dir;
     std::string path = dir.file("muda.dbf");
-    static constexpr int kRecords = 1000;  // 99 bytes each: 41 to a block
+    static constexpr int kRecords = 6000;  // 99 bytes each: more than two reads
 
     void SetUp() override {
         DbfWriter w({{"ID", 'N', 6}, {"TXT", 'C', 92}});
@@ -299,6 +301,7 @@ protected:
     }
     void truncateTo(std::int64_t size) { ASSERT_EQ(::truncate(path.c_str(), size), 0); }
     std::int64_t recordEnd(std::int64_t records) const { return headerLength_ + recordLength_ * records; }
+    std::int64_t perRead() const { return DbfTable::ReadAheadSize / recordLength_; }
 
     std::int64_t headerLength_ = 0;
     std::int64_t recordLength_ = 0;
@@ -310,8 +313,10 @@ TEST_F(ChangingFile, ShrinkingEndsTheDataAtTheLastWholeRecord) {
     t.Open();
     ASSERT_EQ(t.RecordCount(), kRecords);
     for (int i = 0; i < 3; ++i) t.Next();
-    // Cut the file in the middle of record 60, beyond the first block.
-    truncateTo(recordEnd(59) + 20);
+    // Cut the file in the middle of the 60th record after the first read.
+    ASSERT_LT(perRead() + 60, kRecords);
+    const std::int64_t whole = perRead() + 59;
+    truncateTo(recordEnd(whole) + 20);
     std::int64_t last = 0;
     int visited = 3;
     for (; !t.Eof(); t.Next()) {
@@ -321,8 +326,8 @@ TEST_F(ChangingFile, ShrinkingEndsTheDataAtTheLastWholeRecord) {
         last = std::get<std::int32_t>(id);
         EXPECT_EQ(last, t.RecNo());
     }
-    EXPECT_EQ(last, 59);
-    EXPECT_EQ(visited, 59);
+    EXPECT_EQ(last, whole);
+    EXPECT_EQ(visited, whole);
     EXPECT_GE(t.RecordCount(), 0);
     t.Close();
     EXPECT_TRUE(released(path));
@@ -338,7 +343,7 @@ TEST_F(ChangingFile, TruncatedToNothingWhileOpen) {
         ++visited;
         (void)t.Fields(1).AsString();
     }
-    EXPECT_LE(visited, 41) << "only the block read before the cut";
+    EXPECT_LE(visited, perRead()) << "only the records read before the cut";
     EXPECT_GE(t.RecordCount(), 0);
     t.First();  // starts over on an empty file
     EXPECT_TRUE(t.Eof());

@@ -282,7 +282,9 @@ TEST(HeldFile, EndsTheRunWithTheOpenErrorAndTheNextRunWorks) {
 // ---------------------------------------------------------------------------
 // The active file is cut short while the run reads it (the host does it when
 // the run reports the file's structure passed, before its first record): the
-// records past the cut are simply not there, and the run ends normally.
+// records past the cut are simply not there, and the run ends normally. The
+// records read ahead before the cut (ReadAheadSize bytes' worth) are still
+// counted, so the cut falls past them.
 
 class CuttingHost : public RecordingHost {
 public:
@@ -298,7 +300,7 @@ public:
 
 TEST(FileCutDuringTheRun, CountsOnlyTheRecordsLeft) {
     Submission s;
-    constexpr int kCopies = 50;  // 200 records, every fourth deleted
+    constexpr int kCopies = 2000;  // 8000 records, every fourth deleted
     ledra::fuzz::writeBytes(s.active(), ledra::fuzz::activeFile(0, kCopies));
     ledra::dbf::DbfTable probe("probe");
     probe.SetFileName(s.active());
@@ -307,17 +309,18 @@ TEST(FileCutDuringTheRun, CountsOnlyTheRecordsLeft) {
     const std::int64_t length = probe.RecordLength();
     ASSERT_EQ(probe.RecordCount(), 4 * kCopies);
     probe.Close();
-    ASSERT_LT(4096 / length, 70) << "the cut must fall past the first block";
+    const std::int64_t whole = ledra::dbf::DbfTable::ReadAheadSize / length + 70;
+    ASSERT_LT(whole, 4 * kCopies) << "the cut must fall past the first read";
 
     CuttingHost host;
     host.path = s.active();
-    host.cutAt = header + 70 * length + 30;  // 70 whole records and part of one
+    host.cutAt = header + whole * length + 30;  // 70 whole records past the first read, and part of one
     ledra::validation::RunOutcome outcome;
     const auto error = s.runWith(host, outcome);
     ASSERT_FALSE(error.has_value()) << *error;
     EXPECT_TRUE(outcome.completed);
     int visible = 0;
-    for (int i = 0; i < 70; ++i) visible += i % 4 != 2;
+    for (int i = 0; i < whole; ++i) visible += i % 4 != 2;
     EXPECT_EQ(outcome.active.records, visible);
     EXPECT_TRUE(outcome.exits.valid);
 }

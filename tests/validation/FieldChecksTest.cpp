@@ -1,8 +1,12 @@
-// The per-field rules, run on one extra field of a small active file.
+// The per-field rules, run on one extra field of a small active file, each
+// case through the rule plan and through criticaCampo alone.
 #include "dbf/Error.h"
 #include "tests/validation/Fixtures.h"
+#include "validation/RulePlan.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace ledra::test {
 namespace {
@@ -59,7 +63,26 @@ std::vector<DomainRow> values(const std::string& campo, const std::vector<std::s
     return out;
 }
 
-TEST(FieldChecks, CountsPerRule) {
+enum class Path { Plan, Generic };
+
+// Every case runs on both paths: a rule changed in one home changes both.
+class FieldChecks : public ::testing::TestWithParam<Path> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Path::Generic) generic_.emplace();
+    }
+
+private:
+    std::optional<validation::ForceGenericFieldChecks> generic_;
+};
+
+std::string pathName(const ::testing::TestParamInfo<Path>& p) {
+    return p.param == Path::Plan ? "Plan" : "Generic";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, FieldChecks, ::testing::Values(Path::Plan, Path::Generic), pathName);
+
+TEST_P(FieldChecks, CountsPerRule) {
     const dbf::FieldSpec c3{"X", 'C', 3};
     const dbf::FieldSpec n3{"X", 'N', 3};
     const dbf::FieldSpec cpf{"CPF", 'C', 11};
@@ -89,7 +112,7 @@ TEST(FieldChecks, CountsPerRule) {
     }
 }
 
-TEST(FieldChecks, DomainQualifiedByAnotherField) {
+TEST_P(FieldChecks, DomainQualifiedByAnotherField) {
     const std::vector<DomainRow> domain{{"AT_SOB", "X", "001", "M"}, {"AT_SOB", "X", "002", ""}};
     const std::vector<dbf::FieldSpec> sexo{{"SEXO", 'C', 2}};
     Rules r;
@@ -102,7 +125,7 @@ TEST(FieldChecks, DomainQualifiedByAnotherField) {
     EXPECT_EQ(runField({"X", 'C', 3}, r, {"001", "002"}, domain, sexo, {"M"}).erroDom, 1);
 }
 
-TEST(FieldChecks, BlankBirthDateOfANonExemptProduct) {
+TEST_P(FieldChecks, BlankBirthDateOfANonExemptProduct) {
     const std::vector<dbf::FieldSpec> produto{{"PRODUTO", 'C', 5}};
     Rules r;
     r.data = "1";
@@ -130,7 +153,7 @@ TEST(FieldChecks, BlankBirthDateOfANonExemptProduct) {
     }
 }
 
-TEST(FieldChecks, ConversionsThatEndTheRun) {
+TEST_P(FieldChecks, ConversionsThatEndTheRun) {
     Rules r;
     r.nulo = "0";
     r.dominio = "1";
@@ -166,7 +189,7 @@ TEST(FieldChecks, ConversionsThatEndTheRun) {
     }
 }
 
-TEST(FieldChecks, NullErrorKeepsTheReportLinesWrittenAndNoBlock) {
+TEST_P(FieldChecks, NullErrorKeepsTheReportLinesWrittenAndNoBlock) {
     RunFixture fx;
     std::vector<dbf::FieldSpec> fields{{"COD_EMP", 'C', 5}, {"DATA_NASC", 'C', 8}, {"DATA_INGR", 'C', 8}, {"X", 'N', 3}};
     fx.addTable("AT_SOB", fields);

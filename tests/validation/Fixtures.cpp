@@ -86,6 +86,7 @@ void RunFixture::run(int kind, const std::string& activePath, const std::string&
     env.formats = &formats;
     env.clock = &clock;
     env.observer = observer;
+    env.stop = stop;
     validation::executaCritica(in, env, host, &outcome);
 }
 

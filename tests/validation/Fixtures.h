@@ -49,6 +49,7 @@ public:
     RecordingHost host;
     validation::RunOutcome outcome;
     validation::FindingObserver* observer = nullptr;
+    const std::atomic<bool>* stop = nullptr;
 
     // Adds rules for a table from (name, type letter, width) fields; the
     // catalogue type code and size follow the reader's mapping.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace ledra::test {
 namespace {
 
@@ -445,6 +447,66 @@ TEST(Run, CleanRunIsClean) {
     const auto sa = fx.writeInput("sa.dbf", saSobFields(), {{"00001", "19500101", "20250101", "20250105", "100", "M"}});
     fx.run(0, at, sa);
     EXPECT_TRUE(fx.outcome.clean());
+}
+
+// A run asked to stop ends by RunStopped: at the next block of records when
+// the request comes during a file, before the next file otherwise, with no
+// end line and no finding for the stop itself.
+TEST(Run, AStopRequestEndsTheRunAtTheNextBlockOfRecords) {
+    struct StopAtFirst : Collector {
+        std::atomic<bool> stop{false};
+        void onFinding(const validation::Finding& f) override {
+            Collector::onFinding(f);
+            stop = true;
+        }
+    };
+    RunFixture fx;
+    StopAtFirst c;
+    fx.observer = &c;
+    fx.stop = &c.stop;
+    survivalCatalogue(fx);
+    const std::vector<std::string> blankCpf{"00001", "", "19800101", "20200101", "VGA", "M"};
+    const auto at = fx.writeInput("at.dbf", atSobFields(), std::vector<std::vector<std::string>>(20000, blankCpf));
+    EXPECT_THROW(fx.run(0, at, at), validation::RunStopped);
+    EXPECT_TRUE(fx.outcome.stopped);
+    EXPECT_FALSE(fx.outcome.completed);
+    EXPECT_FALSE(fx.outcome.error.has_value());
+    ASSERT_FALSE(c.all.empty());
+    EXPECT_LT(c.all.back().record, 8192) << "stopped within a block or two of records";
+    for (const auto& f : c.all) EXPECT_NE(f.rule, validation::Rule::RunError);
+    ASSERT_FALSE(fx.host.lines.empty());
+    EXPECT_NE(fx.host.lines.back().rfind("Fim do processamento", 0), 0u);
+
+    // Without an observer the records go through the rule plan, a buffer at
+    // a time: asked as the active file's walk starts, the run stops at once.
+    struct StopAtWalk : RecordingHost {
+        std::atomic<bool> stop{false};
+        void setProgress(int position) override {
+            RecordingHost::setProgress(position);
+            if (position == 25) stop = true;
+        }
+    };
+    RunFixture planned;
+    survivalCatalogue(planned);
+    planned.writeCatalogue();
+    StopAtWalk host;
+    validation::RunEnvironment env;
+    env.catalogFolder = planned.dir.folder();
+    env.formats = &planned.formats;
+    env.clock = &planned.clock;
+    env.stop = &host.stop;
+    validation::RunOutcome outcome;
+    EXPECT_THROW(validation::executaCritica({0, at, at}, env, host, &outcome), validation::RunStopped);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(host.progress, (std::vector<int>{25}));
+
+    // Asked before the first file: nothing of the files is read.
+    RunFixture early;
+    survivalCatalogue(early);
+    std::atomic<bool> already{true};
+    early.stop = &already;
+    EXPECT_THROW(early.run(0, at, at), validation::RunStopped);
+    EXPECT_FALSE(early.outcome.active.opened);
 }
 
 } // namespace

@@ -1,0 +1,299 @@
+#include "app/model/ModeloJanela.h"
+
+#include "dbf/Error.h"
+#include "platform/Encoding.h"
+#include "platform/ExecutableFolder.h"
+#include "platform/FileIdentity.h"
+#include "platform/FilePath.h"
+#include "platform/Regional.h"
+#include "platform/ShellOpener.h"
+#include "validation/ReportFile.h"
+#include "validation/Run.h"
+#include "validation/RunHost.h"
+
+#include <exception>
+#include <new>
+
+namespace ledra::app::model {
+namespace {
+
+using platform::cp1252ToUtf8;
+using platform::utf8ToCp1252;
+
+std::string comSeparadorFinal(std::string pasta) {
+    if (pasta.empty()) return pasta;
+#ifdef _WIN32
+    if (pasta.back() != '/' && pasta.back() != '\\') pasta += '\\';
+#else
+    if (pasta.back() != '/') pasta += '/';
+#endif
+    return pasta;
+}
+
+// Whether two paths name one file (not the same spelling: the same file).
+bool mesmoArquivo(const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && platform::sameFile(a, b);
+}
+
+} // namespace
+
+// Hands the user's answer from the window's thread to a run waiting on its
+// own, and lets the window release a run whose answer will never come.
+struct ModeloJanela::Portao {
+    std::mutex m;
+    std::condition_variable cv;
+    bool respondido = false;
+    bool abandonado = false;
+
+    void responde() {
+        std::lock_guard lock(m);
+        respondido = true;
+        cv.notify_all();
+    }
+    void abandona() {
+        std::lock_guard lock(m);
+        abandonado = true;
+        cv.notify_all();
+    }
+    void espera() {
+        std::unique_lock lock(m);
+        cv.wait(lock, [this] { return respondido || abandonado; });
+        respondido = false;
+    }
+};
+
+// The run's host, on the run's thread: every call is queued for the window's
+// thread, in the order the run made it; a message box waits for the user.
+class ModeloJanela::Anfitriao final : public validation::RunHost {
+public:
+    Anfitriao(ModeloJanela& m, std::shared_ptr<Portao> portao) : m_(m), portao_(std::move(portao)) {}
+
+    void clearReport() override {
+        envia([&m = m_] {
+            m.linhas_.clear();
+            m.visao_.relatorioLimpo();
+        });
+    }
+    void appendLine(std::string_view line) override {
+        envia([&m = m_, l = std::string(line)]() mutable {
+            m.visao_.linhaAcrescentada(cp1252ToUtf8(l));
+            m.linhas_.push_back(std::move(l));
+        });
+    }
+    void replaceLine(int index, std::string_view line) override {
+        envia([&m = m_, index, l = std::string(line)] {
+            if (index < 0 || static_cast<std::size_t>(index) >= m.linhas_.size()) return;
+            m.linhas_[static_cast<std::size_t>(index)] = l;
+            m.visao_.linhaSubstituida(index, cp1252ToUtf8(l));
+        });
+    }
+    void setProgress(int position) override {
+        envia([&m = m_, position] {
+            m.progresso_ = std::clamp(position, 0, 100);
+            m.visao_.progresso(m.progresso_);
+        });
+    }
+    void showMessage(std::string_view text) override {
+        if (m_.parar_.load()) return;
+        envia([&m = m_, p = portao_, t = std::string(text)] {
+            m.visao_.mostraMensagem(cp1252ToUtf8(t));
+            p->responde();
+        });
+        portao_->espera();
+    }
+
+    template <typename F>
+    void envia(F&& f) {
+        if (m_.parar_.load(std::memory_order_relaxed)) return;
+        m_.enfileira(std::forward<F>(f));
+    }
+
+private:
+    ModeloJanela& m_;
+    std::shared_ptr<Portao> portao_;
+};
+
+// ---------------------------------------------------------------------------
+
+ModeloJanela::ModeloJanela(VisaoJanela& visao, AmbienteModelo ambiente)
+    : visao_(visao), portao_(std::make_shared<Portao>()) {
+    pastaPrograma_ = comSeparadorFinal(ambiente.pastaPrograma.empty() ? platform::executableFolder()
+                                                                      : ambiente.pastaPrograma);
+    formatos_ = ambiente.formatos;
+    if (!formatos_) {
+        formatosProprios_ = std::make_unique<FormatSettings>(platform::systemFormatSettings());
+        formatos_ = formatosProprios_.get();
+    }
+    relogio_ = ambiente.relogio;
+    if (!relogio_) {
+        relogioProprio_ = std::make_unique<platform::SystemClock>();
+        relogio_ = relogioProprio_.get();
+    }
+}
+
+ModeloJanela::~ModeloJanela() { fecha(); }
+
+void ModeloJanela::defineCaminho(Entrada qual, std::string caminho) {
+    (qual == Entrada::Ativos ? caminhoAtivos_ : caminhoSaidas_) = std::move(caminho);
+}
+
+void ModeloJanela::defineTipo(int tipo) { tipo_ = tipo >= 0 && tipo <= 3 ? tipo : -1; }
+
+void ModeloJanela::escolheArquivo(Entrada qual) {
+    if (emExecucao()) return;
+    if (auto arquivo = visao_.escolheArquivoEntrada()) {
+        defineCaminho(qual, *arquivo);
+        visao_.caminhoDefinido(qual, *arquivo);
+    }
+}
+
+void ModeloJanela::mudaHabilitacao(bool executando) {
+    Habilitacao h;
+    h.entradas = !executando;
+    h.criticar = !executando;
+    h.exportar = !executando;
+    h.exportarOcorrencias = false;
+    habilitacao_ = h;
+    visao_.habilita(h);
+}
+
+// ---------------------------------------------------------------------------
+// The validation run.
+
+void ModeloJanela::critica() {
+    if (emExecucao()) return;  // one run at a time
+
+    validation::RunInput entrada;
+    entrada.kind = tipo_;
+    // The files are opened by the names as typed; the Windows-1252 text is
+    // what the report and the messages show.
+    entrada.activePath = platform::FilePath::fromUtf8(caminhoAtivos_);
+    entrada.exitsPath = platform::FilePath::fromUtf8(caminhoSaidas_);
+
+    validation::RunEnvironment ambiente;
+    ambiente.catalogFolder = platform::FilePath::fromUtf8(pastaPrograma_);
+    ambiente.formats = formatos_;
+    ambiente.clock = relogio_;
+    ambiente.stop = &parar_;
+
+    parar_.store(false);
+    portao_ = std::make_shared<Portao>();
+    mudaHabilitacao(true);
+    trabalho_ = std::thread([this, entrada = std::move(entrada), ambiente = std::move(ambiente), portao = portao_] {
+        Anfitriao anfitriao(*this, portao);
+        std::optional<std::string> erro;
+        std::string detalhes;
+        try {
+            validation::executaCritica(entrada, ambiente, anfitriao);
+        } catch (const validation::RunStopped&) {
+            return;  // the window is closing: nothing more is shown
+        } catch (const std::bad_alloc&) {
+            erro = "Out of memory";
+        } catch (const std::exception& e) {
+            erro = e.what();
+            detalhes = reasonOf(e);
+        } catch (...) {
+            erro = "Unknown error";
+        }
+        anfitriao.envia([this, erro = std::move(erro), detalhes = std::move(detalhes)]() mutable {
+            terminaCritica(std::move(erro), std::move(detalhes));
+        });
+    });
+}
+
+void ModeloJanela::terminaCritica(std::optional<std::string> erro, std::string detalhes) {
+    if (trabalho_.joinable()) trabalho_.join();
+    if (erro) visao_.mostraErro(cp1252ToUtf8(*erro), cp1252ToUtf8(detalhes));
+    mudaHabilitacao(false);
+    visao_.criticaTerminada();
+}
+
+void ModeloJanela::enfileira(Pendencia p) {
+    bool vazia;
+    {
+        std::lock_guard lock(filaMutex_);
+        vazia = fila_.empty();
+        fila_.push_back(std::move(p));
+    }
+    // One wake-up per batch: the view drains the whole queue when it comes.
+    if (vazia) visao_.avisaPendencias();
+}
+
+void ModeloJanela::processaPendentes() {
+    // One step at a time: a step may open a modal box, during which the
+    // window may close and drop whatever is left.
+    for (;;) {
+        Pendencia p;
+        {
+            std::lock_guard lock(filaMutex_);
+            if (fila_.empty()) return;
+            p = std::move(fila_.front());
+            fila_.pop_front();
+        }
+        p();
+    }
+}
+
+void ModeloJanela::fecha() {
+    if (!trabalho_.joinable()) return;
+    parar_.store(true);
+    portao_->abandona();
+    trabalho_.join();
+    {
+        std::lock_guard lock(filaMutex_);
+        fila_.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Export and help.
+
+void ModeloJanela::exporta() {
+    if (emExecucao()) return;
+    const auto arquivo = visao_.escolheArquivoSaida(Exportacao::Relatorio);
+    if (!arquivo) return;
+    // The export never writes over a file the run reads.
+    for (const std::string* entrada : {&caminhoAtivos_, &caminhoSaidas_}) {
+        if (mesmoArquivo(*arquivo, *entrada)) {
+            visao_.mostraMensagem("O arquivo \"" + *arquivo +
+                                  "\" é um dos arquivos criticados e não foi substituído. "
+                                  "Escolha outro nome para o resultado.");
+            return;
+        }
+    }
+    for (const char* catalogo : {"tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"}) {
+        if (mesmoArquivo(*arquivo, pastaPrograma_ + catalogo)) {
+            visao_.mostraMensagem("O arquivo \"" + *arquivo +
+                                  "\" é um arquivo do catálogo de regras e não foi substituído. "
+                                  "Escolha outro nome para o resultado.");
+            return;
+        }
+    }
+    try {
+        validation::writeReportFile(*arquivo, linhas_);
+    } catch (const std::exception& e) {
+        visao_.mostraErro(cp1252ToUtf8(e.what()), cp1252ToUtf8(reasonOf(e)));
+        return;
+    }
+    abreComShell(*arquivo);
+}
+
+std::string ModeloJanela::arquivoAjuda() {
+    const std::string chm = pastaPrograma_ + kArquivoAjuda;
+    if (visao_.temProgramaPara(chm)) return chm;
+#ifdef _WIN32
+    std::string html = pastaPrograma_ + "ajuda\\index.html";
+#else
+    std::string html = pastaPrograma_ + kPaginaAjudaHtml;
+#endif
+    return html;
+}
+
+void ModeloJanela::ajuda() { abreComShell(arquivoAjuda()); }
+
+void ModeloJanela::abreComShell(const std::string& caminho) {
+    if (const char* mensagem = platform::shellErrorMessage(visao_.abreNoShell(caminho)))
+        visao_.mostraMensagem(mensagem);
+}
+
+} // namespace ledra::app::model

@@ -1,0 +1,113 @@
+#pragma once
+// The main window without its toolkit: the state the user sets and sees (the
+// two paths, the kind, the report, the progress, whether a run is under way)
+// and the commands of its buttons. A view (VisaoJanela) draws it and passes
+// the user's actions in; this class never draws.
+//
+// A validation run works on a thread of its own. What it writes is queued and
+// reaches the view on the view's thread, in the order the run wrote it, when
+// the view calls processaPendentes; a message box holds the run until the
+// user has closed it. Closing the window stops a run under way: the run ends
+// at its next block of records, and nothing it does after that is shown.
+#include "app/model/VisaoJanela.h"
+#include "dbf/FormatSettings.h"
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ledra::app::model {
+
+// Where the window finds its catalogue and help, and the formats and clock
+// its runs use. Empty or null members take the running program's own: the
+// executable's folder, the user's regional formats, the system clock.
+struct AmbienteModelo {
+    std::string pastaPrograma;  // UTF-8, with its trailing separator
+    const FormatSettings* formatos = nullptr;
+    const platform::Clock* relogio = nullptr;
+};
+
+// The help book beside the executables: the compiled one, which the help
+// button opens where the desktop has a program for it, and the same pages
+// as plain HTML, opened where it has none.
+inline constexpr const char* kArquivoAjuda = "QVDLedra.chm";
+inline constexpr const char* kPaginaAjudaHtml = "ajuda/index.html";
+
+class ModeloJanela {
+public:
+    ModeloJanela(VisaoJanela& visao, AmbienteModelo ambiente = {});
+    // Stops a run under way and waits for its thread.
+    ~ModeloJanela();
+    ModeloJanela(const ModeloJanela&) = delete;
+    ModeloJanela& operator=(const ModeloJanela&) = delete;
+
+    // The user's edits (UTF-8, as typed, untrimmed); -1 for no kind.
+    void defineCaminho(Entrada qual, std::string caminho);
+    void defineTipo(int tipo);
+
+    // The window's commands.
+    void escolheArquivo(Entrada qual);  // the file buttons
+    void critica();                     // "&Criticar"; refused while a run is under way
+    void exporta();                     // "Exporta Resultado"
+    void ajuda();                       // the help button
+    // The window is closing: a run under way is stopped and its thread
+    // joined; nothing it queued is shown. Returns at once when idle.
+    void fecha();
+
+    // On the view's thread, after avisaPendencias: hands what the run queued
+    // to the view.
+    void processaPendentes();
+
+    const std::string& caminho(Entrada qual) const {
+        return qual == Entrada::Ativos ? caminhoAtivos_ : caminhoSaidas_;
+    }
+    int tipo() const { return tipo_; }
+    // The report as the last run left it (Windows-1252).
+    const std::vector<std::string>& linhas() const { return linhas_; }
+    int posicaoProgresso() const { return progresso_; }
+    bool emExecucao() const { return trabalho_.joinable(); }
+    const Habilitacao& habilitacao() const { return habilitacao_; }
+    const std::string& pastaPrograma() const { return pastaPrograma_; }
+    // The file the help button opens, as the desktop stands.
+    std::string arquivoAjuda();
+
+private:
+    struct Portao;
+    class Anfitriao;
+    // One step of a run, waiting for the view's thread.
+    using Pendencia = std::function<void()>;
+
+    void enfileira(Pendencia p);
+    void terminaCritica(std::optional<std::string> erro, std::string detalhes);
+    void mudaHabilitacao(bool executando);
+    void abreComShell(const std::string& caminho);
+
+    VisaoJanela& visao_;
+    std::string pastaPrograma_;
+    std::unique_ptr<FormatSettings> formatosProprios_;
+    std::unique_ptr<platform::Clock> relogioProprio_;
+    const FormatSettings* formatos_ = nullptr;
+    const platform::Clock* relogio_ = nullptr;
+
+    std::string caminhoAtivos_, caminhoSaidas_;
+    int tipo_ = -1;
+    std::vector<std::string> linhas_;
+    int progresso_ = 0;
+    Habilitacao habilitacao_;
+
+    std::thread trabalho_;
+    std::atomic<bool> parar_{false};
+    std::shared_ptr<Portao> portao_;
+    std::mutex filaMutex_;
+    std::deque<Pendencia> fila_;
+};
+
+} // namespace ledra::app::model

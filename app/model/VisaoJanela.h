@@ -1,0 +1,68 @@
+#pragma once
+// What the window model asks of a window toolkit: show things, ask the user,
+// hand files to the desktop, and wake the window's thread. Every call comes on
+// the window's thread except avisaPendencias. Texts are UTF-8.
+#include <optional>
+#include <string>
+
+namespace ledra::app::model {
+
+// Which of the window's controls take input.
+struct Habilitacao {
+    bool entradas = true;      // both edit boxes, their file buttons, the radio group
+    bool criticar = true;      // "&Criticar"
+    bool exportar = true;      // "Exporta Resultado"
+    bool exportarOcorrencias = false;  // the report area's listing export
+    bool operator==(const Habilitacao&) const = default;
+};
+
+// The two save dialogs of the window.
+enum class Exportacao {
+    Relatorio,    // "Exporta Resultado"
+    Ocorrencias,  // the record-level listing, CSV
+};
+
+// The input edit boxes.
+enum class Entrada { Ativos, Saidas };
+
+class VisaoJanela {
+public:
+    virtual ~VisaoJanela() = default;
+
+    // Any thread: work waits for ModeloJanela::processaPendentes, which the
+    // view calls soon on its own thread. Several calls may come for one batch.
+    virtual void avisaPendencias() = 0;
+
+    // Modal message box with an OK button, captioned with the application's
+    // title; returns once it is closed.
+    virtual void mostraMensagem(const std::string& texto) = 0;
+    // The error box of a command that ended by an error; detalhes is the
+    // system's reason when there is one (empty otherwise).
+    virtual void mostraErro(const std::string& texto, const std::string& detalhes) = 0;
+
+    // The open dialog shared by both file buttons: the full path, or nothing
+    // when cancelled.
+    virtual std::optional<std::string> escolheArquivoEntrada() = 0;
+    // A save dialog; nothing when cancelled.
+    virtual std::optional<std::string> escolheArquivoSaida(Exportacao qual) = 0;
+
+    // The report area.
+    virtual void relatorioLimpo() = 0;
+    virtual void linhaAcrescentada(const std::string& linha) = 0;
+    virtual void linhaSubstituida(int indice, const std::string& linha) = 0;
+    // The progress bar, 0 to 100.
+    virtual void progresso(int posicao) = 0;
+    // An edit box's text, set by the model (a chosen file).
+    virtual void caminhoDefinido(Entrada qual, const std::string& caminho) = 0;
+    virtual void habilita(const Habilitacao& h) = 0;
+    // A run has ended (completed, refused or by an error), its boxes closed.
+    virtual void criticaTerminada() {}
+
+    // Hands a file to the desktop's program for its type; answers the shell's
+    // code (above 32 success), as platform/ShellOpener.h describes.
+    virtual int abreNoShell(const std::string& caminho) = 0;
+    // Whether the desktop has a program for files such as this one.
+    virtual bool temProgramaPara(const std::string& caminho) = 0;
+};
+
+} // namespace ledra::app::model

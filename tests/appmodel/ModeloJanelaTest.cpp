@@ -1,0 +1,499 @@
+// The window's model with no toolkit: a recording view stands for the
+// window, and the test's thread is the window's, draining the run's queue
+// whenever the view is woken.
+#include "app/model/ModeloJanela.h"
+#include "dbf/Error.h"
+#include "platform/Clock.h"
+#include "platform/Encoding.h"
+#include "platform/OutputFile.h"
+#include "tests/appmodel/Submissao.h"
+#include "tests/support/TestSupport.h"
+#include "validation/Run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ledra::test {
+namespace {
+
+using app::model::Entrada;
+using app::model::Exportacao;
+using app::model::Habilitacao;
+using app::model::ModeloJanela;
+
+std::string utf8(const std::string& cp1252) { return platform::cp1252ToUtf8(cp1252); }
+
+// A file named in UTF-8, read whole.
+std::string leArquivo(const std::string& caminhoUtf8) {
+    std::ifstream f(std::filesystem::u8path(caminhoUtf8), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class VisaoGravada : public app::model::VisaoJanela {
+public:
+    // What the window would show.
+    std::vector<std::string> relatorio;  // UTF-8
+    std::vector<int> progressos;
+    std::vector<std::string> mensagens, erros, detalhes, abertos;
+    std::vector<Habilitacao> habilitacoes;
+    std::vector<std::pair<Entrada, std::string>> caminhos;
+    int terminadas = 0;
+    int limpezas = 0;
+
+    // The user's answers and the desktop.
+    std::deque<std::optional<std::string>> respostasEntrada;
+    std::deque<std::pair<Exportacao, std::optional<std::string>>> respostasSaida;
+    std::function<void(const std::string&)> aoMostrarMensagem;
+    int codigoShell = 42;
+    bool programaChm = true;
+
+    // Waits until the model has queued work; false after the time-out.
+    bool esperaAviso(std::chrono::milliseconds limite = std::chrono::seconds(20)) {
+        std::unique_lock lock(m_);
+        const bool veio = cv_.wait_for(lock, limite, [this] { return avisado_; });
+        avisado_ = false;
+        return veio;
+    }
+
+    void avisaPendencias() override {
+        std::lock_guard lock(m_);
+        avisado_ = true;
+        cv_.notify_all();
+    }
+    void mostraMensagem(const std::string& texto) override {
+        mensagens.push_back(texto);
+        if (aoMostrarMensagem) aoMostrarMensagem(texto);
+    }
+    void mostraErro(const std::string& texto, const std::string& d) override {
+        erros.push_back(texto);
+        detalhes.push_back(d);
+    }
+    std::optional<std::string> escolheArquivoEntrada() override {
+        if (respostasEntrada.empty()) return std::nullopt;
+        auto r = respostasEntrada.front();
+        respostasEntrada.pop_front();
+        return r;
+    }
+    std::optional<std::string> escolheArquivoSaida(Exportacao qual) override {
+        if (respostasSaida.empty()) return std::nullopt;
+        auto r = respostasSaida.front();
+        respostasSaida.pop_front();
+        EXPECT_EQ(r.first, qual);
+        return r.second;
+    }
+    void relatorioLimpo() override {
+        relatorio.clear();
+        ++limpezas;
+    }
+    void linhaAcrescentada(const std::string& linha) override { relatorio.push_back(linha); }
+    void linhaSubstituida(int indice, const std::string& linha) override {
+        relatorio.at(static_cast<std::size_t>(indice)) = linha;
+    }
+    void progresso(int posicao) override { progressos.push_back(posicao); }
+    void caminhoDefinido(Entrada qual, const std::string& caminho) override { caminhos.emplace_back(qual, caminho); }
+    void habilita(const Habilitacao& h) override { habilitacoes.push_back(h); }
+    void criticaTerminada() override { ++terminadas; }
+    int abreNoShell(const std::string& caminho) override {
+        abertos.push_back(caminho);
+        return codigoShell;
+    }
+    bool temProgramaPara(const std::string& caminho) override {
+        return caminho.size() < 4 || caminho.substr(caminho.size() - 4) != ".chm" || programaChm;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool avisado_ = false;
+};
+
+class ModeloJanelaTest : public ::testing::Test {
+protected:
+    Submissao sub;
+    platform::FixedClock relogio{DateTime{{2017, 3, 9}, 14, 5, 7}};
+    FormatSettings formatos = FormatSettings::brazilian();
+    VisaoGravada visao;
+
+    std::unique_ptr<ModeloJanela> modelo(const std::string& pasta) {
+        app::model::AmbienteModelo amb;
+        amb.pastaPrograma = pasta;
+        amb.formatos = &formatos;
+        amb.relogio = &relogio;
+        return std::make_unique<ModeloJanela>(visao, amb);
+    }
+    std::unique_ptr<ModeloJanela> modelo() { return modelo(sub.dir.folder()); }
+
+    static void escolhe(ModeloJanela& m, int tipo, const std::string& ativos, const std::string& saidas) {
+        m.defineTipo(tipo);
+        m.defineCaminho(Entrada::Ativos, utf8(ativos));
+        m.defineCaminho(Entrada::Saidas, utf8(saidas));
+    }
+
+    // The window's message loop, for as long as the run lasts.
+    void esperaFim(ModeloJanela& m) {
+        while (m.emExecucao()) {
+            ASSERT_TRUE(visao.esperaAviso()) << "the run never ended";
+            m.processaPendentes();
+        }
+    }
+    void critica(ModeloJanela& m) {
+        m.critica();
+        esperaFim(m);
+    }
+
+    // The same run straight through the run's interface.
+    struct Direto {
+        RecordingHost host;
+        std::optional<std::string> erro;
+    };
+    Direto direto(int tipo, const std::string& ativos, const std::string& saidas) {
+        Direto d;
+        validation::RunInput in{tipo, ativos, saidas};
+        validation::RunEnvironment env;
+        env.catalogFolder = sub.dir.folder();
+        env.formats = &formatos;
+        env.clock = &relogio;
+        try {
+            validation::executaCritica(in, env, d.host);
+        } catch (const Error& e) {
+            d.erro = e.what();
+        }
+        return d;
+    }
+    static std::vector<std::string> emUtf8(const std::vector<std::string>& linhas) {
+        std::vector<std::string> r;
+        for (const auto& l : linhas) r.push_back(utf8(l));
+        return r;
+    }
+};
+
+const Habilitacao kParado{true, true, true, false};
+const Habilitacao kExecutando{false, false, false, false};
+
+TEST_F(ModeloJanelaTest, StartsEmptyWithNoKindAndEveryControlOpen) {
+    auto m = modelo();
+    EXPECT_EQ(m->tipo(), -1);
+    EXPECT_TRUE(m->caminho(Entrada::Ativos).empty());
+    EXPECT_TRUE(m->caminho(Entrada::Saidas).empty());
+    EXPECT_TRUE(m->linhas().empty());
+    EXPECT_EQ(m->posicaoProgresso(), 0);
+    EXPECT_FALSE(m->emExecucao());
+    EXPECT_EQ(m->habilitacao(), kParado);
+    EXPECT_EQ(m->pastaPrograma(), sub.dir.folder());
+    m->defineTipo(7);
+    EXPECT_EQ(m->tipo(), -1) << "an index outside the four kinds is no kind";
+}
+
+TEST_F(ModeloJanelaTest, ARunFillsTheReportAsTheRunWritesItWithTheInputsFrozenMeanwhile) {
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    critica(*m);
+    const Direto d = direto(0, sub.ativos, sub.saidas);
+    ASSERT_FALSE(d.erro.has_value()) << *d.erro;
+    ASSERT_GT(d.host.lines.size(), 5u);
+    EXPECT_EQ(m->linhas(), d.host.lines);
+    EXPECT_EQ(visao.relatorio, emUtf8(d.host.lines)) << "the view gets UTF-8";
+    EXPECT_EQ(visao.progressos, d.host.progress);
+    EXPECT_EQ(m->posicaoProgresso(), 0);
+    EXPECT_TRUE(visao.erros.empty());
+    EXPECT_TRUE(visao.mensagens.empty());
+    EXPECT_EQ(visao.terminadas, 1);
+    // Frozen for the run, opened again at its end.
+    EXPECT_EQ(visao.habilitacoes, (std::vector<Habilitacao>{kExecutando, kParado}));
+    EXPECT_EQ(visao.relatorio.front().rfind("In\xC3\xAD" "cio do processamento: 09/03/2017 14:05:07", 0), 0u);
+
+    // A second run replaces the report; paths keep the blanks typed around them.
+    m->defineCaminho(Entrada::Saidas, "   ");
+    critica(*m);
+    EXPECT_EQ(m->caminho(Entrada::Saidas), "   ");
+    EXPECT_EQ(m->linhas(), direto(0, sub.ativos, "   ").host.lines);
+    EXPECT_EQ(visao.relatorio, emUtf8(m->linhas()));
+    EXPECT_EQ(visao.limpezas, 2);
+}
+
+// The edit box's text is the file's name as the file system has it, even
+// with a character Windows-1252 lacks; the report shows it with '?'. The file
+// the converted name would name is there too, and is not read.
+TEST_F(ModeloJanelaTest, APathOutsideWindows1252OpensTheFileAsTyped) {
+    const std::string nome = sub.dir.file("ativos_\xC5\x91.DBF");  // U+0151 in UTF-8
+    std::filesystem::copy_file(sub.ativos, nome);
+    { std::ofstream(sub.dir.file("ativos_?.DBF"), std::ios::binary) << "not a table"; }
+    auto m = modelo();
+    m->defineTipo(0);
+    m->defineCaminho(Entrada::Ativos, nome);
+    m->defineCaminho(Entrada::Saidas, utf8(sub.saidas));
+    critica(*m);
+    EXPECT_TRUE(visao.erros.empty()) << (visao.erros.empty() ? "" : visao.erros[0]);
+    const auto& linhas = m->linhas();
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(), "Arquivo: " + sub.dir.file("ativos_?.DBF")), linhas.end());
+}
+
+TEST_F(ModeloJanelaTest, WithoutAKindOnlyTheMessageShowsAndTheReportStays) {
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, "");
+    critica(*m);
+    const auto relatorio = m->linhas();
+    ASSERT_FALSE(relatorio.empty());
+
+    escolhe(*m, -1, sub.ativos, sub.saidas);
+    critica(*m);
+    EXPECT_EQ(visao.mensagens,
+              (std::vector<std::string>{"\xC3\x89 necess\xC3\xA1rio especificar o tipo de arquivo a ser criticado !"}));
+    EXPECT_EQ(m->linhas(), relatorio);
+    EXPECT_EQ(visao.relatorio, emUtf8(relatorio));
+    EXPECT_TRUE(visao.erros.empty());
+    EXPECT_EQ(visao.terminadas, 2);
+    EXPECT_EQ(m->habilitacao(), kParado);
+}
+
+TEST_F(ModeloJanelaTest, ARunsMessageBoxHoldsTheRunAndEveryCommandIsRefusedMeanwhile) {
+    // An exit whose notice month is 13 stops the run at a message box.
+    sub.escreveSaidas({{"01234", "19500101", "20160305", "20161310", "100", "M"},
+                       {"01234", "19500101", "20160305", "20160410", "200", "F"}});
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    bool verificado = false;
+    visao.aoMostrarMensagem = [&](const std::string&) {
+        // The box is up: the run waits for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(m->emExecucao());
+        EXPECT_EQ(m->habilitacao(), kExecutando);
+        ASSERT_FALSE(m->linhas().empty());
+        EXPECT_EQ(m->linhas().back().rfind("Fim do processamento", 0), std::string::npos);
+        // A second run, a file choice and an export are all refused.
+        const auto clears = visao.limpezas;
+        visao.respostasEntrada.push_back("/outro/AT_SOB.DBF");
+        visao.respostasSaida.push_back({Exportacao::Relatorio, sub.dir.file("durante.txt")});
+        m->critica();
+        m->escolheArquivo(Entrada::Ativos);
+        m->exporta();
+        m->processaPendentes();
+        EXPECT_EQ(visao.limpezas, clears);
+        EXPECT_EQ(visao.terminadas, 0);
+        EXPECT_EQ(visao.respostasEntrada.size(), 1u) << "no dialog during a run";
+        EXPECT_EQ(visao.respostasSaida.size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(sub.dir.file("durante.txt")));
+        visao.respostasEntrada.clear();
+        visao.respostasSaida.clear();
+        verificado = true;
+    };
+    critica(*m);
+    EXPECT_TRUE(verificado);
+    EXPECT_EQ(visao.terminadas, 1);
+    EXPECT_EQ(visao.mensagens, (std::vector<std::string>{"Motivo Sa\xC3\xAD" "da ou Data de Aviso inv\xC3\xA1lidos! "}));
+    const Direto d = direto(0, sub.ativos, sub.saidas);
+    EXPECT_EQ(d.host.messages.size(), 1u);
+    EXPECT_EQ(m->linhas(), d.host.lines);
+    EXPECT_EQ(m->linhas().back().rfind("Fim do processamento: ", 0), 0u);
+}
+
+TEST_F(ModeloJanelaTest, AnErrorEndsTheRunInTheErrorBoxAndTheNextRunStartsAfresh) {
+    auto m = modelo();
+    const std::string faltando = sub.dir.file("FALTA.DBF");
+    escolhe(*m, 0, faltando, sub.saidas);
+    critica(*m);
+    const Direto d = direto(0, faltando, sub.saidas);
+    ASSERT_TRUE(d.erro.has_value());
+    EXPECT_EQ(visao.erros, (std::vector<std::string>{utf8(*d.erro)}));
+    // The system's reason goes with it, as the box's detailed text.
+    ASSERT_EQ(visao.detalhes.size(), 1u);
+    EXPECT_FALSE(visao.detalhes[0].empty());
+    EXPECT_EQ(visao.erros[0].find(visao.detalhes[0]), std::string::npos) << "the text stays as worded";
+    EXPECT_TRUE(visao.mensagens.empty());
+    // The report keeps what was written before the error.
+    EXPECT_EQ(m->linhas(), d.host.lines);
+    EXPECT_FALSE(m->linhas().empty());
+    EXPECT_EQ(m->habilitacao(), kParado);
+
+    m->defineCaminho(Entrada::Ativos, utf8(sub.ativos));
+    critica(*m);
+    EXPECT_EQ(visao.erros.size(), 1u);
+    EXPECT_EQ(m->linhas(), direto(0, sub.ativos, sub.saidas).host.lines);
+
+    // A missing catalogue ends the run before the report is touched.
+    VisaoGravada outra;
+    app::model::AmbienteModelo amb;
+    amb.pastaPrograma = sub.dir.file("nenhuma") + "/";
+    ModeloJanela semCatalogo(outra, amb);
+    escolhe(semCatalogo, 0, sub.ativos, sub.saidas);
+    semCatalogo.critica();
+    while (semCatalogo.emExecucao()) {
+        ASSERT_TRUE(outra.esperaAviso());
+        semCatalogo.processaPendentes();
+    }
+    ASSERT_EQ(outra.erros.size(), 1u);
+    EXPECT_FALSE(outra.erros[0].empty());
+    EXPECT_TRUE(semCatalogo.linhas().empty());
+}
+
+TEST_F(ModeloJanelaTest, ClosingDuringARunStopsItAndNothingMoreIsShown) {
+    sub.escreveSaidas({{"01234", "19500101", "20160305", "20161310", "100", "M"}});
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    std::size_t linhasAoFechar = 0;
+    auto inicio = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration demora{};
+    visao.aoMostrarMensagem = [&](const std::string&) {
+        linhasAoFechar = visao.relatorio.size();
+        inicio = std::chrono::steady_clock::now();
+        m->fecha();
+        demora = std::chrono::steady_clock::now() - inicio;
+        EXPECT_FALSE(m->emExecucao());
+    };
+    m->critica();
+    while (m->emExecucao()) {
+        ASSERT_TRUE(visao.esperaAviso());
+        m->processaPendentes();
+    }
+    EXPECT_LT(demora, std::chrono::seconds(2));
+    m->processaPendentes();
+    EXPECT_EQ(visao.mensagens.size(), 1u);
+    EXPECT_EQ(visao.relatorio.size(), linhasAoFechar) << "nothing written after the stop";
+    EXPECT_TRUE(visao.erros.empty());
+    EXPECT_EQ(visao.terminadas, 0);
+    m->fecha();  // closing when idle does nothing
+}
+
+TEST_F(ModeloJanelaTest, ExportWritesEveryLineWithCrLfAndOpensTheFile) {
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    critica(*m);
+    std::string esperado;
+    for (const auto& l : m->linhas()) esperado += l + "\r\n";
+    ASSERT_NE(esperado.find("In\xED" "cio"), std::string::npos) << "Windows-1252 in the file";
+
+    // Over an existing, longer file: replaced without a question.
+    TempDir saida;
+    const std::string destino = saida.file("relat\xC3\xB3rio.txt");
+    { std::ofstream(std::filesystem::u8path(destino), std::ios::binary) << std::string(esperado.size() * 2, 'x'); }
+    visao.respostasSaida.push_back({Exportacao::Relatorio, destino});
+    m->exporta();
+    EXPECT_EQ(leArquivo(destino), esperado);
+    EXPECT_EQ(visao.abertos, (std::vector<std::string>{destino}));
+    EXPECT_TRUE(visao.mensagens.empty());
+
+    // Cancelled: nothing written, nothing opened.
+    m->exporta();
+    EXPECT_EQ(visao.abertos.size(), 1u);
+
+    // The shell's failure is told; the file stays written.
+    const std::string outro = saida.file("outro.txt");
+    visao.codigoShell = 31;
+    visao.respostasSaida.push_back({Exportacao::Relatorio, outro});
+    m->exporta();
+    EXPECT_EQ(readFile(outro), esperado);
+    EXPECT_EQ(visao.mensagens,
+              (std::vector<std::string>{"There is no application associated with the given filename extension."}));
+    EXPECT_TRUE(visao.erros.empty());
+}
+
+TEST_F(ModeloJanelaTest, ExportBeforeAnyRunWritesAnEmptyFileAndAFileThatCannotBeMadeShowsTheError) {
+    auto m = modelo();
+    TempDir saida;
+    visao.respostasSaida.push_back({Exportacao::Relatorio, saida.file("vazio.txt")});
+    m->exporta();
+    EXPECT_TRUE(std::filesystem::exists(saida.file("vazio.txt")));
+    EXPECT_EQ(readFile(saida.file("vazio.txt")), "");
+    EXPECT_EQ(visao.abertos.size(), 1u);
+
+    visao.respostasSaida.push_back({Exportacao::Relatorio, saida.file("sem-pasta/r.txt")});
+    m->exporta();
+    ASSERT_EQ(visao.erros.size(), 1u);
+    EXPECT_NE(visao.erros[0].find("r.txt"), std::string::npos);
+    EXPECT_EQ(visao.abertos.size(), 1u) << "nothing is opened after a failed export";
+}
+
+// A full disk part way through the export: the previous file stays as it
+// was, the error box names the file and the reason, nothing is opened.
+TEST_F(ModeloJanelaTest, ExportOnAFullDiskLeavesThePreviousFile) {
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    critica(*m);
+    TempDir saida;
+    const std::string destino = saida.file("r.txt");
+    { std::ofstream(destino, std::ios::binary) << "anterior"; }
+    platform::testing::failOutputWritesAfter(destino, 100);
+    visao.respostasSaida.push_back({Exportacao::Relatorio, destino});
+    m->exporta();
+    platform::testing::clearOutputWriteFaults();
+    EXPECT_EQ(readFile(destino), "anterior");
+    ASSERT_EQ(visao.erros.size(), 1u);
+    EXPECT_EQ(visao.erros[0].rfind("Cannot write file \"" + destino + "\". ", 0), 0u) << visao.erros[0];
+    // The reason, which ends the text, is also the box's detailed text.
+    ASSERT_EQ(visao.detalhes.size(), 1u);
+    ASSERT_FALSE(visao.detalhes[0].empty());
+    EXPECT_EQ(visao.erros[0].substr(visao.erros[0].size() - visao.detalhes[0].size()), visao.detalhes[0]);
+    EXPECT_TRUE(visao.abertos.empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saida.path()), {}), 1);
+}
+
+TEST_F(ModeloJanelaTest, ExportRefusesToWriteOverAnInputOrACatalogueFile) {
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    critica(*m);
+    // Named another way, but the same files.
+    const std::string outraGrafia = (std::filesystem::path(sub.dir.folder()) / "." / "SA_SOB.DBF").string();
+    for (const std::string& alvo : {sub.ativos, outraGrafia, sub.dir.file("tabelas.dbf"),
+                                    sub.dir.file("anexos.dbf"), sub.dir.file("DadosOrn.DBF")}) {
+        SCOPED_TRACE(alvo);
+        const std::string antes = readFile(alvo);
+        const auto mensagens = visao.mensagens.size();
+        visao.respostasSaida.push_back({Exportacao::Relatorio, alvo});
+        m->exporta();
+        EXPECT_EQ(readFile(alvo), antes) << "nothing written";
+        ASSERT_EQ(visao.mensagens.size(), mensagens + 1);
+        EXPECT_NE(visao.mensagens.back().find(alvo), std::string::npos);
+        EXPECT_TRUE(visao.abertos.empty());
+        EXPECT_TRUE(visao.erros.empty());
+    }
+}
+
+TEST_F(ModeloJanelaTest, HelpOpensTheBookTheDesktopCanShowAndTellsTheShellsFailure) {
+    auto m = modelo();
+    visao.codigoShell = 2;
+    m->ajuda();
+    EXPECT_EQ(visao.abertos, (std::vector<std::string>{sub.dir.folder() + "QVDLedra.chm"}));
+    EXPECT_EQ(visao.mensagens, (std::vector<std::string>{"The specified file was not found."}));
+    visao.codigoShell = 33;
+    m->ajuda();
+    EXPECT_EQ(visao.mensagens.size(), 1u);
+
+    // No program for the compiled book: its pages as HTML.
+    visao.programaChm = false;
+    m->ajuda();
+#ifdef _WIN32
+    EXPECT_EQ(visao.abertos.back(), sub.dir.folder() + "ajuda\\index.html");
+#else
+    EXPECT_EQ(visao.abertos.back(), sub.dir.folder() + "ajuda/index.html");
+#endif
+    EXPECT_TRUE(visao.erros.empty());
+}
+
+TEST_F(ModeloJanelaTest, TheFileButtonsSetTheirPathAndCancelLeavesTheTypedText) {
+    auto m = modelo();
+    m->defineCaminho(Entrada::Ativos, " digitado ");
+    visao.respostasEntrada = {std::nullopt, std::string("/dados/SA_SOB.DBF")};
+    m->escolheArquivo(Entrada::Ativos);
+    EXPECT_EQ(m->caminho(Entrada::Ativos), " digitado ");
+    m->escolheArquivo(Entrada::Saidas);
+    EXPECT_EQ(m->caminho(Entrada::Saidas), "/dados/SA_SOB.DBF");
+    EXPECT_EQ(m->caminho(Entrada::Ativos), " digitado ");
+    ASSERT_EQ(visao.caminhos.size(), 1u);
+    EXPECT_EQ(visao.caminhos[0], std::make_pair(Entrada::Saidas, std::string("/dados/SA_SOB.DBF")));
+}
+
+} // namespace
+} // namespace ledra::test

@@ -1,0 +1,73 @@
+#pragma once
+// A small catalogue of the survival kind and its company list, with an active
+// file and an exits file that pass their structure checks: what the window's
+// tests run on, with and without a toolkit.
+#include "dbf/DbfWriter.h"
+#include "tests/support/TestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace ledra::test {
+
+struct Submissao {
+    TempDir dir;
+    std::string ativos = dir.file("AT_SOB.DBF");
+    std::string saidas = dir.file("SA_SOB.DBF");
+
+    Submissao() {
+        using dbf::DbfWriter;
+        DbfWriter tabelas({{"TABELA", 'C', 20}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10},
+                           {"DEPENDE", 'C', 10}, {"TIPO", 'N', 3}, {"TAMANHO", 'N', 3},
+                           {"DOMINIO", 'N', 1}, {"NULO", 'N', 1}, {"DATA", 'N', 1},
+                           {"POSITIVO", 'N', 1}, {"ZEROS", 'N', 1}, {"ORDEM", 'N', 3},
+                           {"ZEROSESQ", 'N', 1}, {"SOMA", 'N', 1}});
+        auto regra = [&](const char* tabela, const char* campo, int tamanho, int ordem, int nulo) {
+            tabelas.addRecord({tabela, "LEDRA", campo, "", "1", std::to_string(tamanho), "0",
+                               std::to_string(nulo), "0", "0", "0", std::to_string(ordem), "0", "0"});
+        };
+        regra("AT_SOB", "COD_EMP", 5, 1, 1);
+        regra("AT_SOB", "DATA_NASC", 8, 2, 0);
+        regra("AT_SOB", "DATA_INGR", 8, 3, 1);
+        regra("SA_SOB", "COD_EMP", 5, 1, 1);
+        regra("SA_SOB", "DATA_NASC", 8, 2, 1);
+        regra("SA_SOB", "DAT_EVENTO", 8, 3, 1);
+        regra("SA_SOB", "DATA_AVISO", 8, 4, 1);
+        regra("SA_SOB", "MOT_SAIDA", 3, 5, 1);
+        regra("SA_SOB", "SEXO", 1, 6, 1);
+        tabelas.writeFile(dir.file("tabelas.dbf"));
+
+        DbfWriter anexos({{"TABELA", 'C', 20}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10},
+                          {"VALOR1", 'C', 8}, {"VALOR2", 'C', 2}});
+        anexos.writeFile(dir.file("anexos.dbf"));
+
+        DbfWriter empresas({{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 130}, {"INIVIG", 'C', 4},
+                            {"FIMVIG", 'C', 4}});
+        empresas.addRecord({"01234", "Seguradora Ex\xEAmplo", "2016", "2016"});
+        empresas.writeFile(dir.file("DadosOrn.DBF"));
+
+        escreveAtivos(3);
+        escreveSaidas({{"01234", "19500101", "20160305", "20160310", "100", "M"}});
+    }
+
+    // The first three records hold a clean one, a blank birth date (an
+    // error) and a birth date after the entry; the rest are clean.
+    void escreveAtivos(int registros) const {
+        dbf::DbfWriter at({{"COD_EMP", 'C', 5}, {"DATA_NASC", 'C', 8}, {"DATA_INGR", 'C', 8}});
+        const std::vector<std::vector<std::string>> primeiros = {
+            {"01234", "19700101", "20100101"}, {"01234", "", "20100101"}, {"01234", "20200101", "20100101"}};
+        for (int i = 0; i < registros; ++i)
+            at.addRecord(i < 3 ? primeiros[static_cast<std::size_t>(i)]
+                               : std::vector<std::string>{"01234", "19700101", "20100101"});
+        at.writeFile(ativos);
+    }
+
+    void escreveSaidas(const std::vector<std::vector<std::string>>& registros) const {
+        dbf::DbfWriter sa({{"COD_EMP", 'C', 5}, {"DATA_NASC", 'C', 8}, {"DAT_EVENTO", 'C', 8},
+                           {"DATA_AVISO", 'C', 8}, {"MOT_SAIDA", 'C', 3}, {"SEXO", 'C', 1}});
+        for (const auto& r : registros) sa.addRecord(r);
+        sa.writeFile(saidas);
+    }
+};
+
+} // namespace ledra::test
