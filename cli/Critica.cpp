@@ -5,7 +5,7 @@
 #include "dbf/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/SystemError.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/FileIdentity.h"
 #include "platform/OutputFile.h"

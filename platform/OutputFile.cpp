@@ -2,7 +2,7 @@
 
 #include "dbf/Error.h"
 #include "platform/Encoding.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/SystemError.h"
 #include "platform/OutputFileNative.h"
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 // for writing (on POSIX: take that lock) while it is open here. Offsets are
 // 64-bit.
 #include "platform/FilePath.h"
+#include "platform/SystemError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,11 +27,6 @@ public:
 private:
     int code_;
 };
-
-// The system's text for an error number of this platform (errno on POSIX, a
-// Windows error code on Windows), in Windows-1252, without a final period or
-// line end.
-std::string systemErrorText(int code);
 
 class ReadOnlyFile {
 public:
