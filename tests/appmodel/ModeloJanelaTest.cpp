@@ -29,6 +29,8 @@
 namespace ledra::test {
 namespace {
 
+using ledra::platform::utf8ToCp1252;
+
 using app::model::Entrada;
 using app::model::Exportacao;
 using app::model::Habilitacao;
@@ -228,9 +230,15 @@ TEST_F(ModeloJanelaTest, ARunFillsTheReportAsTheRunWritesItWithTheInputsFrozenMe
 // with a character Windows-1252 lacks; the report shows it with '?'. The file
 // the converted name would name is there too, and is not read.
 TEST_F(ModeloJanelaTest, APathOutsideWindows1252OpensTheFileAsTyped) {
-    const std::string nome = sub.dir.file("ativos_\xC5\x91.DBF");  // U+0151 in UTF-8
-    std::filesystem::copy_file(sub.ativos, nome);
-    { std::ofstream(sub.dir.file("ativos_?.DBF"), std::ios::binary) << "not a table"; }
+    const std::filesystem::path arquivo = sub.dir.path() / std::filesystem::path(u8"ativos_\u0151.DBF");
+    std::filesystem::copy_file(sub.ativos, arquivo);
+    const std::u8string u8 = arquivo.u8string();
+    const std::string nome(u8.begin(), u8.end());  // UTF-8, as the edit box hands it over
+    const std::string mostrado = utf8ToCp1252(nome);
+    ASSERT_NE(mostrado.find("ativos_?.DBF"), std::string::npos) << mostrado;
+#ifndef _WIN32  // no Windows file name holds a '?'
+    { std::ofstream(mostrado, std::ios::binary) << "not a table"; }
+#endif
     auto m = modelo();
     m->defineTipo(0);
     m->defineCaminho(Entrada::Ativos, nome);
@@ -238,7 +246,7 @@ TEST_F(ModeloJanelaTest, APathOutsideWindows1252OpensTheFileAsTyped) {
     critica(*m);
     EXPECT_TRUE(visao.erros.empty()) << (visao.erros.empty() ? "" : visao.erros[0]);
     const auto& linhas = m->linhas();
-    EXPECT_NE(std::find(linhas.begin(), linhas.end(), "Arquivo: " + sub.dir.file("ativos_?.DBF")), linhas.end());
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(), "Arquivo: " + mostrado), linhas.end());
 }
 
 TEST_F(ModeloJanelaTest, WithoutAKindOnlyTheMessageShowsAndTheReportStays) {
