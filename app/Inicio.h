@@ -2,7 +2,7 @@
 // The main window, drawn with Qt: the two input files, the file kind, the
 // report area and the buttons. What the window does lives in its model.
 #include "app/model/ModeloJanela.h"
-#include "dbf/FormatSettings.h"
+#include "base/FormatSettings.h"
 #include "platform/Clock.h"
 
 #include <QLineEdit>

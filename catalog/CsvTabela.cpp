@@ -1,6 +1,6 @@
 #include "catalog/CsvTabela.h"
 
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "platform/Encoding.h"
 
 #include <charconv>

@@ -2,8 +2,9 @@
 
 #include "cli/FindingListing.h"
 #include "cli/Summary.h"
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "platform/Clock.h"
+#include "platform/CommandLine.h"
 #include "platform/Encoding.h"
 #include "platform/SystemError.h"
 #include "platform/ExecutableFolder.h"
@@ -220,7 +221,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         outputErrors.push_back({utf8ToCp1252(options.detailsToStdout()
                                                  ? "qvd-critica: não foi possível gravar a listagem na saída padrão"
                                                  : "qvd-critica: não foi possível gravar o relatório na saída padrão"),
-                                outWasGood && outErrno ? platform::systemErrorText(outErrno) : std::string()});
+                                outWasGood && outErrno ? platform::standardStreamErrorText(outErrno) : std::string()});
     }
 
     if (options.reportFile) {

@@ -186,7 +186,9 @@ std::string helpText() {
     out +=
         "\n"
         "Sem --tipo, a crítica recusa-se a começar com a sua própria mensagem.\n"
-        "As opções aceitam também a forma --opção=VALOR.\n"
+        "As opções aceitam também a forma --opção=VALOR; cada uma vale uma vez.\n"
+        "Um arquivo gravado só substitui o anterior quando está completo: se a\n"
+        "gravação falha (disco cheio, por exemplo), o anterior fica como estava.\n"
         "\n"
         "Situação de saída:\n"
         "  0  crítica concluída sem ocorrências\n"
@@ -194,7 +196,8 @@ std::string helpText() {
         "  2  erro de uso, tipo de arquivo não informado, ou um arquivo de saída\n"
         "     que é um dos arquivos criticados, um arquivo do catálogo ou outro\n"
         "     arquivo de saída (nada é criticado nem gravado)\n"
-        "  3  um erro encerrou a crítica, ou um arquivo pedido não pôde ser gravado\n";
+        "  3  um erro encerrou a crítica, ou um arquivo pedido ou a saída padrão\n"
+        "     não pôde ser gravado\n";
     return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The --json summary: the whole outcome of a run as one JSON document, with
 // the same figures as the text report.
-#include "dbf/FormatSettings.h"
+#include "base/FormatSettings.h"
 #include "validation/Run.h"
 
 #include <string>

@@ -1,5 +1,6 @@
 // qvd-critica: the validation run from a terminal.
 #include "cli/Critica.h"
+#include "base/Error.h"
 #include "platform/CommandLine.h"
 
 #include <iostream>
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     try {
         return ledra::cli::runCommandLine(args, std::cout, std::cerr);
     } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
+        ledra::cli::writeError(std::cerr, e.what(), ledra::reasonOf(e));
         return ledra::cli::kExitError;
     }
 }

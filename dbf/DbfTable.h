@@ -3,8 +3,8 @@
 // readers only, header and descriptor checks, a cursor over whole records
 // read in blocks, and field objects that decode the current record on every
 // request.
-#include "dbf/Error.h"
-#include "dbf/FormatSettings.h"
+#include "base/Error.h"
+#include "base/FormatSettings.h"
 #include "platform/FilePath.h"
 
 #include <cstdint>

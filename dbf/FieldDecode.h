@@ -1,7 +1,7 @@
 #pragma once
 // Text-to-value conversions of the stored field forms. Kept apart from the
 // table so each rule can be exercised on its own.
-#include "dbf/FormatSettings.h"
+#include "base/FormatSettings.h"
 
 #include <cstdint>
 #include <string>

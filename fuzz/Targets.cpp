@@ -1,7 +1,7 @@
 #include "fuzz/Targets.h"
 
 #include "dbf/DbfTable.h"
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Clock.h"
 #include "validation/Run.h"

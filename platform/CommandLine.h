@@ -21,4 +21,10 @@ void useUtf8Console();
 // where a broken pipe is an ordinary write error.
 void keepRunningOnBrokenPipe();
 
+// The system's reason (Windows-1252, as systemErrorText) for a write to a
+// standard stream that has just failed with errnoValue. Windows' C runtime
+// files a closed pipe under EINVAL, whose text would be wrong; the system's
+// own code, kept beside errno, says what happened.
+std::string standardStreamErrorText(int errnoValue);
+
 } // namespace ledra::platform

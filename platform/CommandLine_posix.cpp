@@ -1,4 +1,5 @@
 #include "platform/CommandLine.h"
+#include "platform/ExclusiveFile.h"
 
 #include <csignal>
 
@@ -12,5 +13,7 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
 void useUtf8Console() {}
 
 void keepRunningOnBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::string standardStreamErrorText(int errnoValue) { return systemErrorText(errnoValue); }
 
 } // namespace ledra::platform

@@ -1,9 +1,12 @@
 #include "platform/CommandLine.h"
+#include "platform/Encoding.h"
+#include "platform/ExclusiveFile.h"
 #include "platform/WideText_win.h"
 
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace ledra::platform {
 
@@ -36,5 +39,13 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
 }
 
 void keepRunningOnBrokenPipe() {}
+
+std::string standardStreamErrorText(int errnoValue)
+{
+    const unsigned long code = _doserrno;
+    if (code != 0)
+        return systemErrorText(static_cast<int>(code));
+    return utf8ToCp1252(std::strerror(errnoValue));
+}
 
 } // namespace ledra::platform

@@ -1,6 +1,6 @@
 #include "platform/OutputFile.h"
 
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "platform/Encoding.h"
 #include "platform/SystemError.h"
 #include "platform/OutputFileNative.h"

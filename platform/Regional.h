@@ -1,5 +1,5 @@
 #pragma once
-#include "dbf/FormatSettings.h"
+#include "base/FormatSettings.h"
 
 #include <optional>
 #include <string>

@@ -23,14 +23,9 @@ scripts/setup.sh base windows
 
 step() { echo "== ci-windows: $*"; }
 
-# Anything of the target that runs here runs under wine, in a prefix of the
-# cross tree's own (the build runs none when the host tools are there).
-wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-export WINEPREFIX=$win_dir/wineprefix
-export WINEDEBUG=-all
-# No Mono or Gecko: nothing here needs them, and their installers would stall.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# Anything of the target that runs here runs under wine (the build runs none
+# when the host tools are there).
+. scripts/wine-env.sh
 
 # --- 1. Host tools and the reference build -------------------------------
 step "native tools in ${host_dir#$root/}"
@@ -92,21 +87,15 @@ fi
 [ "$build_only" -eq 1 ] && exit 0
 
 # --- 3. Wine ----------------------------------------------------------------
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  step "wineboot (first run, ~1 minute at most)"
-  env -u LANG LC_ALL=C.UTF-8 "$wine" wineboot -i >/dev/null 2>&1
-fi
+wine_boot
 # One server for every test process, ended when the script ends.
 "$wineserver" -p 2>/dev/null || true  # already running for this prefix
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
-# wine takes the user locale and the code page of Unix file names from the
-# environment; only an installed UTF-8 locale gives UTF-8 names, and C.UTF-8
-# is the one every system has (its user locale is en-US). The Linux suites
-# run with the Brazilian formats, so the wine user gets them as their own
-# changes in the regional options, as a Brazilian user of an English
-# Windows would have them.
-wine_env=(env -u LANG LC_ALL=C.UTF-8)
+# The wine user's locale is en-US (wine-env.sh). The Linux suites run with
+# the Brazilian formats, so the wine user gets them as their own changes in
+# the regional options, as a Brazilian user of an English Windows would have
+# them.
 brazilian_formats() {
   local v
   for v in "sShortDate dd/MM/yyyy" "sTimeFormat HH:mm:ss" "sDecimal ," "sThousand ."; do
@@ -219,4 +208,8 @@ for pair in "de_DE.UTF-8:d.m.yyyy|hh:nn:ss|,|." "en_US.UTF-8:m/d/yyyy|h:nn:ss|.|
 done
 # Leave the prefix as the suites expect it.
 brazilian_formats
+
+# --- 5. The release folder, as its LEIAME.txt says -------------------------
+step "release folder and zip"
+scripts/release-windows.sh --no-build
 step "done"

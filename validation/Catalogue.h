@@ -2,7 +2,7 @@
 // The rule catalogue of one run: the table list (mtTabelas), the structure
 // rules (mtEstrutTab) with their error counters, and the domain values
 // (mtAnexos), loaded afresh from "tabelas.dbf" and "anexos.dbf".
-#include "dbf/FormatSettings.h"
+#include "base/FormatSettings.h"
 #include "platform/FilePath.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "validation/Run.h"
 
 #include "dbf/DbfTable.h"
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
 #include "validation/RecordChecks.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The validation run behind "&Criticar": from the file kind and the two
 // paths to the last report line.
-#include "dbf/FormatSettings.h"
+#include "base/FormatSettings.h"
 #include "platform/Clock.h"
 #include "platform/FilePath.h"
 #include "validation/Findings.h"

@@ -1,6 +1,6 @@
 #include "validation/Validators.h"
 
-#include "dbf/Error.h"
+#include "base/Error.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "validation/ValueText.h"
 
-#include "dbf/Error.h"
+#include "base/Error.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 // Turning field values into text and into integers, the way the checks need
 // them. Null has neither: asking for it is an error that ends the run.
 #include "dbf/DbfTable.h"
-#include "dbf/FormatSettings.h"
+#include "base/FormatSettings.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/model/ModeloJanela.h"
 
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/FileIdentity.h"

@@ -10,7 +10,7 @@
 // user has closed it. Closing the window stops a run under way: the run ends
 // at its next block of records, and nothing it does after that is shown.
 #include "app/model/VisaoJanela.h"
-#include "dbf/FormatSettings.h"
+#include "base/FormatSettings.h"
 #include "platform/Clock.h"
 
 #include <atomic>

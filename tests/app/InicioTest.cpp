@@ -3,7 +3,7 @@
 // recorders.
 #include "app/Inicio.h"
 #include "dbf/DbfWriter.h"
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "tests/appmodel/Submissao.h"

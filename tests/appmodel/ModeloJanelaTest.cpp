@@ -2,7 +2,7 @@
 // window, and the test's thread is the window's, draining the run's queue
 // whenever the view is woken.
 #include "app/model/ModeloJanela.h"
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "platform/OutputFile.h"

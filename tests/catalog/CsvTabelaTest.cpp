@@ -2,7 +2,7 @@
 // validator reads, and anything that would not fit is refused, not cut.
 #include "catalog/CsvTabela.h"
 #include "dbf/DbfTable.h"
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

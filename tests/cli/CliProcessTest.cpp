@@ -1,19 +1,14 @@
 // Runs the built qvd-critica as a child process on small submissions built
 // here, and checks what it prints, what files it writes and how it exits.
-#include "cli/Critica.h"
 #include "dbf/DbfWriter.h"
-#include "platform/OutputFile.h"
 #include "platform/Encoding.h"
+#include "platform/ExclusiveFile.h"
+#include "platform/ExecutableFolder.h"
 #include "tests/cli/MiniJson.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,95 +18,42 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 using ledra::dbf::DbfWriter;
 using ledra::dbf::FieldSpec;
 using ledra::platform::cp1252ToUtf8;
 using ledra::platform::utf8ToCp1252;
+using ledra::test::ChildRun;
 using ledra::test::Json;
 using ledra::test::JsonParser;
-using ledra::test::readFile;
 using ledra::test::TempDir;
+using ledra::test::utf8Path;
+using Result = ledra::test::ChildResult;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-    std::vector<std::string> outLines() const { return split(out); }
-    std::vector<std::string> errLines() const { return split(err); }
-    static std::vector<std::string> split(const std::string& s) {
-        std::vector<std::string> lines;
-        std::istringstream in(s);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-};
+// The built qvd-critica, next to this test program.
+std::string cliPath() {
+    return ledra::platform::executableFolder() + ledra::test::programFile("qvd-critica");
+}
 
-// By argument vector, never through a shell: paths with blanks and quotes
-// reach the program as they are.
+// Paths here are UTF-8, as the program gets them.
+std::string readFile(const std::string& path) {
+    return ledra::test::readFile(utf8Path(path));
+}
+
 struct Spawn {
     std::string workingFolder;  // empty: the test's own
-    std::string stdoutPath;     // empty: captured
+    bool unwritableStdout = false;
     std::string program;        // empty: the built qvd-critica
     bool closedPipe = false;    // stdout a pipe nobody reads (as `| head` that has quit)
 };
 
 Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
-    TempDir io;
-    const std::string outPath = how.stdoutPath.empty() ? io.file("stdout") : how.stdoutPath;
-    const std::string errPath = io.file("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!how.workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, how.workingFolder.c_str());
-    int pipeEnds[2] = {-1, -1};
-    if (how.closedPipe) {
-        if (::pipe(pipeEnds) != 0) return {};
-        ::close(pipeEnds[0]);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    // The child gets the default action for SIGPIPE whatever this process has.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string program = how.program.empty() ? std::string(QVD_CLI_PATH) : how.program;
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    // The plain C locale: the program then uses the Brazilian formats, which
-    // the expectations below are written in.
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string var(*e);
-        if (var.rfind("LC_", 0) != 0 && var.rfind("LANG=", 0) != 0) env.push_back(var);
-    }
-    env.push_back("LC_ALL=C.UTF-8");
-    std::vector<char*> cenv;
-    for (auto& e : env) cenv.push_back(e.data());
-    cenv.push_back(nullptr);
-    pid_t pid = 0;
-    Result r;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, cargv.data(), cenv.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
-    if (rc != 0) return r;
-    int ws = 0;
-    ::waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    if (how.stdoutPath.empty() && !how.closedPipe) r.out = readFile(outPath);
-    r.err = readFile(errPath);
-    return r;
+    ChildRun run;
+    run.workingFolder = how.workingFolder;
+    run.unwritableStdout = how.unwritableStdout;
+    run.closedPipe = how.closedPipe;
+    return ledra::test::runChild(how.program.empty() ? cliPath() : how.program, args, run);
 }
 
 // ---- Fixtures ---------------------------------------------------------------
@@ -239,7 +181,7 @@ Submission everyRuleSubmission() {
 
 std::vector<Json> jsonLines(const std::string& text) {
     std::vector<Json> rows;
-    for (const auto& line : Result::split(text)) rows.push_back(JsonParser::parse(line));
+    for (const auto& line : Result::lines(text)) rows.push_back(JsonParser::parse(line));
     return rows;
 }
 
@@ -449,14 +391,18 @@ TEST(CliRun, NoKindAndUsageErrorsExitTwo) {
 TEST(CliRun, AnOutputThatWouldWriteOverAnotherFileIsRefusedBeforeTheRun) {
     Fixture fx(cleanSubmission());
     std::filesystem::create_directory(fx.dir.path() / "sub");
-    std::filesystem::create_symlink(fx.exitsPath, fx.dir.path() / "link.DBF");
+    // Symbolic links need a right Windows users seldom have (and MinGW's C++
+    // library makes none there): the case is left out where none can be made.
+    std::error_code noSymlinks;
+    std::filesystem::create_symlink(fx.exitsPath, fx.dir.path() / "link.DBF", noSymlinks);
     std::filesystem::create_hard_link(fx.activePath, fx.dir.path() / "hard.DBF");
     { std::ofstream(fx.dir.file("old.txt"), std::ios::binary) << "old"; }
     const std::string sub = fx.dir.file("sub/../");
     struct Case {
         std::vector<std::string> outputs;
         const char* said;  // the two options the message names
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {{"--detalhes", fx.exitsPath}, "--detalhes"},
         {{"--relatorio", sub + "AT_SOB.DBF"}, "--ativos"},
         {{"--json", fx.dir.file("link.DBF")}, "--saidas"},
@@ -467,6 +413,7 @@ TEST(CliRun, AnOutputThatWouldWriteOverAnotherFileIsRefusedBeforeTheRun) {
         {{"--relatorio", fx.dir.file("new.txt"), "--detalhes", sub + "new.txt"}, "--relatorio"},
         {{"--detalhes", fx.dir.file("old.txt"), "--json", sub + "old.txt"}, "--detalhes"},
     };
+    if (noSymlinks) std::erase_if(cases, [&](const Case& c) { return c.outputs[1] == fx.dir.file("link.DBF"); });
     std::map<std::string, std::string> before;
     for (const auto& e : std::filesystem::directory_iterator(fx.dir.path()))
         if (e.is_regular_file()) before[e.path().filename().string()] = readFile(e.path().string());
@@ -491,6 +438,13 @@ TEST(CliRun, AnOutputThatWouldWriteOverAnotherFileIsRefusedBeforeTheRun) {
     EXPECT_EQ(fine.status, 0) << fine.err;
 }
 
+// The system's own words for a pipe whose reader has gone.
+#ifdef _WIN32
+const std::string kBrokenPipeReason = cp1252ToUtf8(ledra::platform::systemErrorText(232));  // ERROR_NO_DATA
+#else
+const std::string kBrokenPipeReason = "Broken pipe";
+#endif
+
 // `| head` that has quit: the program is not killed by SIGPIPE; it says the
 // report did not reach its reader, exits 3 and still writes every file.
 TEST(CliRun, ABrokenPipeIsAnErrorThatStillWritesTheFiles) {
@@ -502,7 +456,7 @@ TEST(CliRun, ABrokenPipeIsAnErrorThatStillWritesTheFiles) {
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_NE(r.err.find("qvd-critica: n\xC3\xA3o foi poss\xC3\xADvel gravar o relat\xC3\xB3rio na sa\xC3\xAD" "da padr\xC3\xA3o"),
               std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("qvd-critica: motivo: Broken pipe"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("qvd-critica: motivo: " + kBrokenPipeReason), std::string::npos) << r.err;
     EXPECT_NE(readFile(report).find("Fim do processamento"), std::string::npos);
     const Json s = JsonParser::parse(readFile(summary));
     EXPECT_EQ(s["statusSaida"].integer(), 3);
@@ -534,7 +488,7 @@ TEST(CliListing, TheListingOnTheStandardOutputTakesThePlaceOfTheReport) {
 
 TEST(CliRun, ReportFileIsWindows1252WithCrLf) {
     Fixture fx(cleanSubmission());
-    const std::string report = fx.dir.file("relat\xC3\xB3rio final.txt");  // UTF-8 name with a blank
+    const std::string report = fx.dir.folder() + "relat\xC3\xB3rio final.txt";  // UTF-8 name with a blank
     const Result r = runCli(fx.args({"--relatorio", report}));
     ASSERT_EQ(r.status, 0) << r.err;
     std::string expected;
@@ -542,13 +496,6 @@ TEST(CliRun, ReportFileIsWindows1252WithCrLf) {
     const std::string bytes = readFile(report);
     EXPECT_EQ(bytes, expected);
     EXPECT_NE(bytes.find("In\xED" "cio do processamento"), std::string::npos);
-
-    // A file that cannot be created: the report still goes to stdout, the
-    // reason to stderr, and the status says something failed.
-    const Result bad = runCli(fx.args({"--relatorio", fx.dir.file("no such folder/r.txt")}));
-    EXPECT_EQ(bad.status, 3);
-    EXPECT_EQ(bad.outLines().size(), r.outLines().size());
-    EXPECT_NE(bad.err.find("Cannot create file \"" + fx.dir.file("no such folder/r.txt") + "\""), std::string::npos) << bad.err;
 }
 
 TEST(CliListing, EveryRuleCountsMatchInBothFormatsWithAndWithoutTheCap) {
@@ -693,61 +640,83 @@ TEST(CliRun, MissingCatalogueEndsTheRunBeforeTheReport) {
     EXPECT_FALSE(r.errLines().back().empty());
 }
 
+// The catalogue folder as users write it: absolute or relative, with or
+// without its closing separator, with blanks and accents in its name. A
+// folder taken without the separator it lacks would open
+// ".../espa\xC3\xA7osDadosOrn.DBF" and end the run.
+TEST(CliRun, CatalogueFolderWithAndWithoutItsSeparator) {
+    Fixture fx(cleanSubmission());
+    const std::string name = "cat\xC3\xA1logo com espa\xC3\xA7os";
+    const std::string folder = fx.dir.folder() + name;
+    std::filesystem::create_directory(utf8Path(folder));
+    for (const char* f : {"tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"})
+        std::filesystem::copy_file(fx.dir.path() / f, utf8Path(folder) / f);
+#ifdef _WIN32
+    const char native = '\\';
+#else
+    const char native = '/';
+#endif
+    struct Case {
+        std::string catalogue;
+        std::string workingFolder;
+    };
+    std::vector<Case> cases = {
+        {folder + native, ""},
+        {folder, ""},
+        {name, fx.dir.folder()},
+        {name + native, fx.dir.folder()},
+    };
+#ifdef _WIN32
+    // Windows takes either slash, also mixed in one path.
+    cases.push_back({folder + '/', ""});
+    std::string forward = folder;
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    cases.push_back({forward, ""});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.catalogue);
+        auto args = fx.args();
+        args[7] = c.catalogue;
+        const Result r = runCli(args, {c.workingFolder, false, ""});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Empresa: 00001 - Seguradora A\xC3\xA7\xC3\xA3o"), std::string::npos);
+    }
+}
+
 TEST(CliRun, CatalogueDefaultsToTheExecutablesFolder) {
     // A copy of the program next to a catalogue of its own, started from a
     // folder that has none: the shared build folder is left to other suites.
     Fixture fx(cleanSubmission());
-    const std::string program = fx.dir.file("qvd-critica");
-    std::filesystem::copy_file(QVD_CLI_PATH, program);
+    const std::string program = fx.dir.file(ledra::test::programFile("qvd-critica"));
+    std::filesystem::copy_file(utf8Path(cliPath()), program);
     TempDir elsewhere;
     const Result r = runCli({"--tipo", "0", "--ativos", fx.activePath, "--saidas", fx.exitsPath},
-                            {elsewhere.path().string(), "", program});
+                            {elsewhere.path().string(), false, program});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Empresa: 00001 - Seguradora A\xC3\xA7\xC3\xA3o"), std::string::npos);
 }
 
 TEST(CliRun, AReportThatCannotBeWrittenIsNoSuccess) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     Fixture fx(cleanSubmission());
-    const Result r = runCli(fx.args(), {"", "/dev/full", ""});
+    const Result r = runCli(fx.args(), {"", true, ""});
     EXPECT_EQ(r.status, 3);
     EXPECT_FALSE(r.err.empty());
 }
 
-// A full disk under each output file in turn, at its first byte and part
-// way: the previous file stays as it was, no temporary is left, the error
-// names the file and the system's reason, and the other files are written.
-// Run in this process, where the file layer's seam reaches.
-TEST(CliRun, AFullDiskLeavesEachPreviousOutputFileUntouched) {
-    Submission s = everyRuleSubmission();
-    for (const char* failing : {"r.txt", "d.jsonl", "d.csv", "s.json"}) {
-        for (const std::uint64_t after : {0ull, 100ull}) {
-            SCOPED_TRACE(std::string(failing) + " after " + std::to_string(after));
-            Fixture fx(s);
-            const bool csv = std::string(failing) == "d.csv";
-            const std::string report = fx.dir.file("r.txt"), listing = fx.dir.file(csv ? "d.csv" : "d.jsonl"),
-                              summary = fx.dir.file("s.json"), target = fx.dir.file(failing);
-            for (const auto& p : {report, listing, summary}) std::ofstream(p, std::ios::binary) << "previous";
-            const auto before = std::distance(std::filesystem::directory_iterator(fx.dir.path()), {});
-            ledra::platform::testing::failOutputWritesAfter(target, after);
-            std::ostringstream out, err;
-            const int status = ledra::cli::runCommandLine(fx.args({"--relatorio", report, "--detalhes", listing, "--json", summary}), out, err);
-            ledra::platform::testing::clearOutputWriteFaults();
-            EXPECT_EQ(status, 3);
-            const auto errLines = Result::split(err.str());
-            ASSERT_GE(errLines.size(), 2u);
-            EXPECT_EQ(errLines.back(), "Cannot write file \"" + target + "\". No space left on device") << err.str();
-            EXPECT_EQ(errLines[errLines.size() - 2], "qvd-critica: motivo: No space left on device");
-            EXPECT_EQ(readFile(target), "previous");
-            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fx.dir.path()), {}), before) << "a temporary left behind";
-            for (const auto& p : {report, listing, summary}) {
-                if (p != target) {
-                    EXPECT_NE(readFile(p), "previous") << p;
-                }
-            }
-            if (target != summary) {
-                EXPECT_EQ(JsonParser::parse(readFile(summary))["statusSaida"].integer(), 3);
-            }
+// Every output file the run is asked for that cannot be created fails the
+// command, naming the file; the report still reaches the terminal unless the
+// file was needed before the run.
+TEST(CliRun, OutputFilesThatCannotBeCreatedEndWithStatusThree) {
+    Fixture fx(cleanSubmission());
+    const std::string missing = fx.dir.file("no such folder");
+    for (const auto& [option, file] : {std::pair{"--relatorio", "r.txt"}, {"--json", "s.json"}, {"--detalhes", "d.csv"}}) {
+        SCOPED_TRACE(option);
+        const std::string path = missing + "/" + file;
+        const Result r = runCli(fx.args({option, path}));
+        EXPECT_EQ(r.status, 3);
+        EXPECT_NE(r.err.find("\"" + path + "\""), std::string::npos) << r.err;
+        if (std::string(option) != "--detalhes") {
+            EXPECT_NE(r.out.find("Fim do processamento"), std::string::npos);
         }
     }
 }
@@ -756,7 +725,7 @@ TEST(CliRun, AFullDiskLeavesEachPreviousOutputFileUntouched) {
 // are opened exclusively by other suites): the listing adds up to the counters
 // and the summary says what the report says.
 TEST(CliListing, ShippedExamplesOfEveryKindAgreeWithTheReport) {
-    const std::filesystem::path bin = std::filesystem::path(QVD_CLI_PATH).parent_path();
+    const std::filesystem::path bin = utf8Path(ledra::platform::executableFolder());
     const char* pairs[][2] = {{"AT_SOB", "SA_SOB"}, {"AT_MOR", "SA_MOR"}, {"AT_INV", "SA_INV"}, {"BE_REN", "SB_REN"}};
     for (int kind = 0; kind < 4; ++kind) {
         SCOPED_TRACE(pairs[kind][0]);

@@ -5,7 +5,7 @@
 // bytes, and it must let go of the file either way.
 #include "dbf/DbfTable.h"
 #include "dbf/DbfWriter.h"
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // failing disk would put them.
 #include "cli/Critica.h"
 #include "dbf/DbfTable.h"
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/ReadOnlyFile.h"
 #include "tests/cli/MiniJson.h"

@@ -6,7 +6,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "dbf/DbfTable.h"
 #include "dbf/DbfWriter.h"
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "platform/Clock.h"
 #include "tests/support/TestSupport.h"
 #include "validation/Run.h"

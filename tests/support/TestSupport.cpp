@@ -31,7 +31,7 @@ std::string TempDir::file(const std::string& name) const {
     return (path_ / name).string();
 }
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::filesystem::path& path) {
     std::ifstream f(path, std::ios::binary);
     std::ostringstream s;
     s << f.rdbuf();

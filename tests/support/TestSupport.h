@@ -27,7 +27,7 @@ private:
 };
 
 // Reads a whole file; empty when it cannot.
-std::string readFile(const std::string& path);
+std::string readFile(const std::filesystem::path& path);
 
 // Records what the run sends to its host.
 class RecordingHost : public validation::RunHost {

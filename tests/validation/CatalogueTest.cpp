@@ -1,5 +1,5 @@
 // Loading the rule catalogue: which rows apply, how they are ordered and found.
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "tests/validation/Fixtures.h"
 #include "validation/Catalogue.h"
 

@@ -1,6 +1,6 @@
 // The per-field rules, run on one extra field of a small active file, each
 // case through the rule plan and through criticaCampo alone.
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "tests/validation/Fixtures.h"
 #include "validation/RulePlan.h"
 

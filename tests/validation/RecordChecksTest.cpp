@@ -1,5 +1,5 @@
 // Birth dates against the record's other dates, and the monthly exits table.
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "tests/validation/Fixtures.h"
 
 #include <gtest/gtest.h>

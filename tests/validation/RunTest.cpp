@@ -1,5 +1,5 @@
 // Whole runs: the order of steps, the report's frame and each file's block.
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "tests/validation/Fixtures.h"
 
 #include <gtest/gtest.h>

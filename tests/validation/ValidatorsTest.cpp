@@ -1,5 +1,5 @@
 // The value validators and the conversions the checks build on.
-#include "dbf/Error.h"
+#include "base/Error.h"
 #include "validation/ReportBlock.h"
 #include "validation/Validators.h"
 #include "validation/ValueText.h"

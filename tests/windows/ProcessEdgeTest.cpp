@@ -5,9 +5,12 @@
 #include "platform/ExecutableFolder.h"
 #include "platform/ShellOpener.h"
 #include "platform/WideText_win.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <shellapi.h>
 
 #include <fstream>
 
@@ -50,6 +53,24 @@ TEST(ProgramEdges, FolderAndArgumentsArriveInUtf8)
     EXPECT_EQ(lines[0], narrow(folder.wstring()) + "\\");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lines[i + 1], narrow(args[i]));
+}
+
+// The command lines the tests start programs with: what the child's
+// CommandLineToArgvW makes of them is exactly what was given, also for a
+// folder with its closing backslash, which a plain pair of quotes would turn
+// into an escaped quote.
+TEST(ProgramEdges, CommandLinesGiveBackEveryArgument)
+{
+    const std::vector<std::wstring> argv = {
+        L"C:\\Program Files\\qvd-critica.exe", L"plain", L"", L"two  blanks", L"C:\\Cat\u00E1logo\\",
+        L"C:\\com espa\u00E7o\\", L"say \"hi\"", L"a\\\"b", L"back\\\\", L"\t", L"\\\\server\\share\\"};
+    const std::wstring line = test::windowsCommandLine(argv);
+    int n = 0;
+    LPWSTR* parsed = CommandLineToArgvW(line.c_str(), &n);
+    ASSERT_NE(parsed, nullptr);
+    std::vector<std::wstring> back(parsed, parsed + n);
+    LocalFree(parsed);
+    EXPECT_EQ(back, argv) << narrow(line);
 }
 
 TEST(ShellOpen, FailuresComeBackAsTheShellsCodes)

@@ -2,24 +2,18 @@
 
 #include "platform/ExecutableFolder.h"
 #include "platform/WideText_win.h"
+#include "tests/support/ChildProcess.h"
 
 #include <atomic>
 
 namespace ledra::test::win {
 namespace {
 
-std::wstring commandLine(const std::filesystem::path& program, const std::vector<std::wstring>& args)
-{
-    // None of the tests' arguments holds a quote, so plain quoting is exact.
-    std::wstring line = L"\"" + program.wstring() + L"\"";
-    for (const auto& a : args)
-        line += L" \"" + a + L"\"";
-    return line;
-}
-
 HANDLE startProcess(const std::filesystem::path& program, const std::vector<std::wstring>& args)
 {
-    std::wstring line = commandLine(program, args);
+    std::vector<std::wstring> argv{program.wstring()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::wstring line = test::windowsCommandLine(argv);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};

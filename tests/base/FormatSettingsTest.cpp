@@ -1,4 +1,4 @@
-#include "dbf/FormatSettings.h"
+#include "base/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
