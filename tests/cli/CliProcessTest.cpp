@@ -2,7 +2,7 @@
 // here, and checks what it prints, what files it writes and how it exits.
 #include "dbf/DbfWriter.h"
 #include "platform/Encoding.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/SystemError.h"
 #include "platform/ExecutableFolder.h"
 #include "tests/cli/MiniJson.h"
 #include "tests/support/ChildProcess.h"
@@ -765,7 +765,7 @@ TEST(CliRun, FortyRunsAtOnceOnOneCatalogueAllCompleteAlike) {
     const Fixture fx(s);
     const auto withoutClock = [](const std::string& report) {
         std::string out;
-        for (const auto& line : Result::split(report))
+        for (const auto& line : Result::lines(report))
             if (line.rfind("In\xC3\xAD" "cio do processamento: ", 0) != 0 && line.rfind("Fim do processamento: ", 0) != 0)
                 out += line + '\n';
         return out;
@@ -787,18 +787,21 @@ TEST(CliRun, FortyRunsAtOnceOnOneCatalogueAllCompleteAlike) {
 // that the converted name would name is there too, and is not read.
 TEST(CliRun, APathOutsideWindows1252OpensTheFileAsGiven) {
     Fixture fx(cleanSubmission());
-    const std::string named = fx.dir.file("ativos_\xC5\x91.DBF");  // U+0151, UTF-8
-    std::filesystem::rename(fx.activePath, named);
-    std::ofstream(fx.dir.file("ativos_?.DBF"), std::ios::binary) << "not a table";
+    const std::string named = fx.dir.folder() + "ativos_\xC5\x91.DBF";  // U+0151, UTF-8
+    const std::string shown = fx.dir.folder() + "ativos_?.DBF";
+    std::filesystem::rename(fx.activePath, ledra::test::utf8Path(named));
+#ifndef _WIN32  // no Windows file name holds a '?'
+    std::ofstream(shown, std::ios::binary) << "not a table";
+#endif
 
     const auto r = runCli({"--tipo", "0", "--ativos", named, "--saidas", fx.exitsPath, "--catalogo", fx.dir.folder()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Arquivo: " + fx.dir.file("ativos_?.DBF") + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Arquivo: " + shown + "\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Total de Registros: 2"), std::string::npos) << r.out;
 
     // Missing, it is named in the error text the same way.
-    std::filesystem::remove(named);
+    std::filesystem::remove(ledra::test::utf8Path(named));
     const auto missing = runCli({"--tipo", "0", "--ativos", named, "--saidas", fx.exitsPath, "--catalogo", fx.dir.folder()});
     EXPECT_EQ(missing.status, 3);
-    EXPECT_EQ(missing.errLines().back(), "DbfTable.Open: Open error \"" + fx.dir.file("ativos_?.DBF") + "\"");
+    EXPECT_EQ(missing.errLines().back(), "DbfTable.Open: Open error \"" + shown + "\"");
 }
