@@ -5,13 +5,17 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -65,17 +69,43 @@ constexpr Retangulo kBtnFechar{527, 67, 121, 25};
 // its scroll bars.
 constexpr Retangulo kEdLog{4, 128, 644, 340};
 
+// The least room between one radio item's text and the next item.
+constexpr int kFolgaItens = 6;
+
 const char* const kItensTipo[4] = {"Sobreviv\xEAncia", "Morte", "Invalidez", "Renda"};
 
-QFont fonteRelatorio() {
-    QFont fonte(QStringLiteral("Courier New"), 8);
-    if (!QFontDatabase::hasFamily(QStringLiteral("Courier New"))) {
-        fonte = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        fonte.setPointSize(8);
-    }
+// Whether the font Qt would really draw with has one width for every
+// character: a family that is missing is replaced by another, which need
+// not be fixed pitch whatever was asked for.
+bool larguraFixa(const QFont& fonte) {
+    if (!QFontInfo(fonte).fixedPitch()) return false;
+    const QFontMetrics m(fonte);
+    return m.horizontalAdvance(QStringLiteral("iiiiiiiiii")) == m.horizontalAdvance(QStringLiteral("WWWWWWWWWW"));
+}
+
+QFont fonteFixa(const QString& familia) {
+    QFont fonte(familia, 8);
     fonte.setStyleHint(QFont::TypeWriter);
     fonte.setFixedPitch(true);
     return fonte;
+}
+
+// The report's font: "Courier New" at 8 points where it is installed, else
+// the system's fixed font, else the first fixed-pitch family found, so the
+// report's columns line up whatever fonts the machine has.
+QFont fonteRelatorio() {
+    QStringList familias{QStringLiteral("Courier New"), QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                         QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
+                         QStringLiteral("Noto Sans Mono"), QStringLiteral("Noto Mono"), QStringLiteral("Cousine"),
+                         QStringLiteral("Nimbus Mono PS"), QStringLiteral("FreeMono")};
+    for (const QString& f : QFontDatabase::families())
+        if (QFontDatabase::isFixedPitch(f)) familias << f;
+    for (const QString& f : familias) {
+        if (f.isEmpty() || (f != familias.front() && !QFontDatabase::hasFamily(f))) continue;
+        const QFont fonte = fonteFixa(f);
+        if (larguraFixa(fonte)) return fonte;
+    }
+    return fonteFixa(familias.front());
 }
 
 QFont fonteJanela() {
@@ -132,6 +162,16 @@ protected:
         QFileDialog::accept();
     }
 };
+
+// Qt's own file dialog completes the name being typed in a popup of its own;
+// Enter accepts the dialog but leaves that popup standing over the window
+// until the next click. It goes with the dialog.
+void escondeCompletarAoFechar(QFileDialog* d) {
+    QObject::connect(d, &QDialog::finished, d, [d] {
+        for (QCompleter* c : d->findChildren<QCompleter*>())
+            if (c->popup()) c->popup()->hide();
+    });
+}
 
 } // namespace
 
@@ -244,6 +284,31 @@ TfrmInicio::TfrmInicio(AmbienteJanela ambiente, QWidget* parent)
     move(px(342), px(122));
     resize(px(kLarguraCliente), px(kAlturaCliente));
     posicionaControles();
+    for (QPushButton* b : {btnOk, btnExporta, btnFechar}) cabeNoBotao(b);
+    setMinimumSize(tamanhoMinimo());
+}
+
+// A caption with its picture fits inside its button with the style's margins,
+// never edge to edge: the picture is made smaller, then the caption's font,
+// and as a last resort the picture goes.
+void TfrmInicio::cabeNoBotao(QPushButton* b) {
+    if (b->sizeHint().width() <= b->width()) return;
+    b->setIconSize(QSize(px(12), px(12)));
+    QFont fonte = b->font();
+    while (b->sizeHint().width() > b->width() && fonte.pointSizeF() > 6.5) {
+        fonte.setPointSizeF(fonte.pointSizeF() - 0.5);
+        b->setFont(fonte);
+    }
+    if (b->sizeHint().width() > b->width()) b->setIcon(QIcon());
+}
+
+// Nothing overlaps down to this size: the buttons at the right edge stop
+// where the drawn gap to the progress bar ends, and the report keeps room
+// for a few lines below them.
+QSize TfrmInicio::tamanhoMinimo() const {
+    const int alturaRelatorio = std::max(px(60), edLog->minimumSizeHint().height());
+    const int margemInferior = px(kAlturaCliente) - (px(kEdLog.top) + px(kEdLog.height));
+    return {px(kLarguraCliente), px(kEdLog.top) + alturaRelatorio + margemInferior};
 }
 
 TfrmInicio::~TfrmInicio() {
@@ -376,16 +441,18 @@ void TfrmInicio::posicionaControles() {
         // Measured on the scaled layout, so the first placement is the drawn one.
         w->setGeometry(largura - (px(kLarguraCliente) - px(r.left)), px(r.top), px(r.width), px(r.height));
     };
-    // Labels size themselves to their caption, never below the layout's size.
-    auto rotulo = [&](QLabel* l, const Retangulo& r) {
+    // Labels size themselves to their caption, never below the layout's
+    // size, and end where their edit box begins.
+    auto rotulo = [&](QLabel* l, const Retangulo& r, const Retangulo& abaixo) {
         const QSize texto = l->sizeHint();
-        l->setGeometry(px(r.left), px(r.top), std::max(px(r.width), texto.width()),
-                       std::max(px(r.height), texto.height()));
+        const int alto = std::max(px(r.height), texto.height());
+        const int topo = std::max(0, std::min(px(r.top), px(abaixo.top) - alto));
+        l->setGeometry(px(r.left), topo, std::max(px(r.width), texto.width()), std::min(alto, px(abaixo.top) - topo));
     };
-    rotulo(Label3, kLabel3);
+    rotulo(Label3, kLabel3, kEdArqRisco);
     fixo(edArqRisco, kEdArqRisco);
     fixo(SpeedButton4, kSpeedButton4);
-    rotulo(Label4, kLabel4);
+    rotulo(Label4, kLabel4, kEdArqSinistro);
     fixo(edArqSinistro, kEdArqSinistro);
     fixo(SpeedButton3, kSpeedButton3);
     fixo(rgTipoArquivo, kRgTipoArquivo);
@@ -403,15 +470,37 @@ void TfrmInicio::posicionaControles() {
     edLog->setGeometry(x, y, std::max(0, largura - margemDireita - x),
                        std::max(0, altura - margemInferior - y));
 
-    // The four items side by side under the caption, one column each,
-    // centred in the frame's room below it.
+    // The four items side by side under the caption, in four columns of one
+    // width as drawn, when each item's text fits its column with room to
+    // spare; otherwise (a wider font; "Sobrevivência" is the longest) each
+    // item as wide as its text and the room left shared out between them, so
+    // no text runs into the next item's button.
     const int baseTitulo = rgTipoArquivo->fontMetrics().height();
     const int espaco = rgTipoArquivo->height() - baseTitulo - px(2);
     const int alturaItem = std::max(1, std::min(itensTipo_[0]->sizeHint().height(), espaco));
     const int topoItem = baseTitulo + std::max(0, (espaco - alturaItem) / 2);
-    const int larguraColuna = (rgTipoArquivo->width() - px(10)) / 4;
-    for (int i = 0; i < 4; ++i)
-        itensTipo_[i]->setGeometry(px(8) + i * larguraColuna, topoItem, larguraColuna, alturaItem);
+    const int margem = px(8);
+    const int disponivel = rgTipoArquivo->width() - margem - px(2);
+    const int larguraColuna = disponivel / 4;
+    int larguras[4];
+    int soma = 0;
+    bool cabem = true;
+    for (int i = 0; i < 4; ++i) {
+        larguras[i] = itensTipo_[i]->sizeHint().width();
+        soma += larguras[i];
+        cabem = cabem && larguras[i] + px(kFolgaItens) <= larguraColuna;
+    }
+    if (cabem) {
+        for (int i = 0; i < 4; ++i)
+            itensTipo_[i]->setGeometry(margem + i * larguraColuna, topoItem, larguraColuna - px(kFolgaItens), alturaItem);
+    } else {
+        const int folga = std::max(px(kFolgaItens), (disponivel - soma) / 3);
+        int esquerda = margem;
+        for (int i = 0; i < 4; ++i) {
+            itensTipo_[i]->setGeometry(esquerda, topoItem, larguras[i], alturaItem);
+            esquerda += larguras[i] + folga;
+        }
+    }
 }
 
 void TfrmInicio::resizeEvent(QResizeEvent* e) {
@@ -478,6 +567,7 @@ QFileDialog* TfrmInicio::dialogoEntrada() {
         Openfile->setAcceptMode(QFileDialog::AcceptOpen);
         Openfile->setFileMode(QFileDialog::AnyFile);
         Openfile->setWindowTitle(QString());
+        escondeCompletarAoFechar(Openfile);
     }
     return Openfile;
 }
@@ -505,6 +595,7 @@ QFileDialog* TfrmInicio::dialogoExportacao() {
         // The name box starts with the pattern, which also filters the list.
         SaveDialog1->setNameFilter(QStringLiteral("*.txt"));
         SaveDialog1->selectFile(QStringLiteral("*.txt"));
+        escondeCompletarAoFechar(SaveDialog1);
     }
     return SaveDialog1;
 }

@@ -113,6 +113,8 @@ private:
 
     void montaControles();
     void posicionaControles();
+    void cabeNoBotao(QPushButton* b);
+    QSize tamanhoMinimo() const;
     int px(int designPixels) const;
 
     QString pastaPrograma_;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -12,12 +13,12 @@ namespace {
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void appendNumber(std::string& out, long long v, int minDigits) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v);
-    const auto len = static_cast<int>(r.ptr - buf);
+    char buf[kIntTextSize];
+    const std::string_view digits = intText(buf, v < 0 ? -v : v);
     if (v < 0) out += '-';
-    if (len < minDigits) out.append(static_cast<std::size_t>(minDigits - len), '0');
-    out.append(buf, static_cast<std::size_t>(len));
+    if (static_cast<int>(digits.size()) < minDigits)
+        out.append(static_cast<std::size_t>(minDigits) - digits.size(), '0');
+    out.append(digits);
 }
 
 std::size_t runLength(const std::string& fmt, std::size_t i) {
@@ -154,6 +155,76 @@ std::string formatGeneralFloat(double value, const FormatSettings& fs) {
     std::string s;
     appendGeneralFloat(s, value, fs);
     return s;
+}
+
+std::string_view intText(char* buf, std::int64_t v) {
+    char tmp[kIntTextSize];
+    int n = 0;
+    // Work on the negative side so the smallest value needs no special case.
+    std::int64_t x = v < 0 ? v : -v;
+    do {
+        tmp[n++] = static_cast<char>('0' - (x % 10));
+        x /= 10;
+    } while (x != 0);
+    std::size_t k = 0;
+    if (v < 0) buf[k++] = '-';
+    while (n > 0) buf[k++] = tmp[--n];
+    return {buf, k};
+}
+
+void appendInt(std::string& out, std::int64_t v) {
+    char buf[kIntTextSize];
+    out.append(intText(buf, v));
+}
+
+std::string formatPercent(std::int32_t count, std::int32_t total, const FormatSettings& fs) {
+    const double p = 100.0 * static_cast<double>(count) / static_cast<double>(total);
+    // Round on the value's 15-digit decimal form, so a quotient such as
+    // 1.005 (stored a hair below) still rounds up as its decimal text reads.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(p));
+    std::string digits;
+    int exp10 = 0;
+    {
+        const char* s = buf;
+        for (; *s && *s != 'e'; ++s)
+            if (*s >= '0' && *s <= '9') digits += *s;
+        if (*s == 'e') exp10 = std::atoi(s + 1);
+    }
+    // digits = d0 d1 ... d14, value = d0.d1d2... x 10^exp10. Keep the digits
+    // up to the hundredths and round on the next one.
+    const int keep = exp10 + 3;  // digits before the hundredths' end
+    std::string intDigits, cents;
+    std::string all;  // the kept digits, integer part then two decimals
+    if (keep <= 0) {
+        const bool up = keep == 0 && digits[0] >= '5';
+        all = up ? "001" : "000";
+    } else {
+        for (int i = 0; i < keep; ++i) all += i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)] : '0';
+        const bool up = keep < static_cast<int>(digits.size()) && digits[static_cast<std::size_t>(keep)] >= '5';
+        if (up) {
+            int i = static_cast<int>(all.size()) - 1;
+            while (i >= 0 && all[static_cast<std::size_t>(i)] == '9') all[static_cast<std::size_t>(i--)] = '0';
+            if (i < 0) all.insert(all.begin(), '1');
+            else ++all[static_cast<std::size_t>(i)];
+        }
+        while (all.size() < 3) all.insert(all.begin(), '0');
+    }
+    intDigits = all.substr(0, all.size() - 2);
+    cents = all.substr(all.size() - 2);
+    while (intDigits.size() > 1 && intDigits[0] == '0') intDigits.erase(0, 1);
+
+    std::string out;
+    const bool negative = p < 0 && (intDigits != "0" || cents != "00");
+    if (negative) out += '-';
+    for (std::size_t i = 0; i < intDigits.size(); ++i) {
+        if (i > 0 && (intDigits.size() - i) % 3 == 0) out += fs.thousandSeparator;
+        out += intDigits[i];
+    }
+    out += fs.decimalSeparator;
+    out += cents;
+    out += '%';
+    return out;
 }
 
 } // namespace ledra

@@ -3,6 +3,7 @@
 // short date format, floating-point texts with the decimal separator,
 // percentages with the thousands separator, report times in the long time
 // format. Filled by platform/ from the user's settings; tests build their own.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,18 @@ std::string formatTime(const DateTime& t, const FormatSettings& fs);
 // separator. Appends to out, so callers can reuse a buffer.
 void appendGeneralFloat(std::string& out, double value, const FormatSettings& fs);
 std::string formatGeneralFloat(double value, const FormatSettings& fs);
+// 100 * count / total with two decimals, digits grouped in thousands, the
+// regional separators, halves away from zero, followed by "%".
+std::string formatPercent(std::int32_t count, std::int32_t total, const FormatSettings& fs);
+
+// The decimal text of an integer into buf, which holds kIntTextSize bytes at
+// least; with no allocation, for the record walk.
+inline constexpr std::size_t kIntTextSize = 20;
+std::string_view intText(char* buf, std::int64_t v);
+void appendInt(std::string& out, std::int64_t v);
+// A boolean's text.
+inline std::string_view boolText(bool b) { return b ? "True" : "False"; }
+
 // Days since 30 December 1899 (the day number of a date value).
 std::int64_t dayNumber(const Date& d);
 bool isValidDate(int year, int month, int day);

@@ -2,7 +2,7 @@
 
 #include "cli/TextFormats.h"
 #include "platform/Encoding.h"
-#include "validation/ReportBlock.h"
+#include "base/FormatSettings.h"
 
 #include <string_view>
 
@@ -38,10 +38,10 @@ void percentage(JsonWriter& w, const char* numberKey, const char* textKey, std::
     plain.decimalSeparator = '.';
     plain.thousandSeparator = ',';
     std::string number;
-    for (const char c : validation::formatPercent(count, total, plain))
+    for (const char c : formatPercent(count, total, plain))
         if (c != ',' && c != '%') number += c;
     w.key(numberKey).rawNumber(number);
-    w.key(textKey).string(cp1252ToUtf8(validation::formatPercent(count, total, fs)));
+    w.key(textKey).string(cp1252ToUtf8(formatPercent(count, total, fs)));
 }
 
 void file(JsonWriter& w, const FileOutcome& f, bool active, int kind, const FormatSettings& fs) {

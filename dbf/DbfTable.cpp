@@ -201,13 +201,6 @@ platform::FilePath memoPathOf(const platform::FilePath& table, const char* lower
     return memo;
 }
 
-struct FixedField {
-    const char* name;
-    int size;
-};
-constexpr FixedField kCompanyFields[4] = {
-    {"COD_SEG", 5}, {"EMPRESA", 130}, {"INIVIG", 4}, {"FIMVIG", 4}};
-
 } // namespace
 
 const char* fieldTypeName(int dataType) {
@@ -254,7 +247,7 @@ struct DbfTable::Impl {
     std::uint64_t fileSize = 0;
 
     std::vector<DbfField> fields;  // one per descriptor of a Table-1 letter
-    std::vector<DbfField> fixed;   // company-list mode only
+    std::vector<DbfField> fixed;   // the caller's fixed fields, if any
     bool useFixed = false;
     std::int64_t nullFlagsOffset = -1;
     int nullFlagsWidth = 0;
@@ -427,16 +420,16 @@ struct DbfTable::Impl {
     }
 };
 
-DbfTable::DbfTable(std::string objectName, bool skipDeleted, FieldMode mode)
+DbfTable::DbfTable(std::string objectName, bool skipDeleted, std::vector<FixedField> fixedFields)
     : objectName_(std::move(objectName)),
       skipDeleted_(skipDeleted),
-      mode_(mode),
+      fixedFields_(std::move(fixedFields)),
       formats_(&defaultFormats()),
       impl_(std::make_unique<Impl>()) {
-    if (mode_ == FieldMode::CompanyList) {
+    if (!fixedFields_.empty()) {
         impl_->useFixed = true;
         int i = 0;
-        for (const auto& fx : kCompanyFields) {
+        for (const auto& fx : fixedFields_) {
             DbfField f;
             f.table_ = this;
             f.name_ = fx.name;
@@ -577,7 +570,7 @@ void DbfTable::Open() {
             m.fields.push_back(std::move(f));
         }
 
-        if (mode_ == FieldMode::CompanyList) {
+        if (m.useFixed) {
             for (auto& fx : m.fixed) {
                 const DbfField* src = nullptr;
                 for (const auto& f : m.fields)
@@ -866,25 +859,25 @@ std::string_view DbfField::AsStringView() const {
         return upToZero(m.bytes(*this));
     if (letter_ != 'M' && letter_ != 'G' && letter_ != 'P' && m.nullBitSet(*this)) return {};
     const Value v = DbfTableAccess::decode(*this, m, m.bytes(*this));
-    const FormatSettings& fs = table_->Formats();
-    return std::visit(
-        [&](const auto& x) -> std::string_view {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) {
-                return {};
-            } else if constexpr (std::is_same_v<T, std::string_view>) {
-                return x;
-            } else if constexpr (std::is_same_v<T, bool>) {
-                return x ? std::string_view("True") : std::string_view("False");
-            } else {
-                scratch_.clear();
-                if constexpr (std::is_same_v<T, Date>) appendDate(scratch_, x, fs);
-                else if constexpr (std::is_same_v<T, double>) appendGeneralFloat(scratch_, x, fs);
-                else appendDecimal(scratch_, static_cast<std::int64_t>(x));
-                return scratch_;
-            }
-        },
-        v);
+    if (const auto* s = std::get_if<std::string_view>(&v)) return *s;
+    if (const auto* b = std::get_if<bool>(&v)) return boolText(*b);
+    scratch_.clear();
+    appendValueText(scratch_, v, table_->Formats());
+    return scratch_;
+}
+
+bool appendValueText(std::string& out, const Value& v, const FormatSettings& fs) {
+    switch (v.index()) {
+    case 0: return false;
+    case 1: out.append(std::get<std::string_view>(v)); break;
+    case 2: appendInt(out, std::get<std::int32_t>(v)); break;
+    case 3: appendInt(out, std::get<std::int64_t>(v)); break;
+    case 4: appendGeneralFloat(out, std::get<double>(v), fs); break;
+    case 5: out.append(boolText(std::get<bool>(v))); break;
+    case 6: appendDate(out, std::get<Date>(v), fs); break;
+    default: return false;
+    }
+    return true;
 }
 
 std::string DbfField::AsString() const { return std::string(AsStringView()); }

@@ -38,6 +38,11 @@ using Value = std::variant<std::monostate, std::string_view, std::int32_t,
 
 inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
 
+// Appends a value's text: a string unchanged, integers in decimal, a double in
+// the general floating-point text, a date in the short date format, a boolean
+// as "True"/"False". False, with nothing appended, for Null.
+bool appendValueText(std::string& out, const Value& v, const FormatSettings& fs);
+
 class DbfTable;
 
 class DbfField {
@@ -78,13 +83,14 @@ private:
     mutable std::string raw_;  // the field's bytes when it runs past the record
 };
 
+// A character field a caller binds by name, whatever else the file holds.
+struct FixedField {
+    const char* name;
+    int size;  // the Size the field object reports
+};
+
 class DbfTable {
 public:
-    // How the field objects are made at open.
-    enum class FieldMode {
-        Descriptors,  // one field per descriptor of the file
-        CompanyList   // the four fixed character fields COD_SEG, EMPRESA, INIVIG, FIMVIG
-    };
 
     // The read-ahead block of the format: also the longest record there is.
     static constexpr int BufferSize = 4096;
@@ -92,11 +98,15 @@ public:
     // block's worth at least): few reads, and the bytes stay in cache.
     static constexpr int ReadAheadSize = 256 * 1024;
     static constexpr int MemoBlockSize = 512;
-    // Upper bound on a fixed field's text in the company-list mode.
+    // Upper bound on a fixed field's text.
     static constexpr int FixedFieldCapacity = 8192;
 
+    // Without fixed fields, the table has one field object per descriptor of
+    // the file. With them, it has exactly those, in that order, each bound at
+    // open to the file's character field of that name (an open fails when one
+    // is missing or not a text).
     explicit DbfTable(std::string objectName, bool skipDeleted = false,
-                      FieldMode mode = FieldMode::Descriptors);
+                      std::vector<FixedField> fixedFields = {});
     ~DbfTable();
     DbfTable(const DbfTable&) = delete;
     DbfTable& operator=(const DbfTable&) = delete;
@@ -174,7 +184,7 @@ private:
     std::string objectName_;
     platform::FilePath path_;
     bool skipDeleted_;
-    FieldMode mode_;
+    std::vector<FixedField> fixedFields_;
     const FormatSettings* formats_;
     std::unique_ptr<Impl> impl_;
 };

@@ -138,10 +138,4 @@ bool julianDayToDate(std::int64_t jdn, Date& out) {
     return true;
 }
 
-void appendDecimal(std::string& out, std::int64_t v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
-}
-
 } // namespace ledra::dbf

@@ -21,6 +21,5 @@ bool parseFloatText(std::string_view text, double& out);
 bool decodeDateText(std::string_view eightBytes, Date& out);
 // Julian day number to the Gregorian calendar date; false outside 1..9999.
 bool julianDayToDate(std::int64_t jdn, Date& out);
-void appendDecimal(std::string& out, std::int64_t v);
 
 } // namespace ledra::dbf

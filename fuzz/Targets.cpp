@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Clock.h"
+#include "validation/Catalogue.h"
 #include "validation/Run.h"
 #include "validation/RulePlan.h"
 #include "validation/RunHost.h"
@@ -211,7 +212,7 @@ int fuzzCompanyList(const std::uint8_t* data, std::size_t size) {
     static const std::string path = scratchFolder() + "DadosOrn.DBF";
     writeBytes(path, table);
 
-    dbf::DbfTable t("tbDadosOrn", (options & 1) != 0, dbf::DbfTable::FieldMode::CompanyList);
+    dbf::DbfTable t("tbDadosOrn", (options & 1) != 0, validation::kCompanyFields);
     t.SetFileName(path);
     Limits lim;
     lim.companyList = true;

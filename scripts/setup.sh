@@ -9,8 +9,13 @@ groups=("$@")
 want=()
 for g in "${groups[@]}"; do
   case "$g" in
-    base)    want+=(g++ cmake make libgtest-dev libgmock-dev locales) ;;
-    qt)      want+=(qt6-base-dev xvfb xauth) ;;
+    # fp-utils' chmcmd compiles the help book; libchm-bin's tools read it back.
+    base)    want+=(g++ cmake make libgtest-dev libgmock-dev locales fp-utils-3.2.2 libchm-bin) ;;
+    # Qt's Portuguese texts for the window; Noto Mono, whose stand-in for a
+    # missing "Courier New" Qt does not report as fixed pitch, so the
+    # window's font choice is tested where it matters (test.sh also runs the
+    # window's tests without it).
+    qt)      want+=(qt6-base-dev xvfb xauth qt6-translations-l10n fonts-noto-mono fonts-dejavu-core) ;;
     windows) want+=(mingw-w64 wine64 googletest) ;;
     fuzz)    want+=(clang libclang-rt-14-dev) ;;
     bench)   want+=(libbenchmark-dev libshp-dev) ;;

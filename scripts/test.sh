@@ -14,3 +14,27 @@ for loc in pt_BR en_US de_DE fr_FR; do
 done
 export LOCPATH="$PWD/$locdir"
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
+
+# The window's tests once more with DejaVu's fonts alone, as on a machine
+# without fonts-noto-mono (which setup installs, so the run above had both):
+# the report's font must be fixed pitch whatever is installed.
+app_tests="${BUILD_DIR:-build}/bin/qvd_app_tests"
+if [ -x "$app_tests" ] && [ -d /usr/share/fonts/truetype/dejavu ]; then
+  fc_dir=$(mktemp -d)
+  trap 'rm -rf "$fc_dir"' EXIT
+  cat >"$fc_dir/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>$fc_dir/cache</cachedir>
+</fontconfig>
+EOF
+  echo "== window tests with DejaVu's fonts alone"
+  (cd "${BUILD_DIR:-build}/bin" && FONTCONFIG_FILE="$fc_dir/fonts.conf" ./qvd_app_tests --gtest_brief=1)
+fi
+
+# Pictures of the window as tested: at rest, after a run, at its minimum size.
+if [ -x "${BUILD_DIR:-build}/bin/qvd" ]; then
+  scripts/screenshot.sh "${BUILD_DIR:-build}/screenshots"
+fi

@@ -3,6 +3,7 @@
 // rules (mtEstrutTab) with their error counters, and the domain values
 // (mtAnexos), loaded afresh from "tabelas.dbf" and "anexos.dbf".
 #include "base/FormatSettings.h"
+#include "dbf/DbfTable.h"
 #include "platform/FilePath.h"
 
 #include <array>
@@ -22,6 +23,9 @@ inline constexpr const char* kStructureFile = "tabelas.dbf";
 inline constexpr const char* kDomainFile = "anexos.dbf";
 inline constexpr const char* kCompanyListFile = "DadosOrn.DBF";
 inline constexpr std::array<const char*, 3> kCatalogueFiles{kStructureFile, kDomainFile, kCompanyListFile};
+// The company list's fields, bound by name whatever else its file holds.
+inline const std::vector<dbf::FixedField> kCompanyFields{
+    {"COD_SEG", 5}, {"EMPRESA", 130}, {"INIVIG", 4}, {"FIMVIG", 4}};
 
 // A catalogue number; a cell without value equals no number.
 using CatInt = std::optional<std::int32_t>;

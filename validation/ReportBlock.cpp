@@ -50,56 +50,6 @@ void appendColumn(std::string& line, std::string_view value, std::size_t width) 
     if (value.size() < width) line.append(width - value.size(), ' ');
 }
 
-std::string formatPercent(std::int32_t count, std::int32_t total, const FormatSettings& fs) {
-    const double p = 100.0 * static_cast<double>(count) / static_cast<double>(total);
-    // Round on the value's 15-digit decimal form, so a quotient such as
-    // 1.005 (stored a hair below) still rounds up as its decimal text reads.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(p));
-    std::string digits;
-    int exp10 = 0;
-    {
-        const char* s = buf;
-        for (; *s && *s != 'e'; ++s)
-            if (*s >= '0' && *s <= '9') digits += *s;
-        if (*s == 'e') exp10 = std::atoi(s + 1);
-    }
-    // digits = d0 d1 ... d14, value = d0.d1d2... x 10^exp10. Keep the digits
-    // up to the hundredths and round on the next one.
-    const int keep = exp10 + 3;  // digits before the hundredths' end
-    std::string intDigits, cents;
-    std::string all;  // the kept digits, integer part then two decimals
-    if (keep <= 0) {
-        const bool up = keep == 0 && digits[0] >= '5';
-        all = up ? "001" : "000";
-    } else {
-        for (int i = 0; i < keep; ++i) all += i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)] : '0';
-        const bool up = keep < static_cast<int>(digits.size()) && digits[static_cast<std::size_t>(keep)] >= '5';
-        if (up) {
-            int i = static_cast<int>(all.size()) - 1;
-            while (i >= 0 && all[static_cast<std::size_t>(i)] == '9') all[static_cast<std::size_t>(i--)] = '0';
-            if (i < 0) all.insert(all.begin(), '1');
-            else ++all[static_cast<std::size_t>(i)];
-        }
-        while (all.size() < 3) all.insert(all.begin(), '0');
-    }
-    intDigits = all.substr(0, all.size() - 2);
-    cents = all.substr(all.size() - 2);
-    while (intDigits.size() > 1 && intDigits[0] == '0') intDigits.erase(0, 1);
-
-    std::string out;
-    const bool negative = p < 0 && (intDigits != "0" || cents != "00");
-    if (negative) out += '-';
-    for (std::size_t i = 0; i < intDigits.size(); ++i) {
-        if (i > 0 && (intDigits.size() - i) % 3 == 0) out += fs.thousandSeparator;
-        out += intDigits[i];
-    }
-    out += fs.decimalSeparator;
-    out += cents;
-    out += '%';
-    return out;
-}
-
 void escreveBlocoArquivo(RunContext& ctx, const std::string& path) {
     RunHost& h = ctx.host;
     const bool active = ctx.ordemTabela == 1;

@@ -6,10 +6,6 @@
 
 namespace ledra::validation {
 
-// 100 * count / total with two decimals, digits grouped in thousands, the
-// regional separators, halves away from zero, followed by "%".
-std::string formatPercent(std::int32_t count, std::int32_t total, const FormatSettings& fs);
-
 // value followed by blanks up to width; a longer value is kept whole.
 void appendColumn(std::string& line, std::string_view value, std::size_t width);
 

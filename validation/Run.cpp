@@ -228,7 +228,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     }
 
     const KindTables names = kKindTables[static_cast<std::size_t>(input.kind)];
-    dbf::DbfTable companies("tbDadosOrn", false, dbf::DbfTable::FieldMode::CompanyList);
+    dbf::DbfTable companies("tbDadosOrn", false, kCompanyFields);
     dbf::DbfTable dados("tbDados", true);
     companies.SetFormats(&fs);
     dados.SetFormats(&fs);

@@ -12,41 +12,8 @@ void upperAscii(std::string& s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-std::string_view intText(char* buf, std::int64_t v) {
-    char tmp[kIntTextSize];
-    int n = 0;
-    // Work on the negative side so the smallest value needs no special case.
-    std::int64_t x = v < 0 ? v : -v;
-    do {
-        tmp[n++] = static_cast<char>('0' - (x % 10));
-        x /= 10;
-    } while (x != 0);
-    std::size_t k = 0;
-    if (v < 0) buf[k++] = '-';
-    while (n > 0) buf[k++] = tmp[--n];
-    return {buf, k};
-}
-
-void appendInt(std::string& out, std::int64_t v) {
-    char buf[kIntTextSize];
-    out.append(intText(buf, v));
-}
-
 void nullToStringError() { throw Error("Could not convert variant of type (Null) into type (String)"); }
 void nullToIntegerError() { throw Error("Could not convert variant of type (Null) into type (Integer)"); }
-
-void appendValueText(std::string& out, const dbf::Value& v, const FormatSettings& fs) {
-    switch (v.index()) {
-    case 0: nullToStringError();
-    case 1: out.append(std::get<std::string_view>(v)); break;
-    case 2: appendInt(out, std::get<std::int32_t>(v)); break;
-    case 3: appendInt(out, std::get<std::int64_t>(v)); break;
-    case 4: appendGeneralFloat(out, std::get<double>(v), fs); break;
-    case 5: out.append(std::get<bool>(v) ? "True" : "False"); break;
-    case 6: appendDate(out, std::get<Date>(v), fs); break;
-    default: break;
-    }
-}
 
 namespace {
 

@@ -20,19 +20,15 @@ inline std::string_view trimView(std::string_view s) {
 }
 // Letters a to z to upper case; every other byte unchanged.
 void upperAscii(std::string& s);
-// Decimal text of v into buf, which holds kIntTextSize bytes at least.
-inline constexpr std::size_t kIntTextSize = 20;
-std::string_view intText(char* buf, std::int64_t v);
-void appendInt(std::string& out, std::int64_t v);
 
 // The errors of asking Null for a text or an integer.
 [[noreturn]] void nullToStringError();
 [[noreturn]] void nullToIntegerError();
 
-// Appends the value's text: a string unchanged, integers in decimal, a double
-// in the general floating-point text, a date in the short date format, a
-// boolean as "True"/"False". Throws for Null.
-void appendValueText(std::string& out, const dbf::Value& v, const FormatSettings& fs);
+// Appends the value's text (dbf::appendValueText); throws for Null.
+inline void appendValueText(std::string& out, const dbf::Value& v, const FormatSettings& fs) {
+    if (!dbf::appendValueText(out, v, fs)) nullToStringError();
+}
 
 // The value as a 32-bit integer: a double rounded half to even, a boolean as
 // -1/0, a date as its day number. Throws for Null and for results outside the

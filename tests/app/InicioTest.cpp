@@ -12,8 +12,11 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -250,7 +253,11 @@ TEST_F(InicioTest, ControlsStartEmptyWithTheirBehaviourSet) {
     EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(log->font().pointSize(), 8);
-    EXPECT_TRUE(QFontInfo(log->font()).fixedPitch());
+    // Really fixed pitch, whatever fonts the machine has: the report's
+    // columns line up only then.
+    EXPECT_TRUE(QFontInfo(log->font()).fixedPitch()) << QFontInfo(log->font()).family().toStdString();
+    const QFontMetrics medida(log->font());
+    EXPECT_EQ(medida.horizontalAdvance(QStringLiteral("iiiii")), medida.horizontalAdvance(QStringLiteral("WWWWW")));
 
     auto* progresso = j->controle<QProgressBar>("ProgressBar");
     EXPECT_EQ(progresso->orientation(), Qt::Vertical);
@@ -290,9 +297,92 @@ TEST_F(InicioTest, ResizingGrowsTheReportAndKeepsTheButtonsAtTheRightEdge) {
     EXPECT_EQ(j->controle<QWidget>("btnFechar")->geometry(), QRect(527 + 148, 67, 121, 25));
     EXPECT_EQ(j->controle<QWidget>("edArqRisco")->geometry(), QRect(4, 19, 445, 21));
     EXPECT_EQ(j->controle<QWidget>("ProgressBar")->geometry(), QRect(494, 4, 13, 88));
-    j->resize(500, 300);
-    EXPECT_EQ(j->controle<QWidget>("edLog")->geometry(), QRect(4, 128, 644 - 152, 340 - 172));
-    EXPECT_EQ(j->controle<QWidget>("btnOk")->x(), 527 - 152);
+    // Smaller than the drawn width the buttons would run over the progress
+    // bar and the edit boxes: the window stops at its minimum size.
+    j->resize(300, 200);
+    EXPECT_EQ(j->size(), j->minimumSize());
+    EXPECT_EQ(j->minimumSize().width(), 652);
+    EXPECT_EQ(j->controle<QWidget>("btnOk")->x(), 527);
+    EXPECT_GE(j->controle<QWidget>("edLog")->height(), 60);
+}
+
+// The controls a window shows side by side, as rectangles in the window.
+std::vector<std::pair<QString, QRect>> controlesVisiveis(QWidget& janela) {
+    std::vector<std::pair<QString, QRect>> r;
+    for (QWidget* w : janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && !w->isWindow()) r.emplace_back(w->objectName(), w->geometry());
+    return r;
+}
+
+// Nothing overlaps, at the drawn size, at the minimum size and on a larger
+// screen; no radio item's text reaches the next item, and no button's
+// caption runs to its edges.
+TEST_F(InicioTest, NoTwoControlsOverlapAndEveryTextHasItsRoom) {
+    for (double escala : {1.0, 1.25, 1.5}) {
+        app::AmbienteJanela amb;
+        amb.pastaPrograma = QString::fromStdString(sub.dir.folder());
+        amb.escala = escala;
+        JanelaDeTeste j(amb);
+        j.show();
+        for (bool minimo : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "scale " << escala << (minimo ? " at the minimum size" : ""));
+            if (minimo) j.resize(1, 1);
+            const auto controles = controlesVisiveis(j);
+            ASSERT_GE(controles.size(), 13u);
+            for (std::size_t a = 0; a < controles.size(); ++a) {
+                EXPECT_TRUE(j.rect().contains(controles[a].second)) << controles[a].first.toStdString();
+                for (std::size_t b = a + 1; b < controles.size(); ++b)
+                    EXPECT_FALSE(controles[a].second.intersects(controles[b].second))
+                        << controles[a].first.toStdString() << " " << testing::PrintToString(controles[a].second)
+                        << " and " << controles[b].first.toStdString() << " "
+                        << testing::PrintToString(controles[b].second);
+            }
+            auto* grupo = j.controle<QGroupBox>("rgTipoArquivo");
+            for (int i = 0; i < 4; ++i) {
+                auto* item = j.controle<QRadioButton>(("rgTipoArquivo_" + std::to_string(i)).c_str());
+                EXPECT_GE(item->width(), item->sizeHint().width()) << "item " << i << " shows its whole text";
+                EXPECT_LE(item->geometry().right(), grupo->width() - 1);
+                if (i < 3) {
+                    auto* proximo = j.controle<QRadioButton>(("rgTipoArquivo_" + std::to_string(i + 1)).c_str());
+                    EXPECT_LT(item->x() + item->sizeHint().width(), proximo->x()) << "item " << i;
+                }
+            }
+            for (const char* nome : {"btnOk", "btnExporta", "btnFechar"}) {
+                auto* b = j.controle<QPushButton>(nome);
+                EXPECT_LE(b->sizeHint().width(), b->width()) << nome;
+            }
+        }
+    }
+}
+
+TEST_F(InicioTest, TheOpenDialogsCompletionPopupGoesWithTheDialog) {
+    auto j = janela();
+    j->show();
+    TempDir pasta;
+    for (const char* nome : {"AT_SOB.DBF", "AT_MOR.DBF"}) std::ofstream(pasta.file(nome)) << "x";
+    QFileDialog* d = j->dialogoEntrada();
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setDirectory(QString::fromStdString(pasta.folder()));
+    d->show();
+    QApplication::setActiveWindow(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    auto* nome = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nome, nullptr);
+    nome->setFocus();
+    QCompleter* completar = nome->completer();
+    ASSERT_NE(completar, nullptr);
+    // The folder's list is read in the background; type once it is there.
+    for (int i = 0; i < 100 && !completar->popup()->isVisible(); ++i) {
+        nome->clear();
+        QTest::keyClicks(nome, QStringLiteral("AT_"));
+        QTest::qWait(30);
+    }
+    ASSERT_TRUE(completar->popup()->isVisible()) << "the popup is up while typing";
+    nome->setText(QString::fromStdString(pasta.file("AT_SOB.DBF")));
+    static_cast<QDialog*>(d)->accept();
+    QTest::qWait(50);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(completar->popup()->isVisible());
 }
 
 TEST_F(InicioTest, ALargerScreenTextSizeScalesTheLayoutAndItsAnchors) {

@@ -7,6 +7,7 @@
 #include "examples/Gerador.h"
 #include "tests/catalog/Leitura.h"
 #include "tests/support/TestSupport.h"
+#include "validation/Catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST(Catalogo, ExampleFilesHaveExactlyTheCatalogueStructure) {
 }
 
 TEST(Catalogo, CompanyListGivesTheYearAndTheExampleCompanies) {
-    dbf::DbfTable t("tbDadosOrn", false, dbf::DbfTable::FieldMode::CompanyList);
+    dbf::DbfTable t("tbDadosOrn", false, validation::kCompanyFields);
     t.SetFileName("DadosOrn.DBF");
     t.Open();
     ASSERT_FALSE(t.Eof());

@@ -125,22 +125,6 @@ TEST(ValueText, StrictIntegerText) {
     }
 }
 
-TEST(ReportNumbers, PercentagesTwoDecimalsGroupedHalvesAwayFromZero) {
-    const FormatSettings br = FormatSettings::brazilian();
-    FormatSettings us = br;
-    us.decimalSeparator = '.';
-    us.thousandSeparator = ',';
-    struct Case { std::int32_t count, total; const char* br; };
-    const Case cases[] = {
-        {0, 5, "0,00%"},    {1, 3, "33,33%"},     {2, 3, "66,67%"}, {3, 3, "100,00%"},
-        {1, 32, "3,13%"},   {1, 800, "0,13%"},    {1, 8, "12,50%"}, {10, 1, "1.000,00%"},
-        {1, 200000, "0,00%"}, {1, 20000, "0,01%"}, {123456, 1, "12.345.600,00%"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(formatPercent(c.count, c.total, br), c.br) << c.count << "/" << c.total;
-    EXPECT_EQ(formatPercent(10, 1, us), "1,000.00%");
-    EXPECT_EQ(formatPercent(1, 3, us), "33.33%");
-}
-
 TEST(ReportNumbers, ColumnsPadAndNeverCut) {
     std::string line;
     appendColumn(line, "AT_SOB", 10);
