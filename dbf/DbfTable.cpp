@@ -213,6 +213,58 @@ const char* fieldTypeName(int dataType) {
     return kNames[dataType];
 }
 
+namespace {
+
+// What typeOf gives over every letter, variant and flag a descriptor can
+// carry: which data types exist and which of them report a width as Size.
+struct DataTypeFacts {
+    bool exists[ftLargeint + 1] = {};
+    bool sized[ftLargeint + 1] = {};
+    DataTypeFacts() {
+        const DbfVariant variants[] = {DbfVariant::dBaseIII, DbfVariant::Clipper, DbfVariant::dBaseIV,
+                                       DbfVariant::dBaseVII, DbfVariant::FoxPro, DbfVariant::VisualFoxPro};
+        for (int letter = 1; letter < 128; ++letter)
+            for (DbfVariant v : variants)
+                for (std::uint8_t flags : {std::uint8_t{0}, kBinaryColumn, kAutoIncrement})
+                    for (int decimals : {0, 1})
+                        for (int length : {1, 10}) {
+                            Descriptor d;
+                            d.letter = static_cast<char>(letter);
+                            d.length = length;
+                            d.decimals = decimals;
+                            d.flags = flags;
+                            TypeInfo t{};
+                            try {
+                                t = typeOf(d, v);
+                            } catch (const Error&) {
+                                continue;  // a letter the variant refuses
+                            }
+                            if (t.dataType <= ftUnknown || t.dataType > ftLargeint) continue;
+                            exists[t.dataType] = true;
+                            if (t.size != 0) sized[t.dataType] = true;
+                        }
+    }
+};
+
+const DataTypeFacts& dataTypeFacts() {
+    static const DataTypeFacts facts;
+    return facts;
+}
+
+} // namespace
+
+bool isFieldDataType(int dataType) {
+    return dataType > ftUnknown && dataType <= ftLargeint && dataTypeFacts().exists[dataType];
+}
+
+bool canHaveSize(int dataType, std::int64_t size) {
+    if (!isFieldDataType(dataType)) return false;
+    // A sized field fills at least one byte of a record, which holds at most
+    // BufferSize bytes with its deletion flag.
+    if (dataTypeFacts().sized[dataType]) return size >= 1 && size <= DbfTable::BufferSize - 1;
+    return size == 0;
+}
+
 struct DbfTable::Impl {
     platform::ReadOnlyFile file;
     platform::ReadOnlyFile memo;

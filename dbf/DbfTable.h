@@ -28,6 +28,12 @@ enum FieldType : int {
 // as used in the type-mismatch message.
 const char* fieldTypeName(int dataType);
 
+// Whether some descriptor gives a field of this data type, and whether such
+// a field can report this Size in a table that opens (the width for the
+// text and byte types, 0 for every other).
+bool isFieldDataType(int dataType);
+bool canHaveSize(int dataType, std::int64_t size);
+
 enum class DbfVariant { dBaseIII, Clipper, dBaseIV, dBaseVII, FoxPro, VisualFoxPro };
 
 // A field value. A string view points into the table's own buffers and stays

@@ -265,7 +265,14 @@ public:
         touch(f.fieldName);
         touch(f.value);
         touch(f.qualifier);
-        touch(f.detail);
+        touch(f.product);
+        touch(f.comparedField);
+        touch(f.comparedValue);
+        touch(f.alsoComparedField);
+        touch(f.expectedCompany);
+        touch(f.expected.name);
+        touch(f.found.name);
+        touch(f.errorText);
         if (f.role < 0 || f.role > 2) finding("a finding of no file role");
         // A structure finding carries the catalogue's own position, whatever
         // number the catalogue holds; a record number comes from the file.

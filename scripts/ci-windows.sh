@@ -195,6 +195,21 @@ if [ "$compared" -eq 0 ]; then
   echo "ci-windows: no shipped examples in $host_bin/examples to compare" >&2
   exit 1
 fi
+# The catalogue check of the shipped catalogue: the same listing and status.
+step "catalogue check, Linux against Windows"
+set +e
+(cd "$host_bin" && ./qvd-catalogo --verificar . >"$work/check-linux.out" 2>&1)
+linux_status=$?
+(cd "$win_bin" && "${wine_env[@]}" "$wine" ./qvd-catalogo.exe --verificar . >"$work/check-windows.out" 2>&1)
+windows_status=$?
+set -e
+if [ "$linux_status" -ne "$windows_status" ] || [ "$linux_status" -gt 1 ] ||
+   ! diff "$work/check-linux.out" <(tr -d '\r' <"$work/check-windows.out") >"$work/diff"; then
+  echo "ci-windows: catalogue check: status $linux_status on Linux, $windows_status on Windows" >&2
+  cat "$work/diff" "$work/check-windows.out" >&2
+  exit 1
+fi
+echo "catalogue check: same listing (exit status $linux_status)"
 # The regional formats of two more user locales, with wine's defaults for
 # them (a change of locale resets the regional options). The first process
 # after the change rewrites them, so one runs before the check.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows release folder: qvd-critica.exe, the catalogue, the examples
-# and LEIAME.txt, in build-win/release/ledra-qvd-<version>-win64/, and its zip.
+# The Windows release folder: qvd-critica.exe, qvd-catalogo.exe (the
+# catalogue check), the catalogue, the examples and LEIAME.txt, in build-win/release/ledra-qvd-<version>-win64/, and its zip.
 # Builds through scripts/ci-windows.sh --build-only, unless --no-build (the
 # cross tree is already built; ci-windows.sh ends with that).
 #
@@ -29,10 +29,12 @@ epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 3155328
 
 rm -rf "$out"
 mkdir -p "$out/examples"
-cp "$bin/qvd-critica.exe" "$out/"
 # strip writes the time into the PE header unless told a fixed one; 0, as
 # the linker leaves it.
-SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip "$out/qvd-critica.exe"
+for exe in qvd-critica.exe qvd-catalogo.exe; do
+  cp "$bin/$exe" "$out/"
+  SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip "$out/$exe"
+done
 for f in tabelas.dbf anexos.dbf DadosOrn.DBF; do
   cp "$bin/$f" "$out/"
 done
@@ -86,7 +88,7 @@ trap cleanup EXIT
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$check"
 folder=$check/$name
 mapfile -t commands < <(iconv -f WINDOWS-1252 -t UTF-8 "$folder/LEIAME.txt" | tr -d '\r' |
-  sed -n 's/^ \{2,\}\(qvd-critica\( .*\)\{0,1\}\)$/\1/p')
+  sed -n 's/^ \{2,\}\(qvd-c\(ritica\|atalogo\)\( .*\)\{0,1\}\)$/\1/p')
 if [ ${#commands[@]} -eq 0 ]; then
   echo "release-windows: LEIAME.txt shows no qvd-critica command" >&2
   exit 1
@@ -110,7 +112,8 @@ for command in "${commands[@]}"; do
   status=$?
   set -e
   rm -f "$folder/leiame-$n.bat"
-  # 0: the help; 1: the examples, which are built with findings.
+  # 0: the help; 1: the examples, which are built with findings, and the
+  # catalogue check, whose shipped rows of other product lines are avisos.
   expected=1
   case "$command" in *--help*) expected=0 ;; esac
   if [ "$status" -ne "$expected" ] || [ ! -s "$check/out-$n" ] ||

@@ -1,6 +1,7 @@
 #include "validation/Catalogue.h"
 
 #include "dbf/DbfTable.h"
+#include "validation/CatalogueFiles.h"
 #include "validation/ValueText.h"
 
 #include <algorithm>
@@ -15,22 +16,7 @@ namespace {
 // rare catalogue row beyond it goes to a hash map.
 constexpr std::int32_t kFlatPositions = 4096;
 
-CatInt readCatInt(dbf::DbfField& f) {
-    const dbf::Value v = f.AsVariant();
-    if (dbf::isNull(v)) return std::nullopt;
-    if (const auto* s = std::get_if<std::string_view>(&v))
-        if (trimView(*s).empty()) return std::nullopt;
-    return valueToInt32(v);
-}
-
 std::string head(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
-
-// Resolves a catalogue column on first use, so a column is only demanded of
-// a file once a row needs it; the reader's own "not found" text is kept.
-dbf::DbfField& column(dbf::DbfTable& t, dbf::DbfField*& cache, const char* name) {
-    if (!cache) cache = &t.FieldByName(name);
-    return *cache;
-}
 
 } // namespace
 
@@ -111,49 +97,15 @@ void Catalogue::load(const platform::FilePath& folder, std::string_view activeTa
 }
 
 void Catalogue::loadStructure(const platform::FilePath& path, const FormatSettings* formats) {
-    dbf::DbfTable tb("tbTabelas");
-    tb.SetFormats(formats);
-    tb.SetFileName(path);
-    tb.Open();
-    dbf::DbfField *fTabela = nullptr, *fRamo = nullptr, *fCampo = nullptr, *fDepende = nullptr,
-                  *fTipo = nullptr, *fTamanho = nullptr, *fDominio = nullptr, *fNulo = nullptr,
-                  *fData = nullptr, *fPositivo = nullptr, *fZeros = nullptr, *fOrdem = nullptr,
-                  *fZerosesq = nullptr, *fSoma = nullptr;
-    for (; !tb.Eof(); tb.Next()) {
-        const std::string tabela = column(tb, fTabela, "tabela").AsString();
+    TabelasFile tb(path, formats);
+    for (dbf::DbfTable& t = tb.table(); !t.Eof(); t.Next()) {
+        std::string tabela = tb[TabelasColumn::tabela].AsString();
         const std::int32_t number = tableNumber(trimView(tabela));
         if (number == 0) continue;
-        if (trimView(column(tb, fRamo, "ramo").AsStringView()) != "LEDRA") continue;
-
-        StructureRow r;
-        r.tabela = number;
-        r.campo = head(column(tb, fCampo, "campo").AsStringView(), 10);
-        r.depende = head(column(tb, fDepende, "depende").AsStringView(), 10);
-        r.tipo = readCatInt(column(tb, fTipo, "tipo"));
-        r.tamanho = readCatInt(column(tb, fTamanho, "tamanho"));
-        r.dominio = readCatInt(column(tb, fDominio, "dominio"));
-        r.nulo = readCatInt(column(tb, fNulo, "nulo"));
-        r.data = readCatInt(column(tb, fData, "data"));
-        r.positivo = readCatInt(column(tb, fPositivo, "positivo"));
-        r.zeros = readCatInt(column(tb, fZeros, "zeros"));
-        r.ordem = readCatInt(column(tb, fOrdem, "ordem"));
-        r.zerosesq = readCatInt(column(tb, fZerosesq, "zerosesq"));
-        r.soma = readCatInt(column(tb, fSoma, "soma"));
-        r.nometab = tabela;
-
-        r.campoTrim = std::string(trimView(r.campo));
-        r.dependeTrim = std::string(trimView(r.depende));
-        r.checkNull = equals(r.nulo, 0);
-        r.isText = equals(r.tipo, 1);
-        r.checkLength = equals(r.zerosesq, 1);
-        r.checkDate = equals(r.data, 1);
-        r.zeroDate = equals(r.zeros, 1);
-        r.checkDomain = equals(r.dominio, 1);
-        r.isCpf = r.campoTrim == "CPF";
-        r.isBirthDate = r.campoTrim == "DATA_NASC";
-        rows_.push_back(std::move(r));
+        if (!ramoApplies(tb[TabelasColumn::ramo].AsStringView())) continue;
+        rows_.push_back(readStructureRow(tb, number, std::move(tabela)));
     }
-    tb.Close();
+    tb.table().Close();
 }
 
 void Catalogue::buildOrderings() {
@@ -192,28 +144,19 @@ void Catalogue::loadDomain(const platform::FilePath& path, const FormatSettings*
         byName.emplace(std::move(key), i);
     }
 
-    dbf::DbfTable tb("tbAnexos");
-    tb.SetFormats(formats);
-    tb.SetFileName(path);
-    tb.Open();
-    dbf::DbfField *fTabela = nullptr, *fRamo = nullptr, *fCampo = nullptr, *fValor1 = nullptr,
-                  *fValor2 = nullptr;
+    AnexosFile tb(path, formats);
     std::string key;
-    for (; !tb.Eof(); tb.Next()) {
-        const std::int32_t number = tableNumber(trimView(column(tb, fTabela, "tabela").AsStringView()));
+    for (dbf::DbfTable& t = tb.table(); !t.Eof(); t.Next()) {
+        const std::int32_t number = tableNumber(trimView(tb[AnexosColumn::tabela].AsStringView()));
         if (number == 0) continue;
-        if (trimView(column(tb, fRamo, "ramo").AsStringView()) != "LEDRA") continue;
+        if (!ramoApplies(tb[AnexosColumn::ramo].AsStringView())) continue;
+        const DomainCells cells = readDomainCells(tb);
         key.assign(1, static_cast<char>('0' + number));
-        key += column(tb, fCampo, "campo").AsStringView().substr(0, 10);
-        const std::string_view v1 = column(tb, fValor1, "valor1").AsStringView().substr(0, 8);
+        key += cells.campo;
         DomainKey k{};
         k.tabela = number;
-        // A blank numeric cell gives no text at all, not even a pointer.
-        if (!v1.empty()) std::memcpy(k.valor, v1.data(), v1.size());
-        const bool v1Whole = v1.size() == 8;
-        const std::string_view v2 = column(tb, fValor2, "valor2").AsStringView().substr(0, 2);
-        if (!v2.empty()) std::memcpy(k.valor + 8, v2.data(), v2.size());
-        const bool v2Whole = v2.size() == 2;
+        std::memcpy(k.valor, cells.valor1.data(), cells.valor1.size());
+        std::memcpy(k.valor + kValor1Width, cells.valor2.data(), cells.valor2.size());
         ++domainRows_;
 
         auto it = byName.find(key);
@@ -226,9 +169,9 @@ void Catalogue::loadDomain(const platform::FilePath& path, const FormatSettings*
         k.campo = *rows_[it->second].ordem;
         // Lookup keys are always 8 and 2 characters long, so a value stored
         // shorter than that can never match and is not kept.
-        if (v1Whole && v2Whole) domain_.insert(k);
+        if (cells.valor1.size() == kValor1Width && cells.valor2.size() == kValor2Width) domain_.insert(k);
     }
-    tb.Close();
+    tb.table().Close();
 }
 
 std::vector<StructureRow*> Catalogue::structureRows(std::int32_t tabela) {
@@ -240,14 +183,14 @@ std::vector<StructureRow*> Catalogue::structureRows(std::int32_t tabela) {
 
 bool Catalogue::findDomain(std::int32_t tabela, std::int32_t campo, std::string_view valor1,
                            std::string_view valor2) const {
-    valor1 = valor1.substr(0, 8);
-    valor2 = valor2.substr(0, 2);
-    if (valor1.size() != 8 || valor2.size() != 2) return false;
+    valor1 = valor1.substr(0, kValor1Width);
+    valor2 = valor2.substr(0, kValor2Width);
+    if (valor1.size() != kValor1Width || valor2.size() != kValor2Width) return false;
     DomainKey k{};
     k.tabela = tabela;
     k.campo = campo;
-    std::memcpy(k.valor, valor1.data(), 8);
-    std::memcpy(k.valor + 8, valor2.data(), 2);
+    std::memcpy(k.valor, valor1.data(), kValor1Width);
+    std::memcpy(k.valor + kValor1Width, valor2.data(), kValor2Width);
     return domain_.contains(k);
 }
 

@@ -43,6 +43,7 @@ struct StructureRow {
     std::string nometab;      // as read
     CatInt zerosesq, soma;
     double total = 0;
+    std::int64_t registro = 0;  // its record in "tabelas.dbf", from 1
 
     // Worked out once at load so the per-field checks only test flags.
     std::string campoTrim;

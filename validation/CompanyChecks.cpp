@@ -13,18 +13,11 @@ std::string_view rawText(dbf::DbfTable& table, const dbf::DbfField& f) {
     return rec.substr(off, static_cast<std::size_t>(f.Width()));
 }
 
-void buscaEmpresa(RunContext& ctx, dbf::DbfTable& companies) {
+void buscaEmpresa(RunContext& ctx, CompanyList& companies) {
     try {
         ctx.codEmpresa.clear();
         appendValueText(ctx.codEmpresa, ctx.dados->FieldByName("cod_emp").AsVariant(), ctx.formats);
-        dbf::DbfField& codSeg = companies.FieldByName("COD_SEG");
-        dbf::DbfField& empresa = companies.FieldByName("EMPRESA");
-        for (companies.First(); !companies.Eof(); companies.Next()) {
-            if (codSeg.AsStringView() == ctx.codEmpresa) {
-                ctx.nomeEmpresa = empresa.AsString();
-                break;
-            }
-        }
+        companies.find(ctx.codEmpresa, &ctx.nomeEmpresa);
     } catch (const std::exception&) {
         // A file without a readable company code binds nothing; the next
         // file taken up gets its own lookup.
@@ -42,7 +35,7 @@ bool verificaEmpresa(RunContext& ctx) {
         appendValueText(ctx.scratch, v, ctx.formats);
         if (ctx.scratch == ctx.codEmpresa) return true;
     }
-    ctx.host.appendLine("Erro: mais de uma empresa encontrada no arquivo da tabela " + ctx.nomeTabela);
+    ctx.fileError("Erro: mais de uma empresa encontrada no arquivo da tabela " + ctx.nomeTabela);
     if (ctx.observer) {
         Finding f;
         f.recordNumber = ctx.dados->RecNo();
@@ -50,8 +43,7 @@ bool verificaEmpresa(RunContext& ctx) {
         f.fieldPosition = ctx.named.codEmp->Index() + 1;
         f.rule = Rule::SecondCompany;
         f.value = rawText(*ctx.dados, *ctx.named.codEmp);
-        const std::string detail = "expected company '" + ctx.codEmpresa + "'";
-        f.detail = detail;
+        f.expectedCompany = ctx.codEmpresa;
         ctx.report(f);
     }
     return false;

@@ -89,15 +89,9 @@ void escreveBlocoArquivo(RunContext& ctx, const std::string& path) {
         ctx.qtdProdSemDataNasc = 0;
     }
 
-    std::int32_t birth = 0;
-    if (active) {
-        birth = ctx.qtdNascMaiorInicio;
-        line = ctx.kind == 3 ? "Data de Nascimento maior que Data de In\xED""cio: "
-                             : "Data de Nascimento maior que Data de Ingresso: ";
-    } else {
-        birth = ctx.qtdNascMaiorEvento;
-        line = "Data de Nascimento maior que Data do Evento ou Aviso: ";
-    }
+    const std::int32_t birth = active ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
+    line = nascMaiorTexto(ctx.ordemTabela, ctx.kind);
+    line += ": ";
     line += countColumn(birth);
     line += "  -  ";
     line += formatPercent(birth, total, ctx.formats);

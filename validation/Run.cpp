@@ -22,22 +22,10 @@ const std::array<KindTables, 4> kKindTables{{
     {"BE_REN", "SB_REN"},
 }};
 
-const char* ruleName(Rule r) {
-    switch (r) {
-    case Rule::Null: return "nulo";
-    case Rule::Length: return "tamanho";
-    case Rule::Cpf: return "cpf";
-    case Rule::YearMonth: return "anomes";
-    case Rule::Domain: return "dominio";
-    case Rule::BirthDateBlank: return "sem_data_nasc";
-    case Rule::BirthAfterStart: return "nasc_maior_inicio";
-    case Rule::BirthAfterEvent: return "nasc_maior_evento";
-    case Rule::ExitOutOfTable: return "saida_fora_tabela";
-    case Rule::SecondCompany: return "outra_empresa";
-    case Rule::Structure: return "estrutura";
-    case Rule::RunError: return "erro";
-    }
-    return "";
+const char* nascMaiorTexto(int role, int kind) {
+    if (role != 1) return "Data de Nascimento maior que Data do Evento ou Aviso";
+    return kind == 3 ? "Data de Nascimento maior que Data de In\xED""cio"
+                     : "Data de Nascimento maior que Data de Ingresso";
 }
 
 bool RunOutcome::clean() const {
@@ -58,35 +46,39 @@ constexpr std::int32_t kStopCheckRecords = 4096;  // a power of two
 const char* const kNoKindMessage = "\xC9 necess\xE1rio especificar o tipo de arquivo a ser criticado !";
 const std::string kRule(80, '=');
 
-std::string timeStamp(const platform::Clock& clock, const FormatSettings& fs) {
+// The clock's time, kept in the outcome when there is one.
+std::string timeStamp(const platform::Clock& clock, const FormatSettings& fs,
+                      std::optional<DateTime>* kept) {
     const DateTime now = clock.now();
-    return formatDate(now.date, fs) + " " + formatTime(now, fs);
+    if (kept) *kept = now;
+    return formatDateTime(now, fs);
 }
 
 void escreveCabecalho(RunContext& ctx, const platform::Clock& clock) {
     ctx.host.clearReport();
-    ctx.host.appendLine("In\xED""cio do processamento: " + timeStamp(clock, ctx.formats));
+    ctx.host.appendLine("In\xED""cio do processamento: "
+                        + timeStamp(clock, ctx.formats, ctx.outcome ? &ctx.outcome->startedAt : nullptr));
     ctx.host.appendLine("Per\xEDodo de an\xE1lise: 01/01/" + ctx.anoAnalise + " a 31/12/" + ctx.anoAnalise);
     ctx.host.appendLine("");
 }
 
-void escreveFechamento(RunContext& ctx, const platform::Clock& clock, dbf::DbfTable& companies) {
-    if (ctx.qtdAtivos == 0) {
+void escreveFechamento(RunContext& ctx, const platform::Clock& clock, CompanyList& companies) {
+    auto notice = [&](const char* text, FileOutcome* file) {
         ctx.host.appendLine(kRule);
         ctx.host.appendLine("");
-        ctx.host.appendLine("Arquivo de Ativos vazio, n\xE3o selecionado ou inv\xE1lido.");
+        ctx.host.appendLine(text);
         ctx.host.appendLine("");
-    }
-    if (ctx.qtdSaidas == 0) {
-        ctx.host.appendLine(kRule);
-        ctx.host.appendLine("");
-        ctx.host.appendLine("Arquivo de Sa\xED""das vazio, n\xE3o selecionado ou inv\xE1lido.");
-        ctx.host.appendLine("");
-    }
+        if (file) file->notice = text;
+    };
+    if (ctx.qtdAtivos == 0)
+        notice("Arquivo de Ativos vazio, n\xE3o selecionado ou inv\xE1lido.", ctx.outcome ? &ctx.outcome->active : nullptr);
+    if (ctx.qtdSaidas == 0)
+        notice("Arquivo de Sa\xED""das vazio, n\xE3o selecionado ou inv\xE1lido.", ctx.outcome ? &ctx.outcome->exits : nullptr);
     ctx.host.setProgress(90);
-    companies.Close();
+    companies.close();
     ctx.host.appendLine("");
-    ctx.host.appendLine("Fim do processamento: " + timeStamp(clock, ctx.formats));
+    ctx.host.appendLine("Fim do processamento: "
+                        + timeStamp(clock, ctx.formats, ctx.outcome ? &ctx.outcome->endedAt : nullptr));
 }
 
 void fillFileOutcome(RunContext& ctx, FileOutcome& out) {
@@ -99,7 +91,7 @@ void fillFileOutcome(RunContext& ctx, FileOutcome& out) {
 }
 
 void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath& file,
-             dbf::DbfTable& dados, dbf::DbfTable& companies, FileOutcome* out) {
+             dbf::DbfTable& dados, CompanyList& companies, FileOutcome* out) {
     const std::string& path = file.text;
     ctx.nomeTabela = entry.tabela;
     ctx.ordemTabela = entry.ordem;
@@ -228,24 +220,21 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     }
 
     const KindTables names = kKindTables[static_cast<std::size_t>(input.kind)];
-    dbf::DbfTable companies("tbDadosOrn", false, kCompanyFields);
+    CompanyList companies(&fs);
     dbf::DbfTable dados("tbDados", true);
-    companies.SetFormats(&fs);
     dados.SetFormats(&fs);
     ctx.dados = &dados;
     FileOutcome* current = nullptr;
 
     try {
-        companies.SetFileName(env.catalogFolder + kCompanyListFile);
-        companies.Open();
-        ctx.anoAnalise = companies.Eof() ? std::string()
-                                         : std::string(trimView(companies.FieldByName("INIVIG").AsStringView()));
-        companies.Close();
+        companies.open(env.catalogFolder);
+        ctx.anoAnalise = companies.anoAnalise();
+        companies.close();
         if (outcome) outcome->anoAnalise = ctx.anoAnalise;
 
         ctx.catalogue.load(env.catalogFolder, names.active, names.exits, &fs);
 
-        companies.Open();
+        companies.open(env.catalogFolder);
         escreveCabecalho(ctx, clock);
 
         for (const TableEntry& entry : ctx.catalogue.tables()) {
@@ -266,7 +255,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         if (outcome) outcome->completed = true;
     } catch (const RunStopped&) {
         dados.Close();
-        companies.Close();
+        companies.close();
         if (outcome) outcome->stopped = true;
         throw;
     } catch (const std::exception& e) {
@@ -276,11 +265,11 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             f.tableName = ctx.nomeTabela;
             f.recordNumber = dados.Active() ? dados.RecNo() : 0;
             f.rule = Rule::RunError;
-            f.detail = e.what();
+            f.errorText = e.what();
             ctx.observer->onFinding(f);
         }
         dados.Close();
-        companies.Close();
+        companies.close();
         if (outcome) {
             outcome->error = e.what();
             outcome->errorReason = reasonOf(e);

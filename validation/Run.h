@@ -24,6 +24,11 @@ struct KindTables {
 };
 extern const std::array<KindTables, 4> kKindTables;
 
+// How the report words the birth-date check of a file (role 1 active, 2
+// exits) of a kind, in Windows-1252: "Data de Nascimento maior que Data de
+// Ingresso", ...
+const char* nascMaiorTexto(int role, int kind);
+
 // Paths carry the native form the file system gets beside the Windows-1252
 // text the report and the error texts show; a plain string is taken as
 // Windows-1252 text.
@@ -72,6 +77,8 @@ struct FileOutcome {
     std::vector<FieldOutcome> fields;
     std::int32_t prodSemDataNasc = 0;
     std::int32_t nascMaior = 0;   // qtdNascMaiorInicio or qtdNascMaiorEvento
+    std::vector<std::string> errors;  // the report's "Erro: " lines about the file, in order
+    std::string notice;               // the report's empty-file notice; empty when none
     bool operator==(const FileOutcome&) const = default;
 };
 
@@ -89,6 +96,8 @@ struct RunOutcome {
     std::optional<std::string> error;  // the text of the error that ended the run
     std::string errorReason;           // the system's reason for it; empty when none
     int kind = -1;
+    // The report's start and end lines: when they were written.
+    std::optional<DateTime> startedAt, endedAt;
     std::string anoAnalise;
     std::string codEmpresa, nomeEmpresa;
     FileOutcome active, exits;

@@ -84,31 +84,36 @@ struct RunContext {
         return *cache;
     }
 
+    // A line of the report that says what is wrong with the current file,
+    // kept in its outcome too.
+    void fileError(const std::string& line) {
+        host.appendLine(line);
+        if (outcome) (ordemTabela == 1 ? outcome->active : outcome->exits).errors.push_back(line);
+    }
+
     void report(Finding f) {
         f.role = ordemTabela;
         f.tableName = nomeTabela;
         observer->onFinding(f);
     }
 
-    // A finding about one field of the current record.
-    void reportField(const dbf::DbfField& f, Rule rule, std::string_view detail,
-                     std::string_view qualifier = {});
+    // A finding about one field of the current record, for the caller to
+    // add the rule's parts to; and one that has none.
+    Finding fieldFinding(const dbf::DbfField& f, Rule rule);
+    void reportField(const dbf::DbfField& f, Rule rule) { report(fieldFinding(f, rule)); }
 };
 
 // The bytes of a field as they stand in the current record.
 std::string_view rawText(dbf::DbfTable& table, const dbf::DbfField& f);
 
-inline void RunContext::reportField(const dbf::DbfField& f, Rule rule, std::string_view detail,
-                                    std::string_view qualifier) {
+inline Finding RunContext::fieldFinding(const dbf::DbfField& f, Rule rule) {
     Finding fd;
     fd.recordNumber = dados->RecNo();
     fd.fieldName = f.FullName();
     fd.fieldPosition = f.Index() + 1;
     fd.rule = rule;
     fd.value = rawText(*dados, f);
-    fd.qualifier = qualifier;
-    fd.detail = detail;
-    report(fd);
+    return fd;
 }
 
 } // namespace ledra::validation

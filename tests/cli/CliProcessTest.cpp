@@ -46,6 +46,8 @@ struct Spawn {
     bool unwritableStdout = false;
     std::string program;        // empty: the built qvd-critica
     bool closedPipe = false;    // stdout a pipe nobody reads (as `| head` that has quit)
+    std::string stdoutPath = {};  // empty: captured
+    bool appendStdout = false;  // stdoutPath opened as `>>` does
 };
 
 Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
@@ -53,6 +55,8 @@ Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
     run.workingFolder = how.workingFolder;
     run.unwritableStdout = how.unwritableStdout;
     run.closedPipe = how.closedPipe;
+    run.stdoutPath = how.stdoutPath;
+    run.appendStdout = how.appendStdout;
     return ledra::test::runChild(how.program.empty() ? cliPath() : how.program, args, run);
 }
 
@@ -432,10 +436,31 @@ TEST(CliRun, AnOutputThatWouldWriteOverAnotherFileIsRefusedBeforeTheRun) {
             if (e.is_regular_file()) after[e.path().filename().string()] = readFile(e.path().string());
         EXPECT_EQ(after, before);
     }
-    // Distinct files, new or old, are no clash.
+    // The standard output sent to an input (`>> SA_SOB.DBF`) or to an output file.
+    for (const auto& [target, outputs] : {std::pair{fx.exitsPath, std::vector<std::string>{}},
+                                          std::pair{fx.dir.file("old.txt"), std::vector<std::string>{"--json", sub + "old.txt"}}}) {
+        SCOPED_TRACE(target);
+        Spawn how;
+        how.stdoutPath = target;
+        how.appendStdout = true;
+        const Result r = runCli(fx.args(outputs), how);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("a sa\xC3\xAD" "da padr\xC3\xA3o"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(target), before[std::filesystem::path(target).filename().string()]);
+    }
+    // Distinct files, new or old, are no clash; nor is a device written twice.
     const Result fine = runCli(fx.args({"--relatorio", fx.dir.file("old.txt"), "--json", fx.dir.file("sub/new.txt"),
                                         "--detalhes", fx.dir.file("new.txt")}));
     EXPECT_EQ(fine.status, 0) << fine.err;
+#ifdef _WIN32
+    const std::string nullDevice = "NUL";
+#else
+    const std::string nullDevice = "/dev/null";
+#endif
+    Spawn toNull;
+    toNull.stdoutPath = nullDevice;
+    const Result devices = runCli(fx.args({"--relatorio", nullDevice, "--json", nullDevice}), toNull);
+    EXPECT_EQ(devices.status, 0) << devices.err;
 }
 
 // The system's own words for a pipe whose reader has gone.

@@ -1,0 +1,35 @@
+#include "validation/CompanyList.h"
+
+#include "validation/ValueText.h"
+
+namespace ledra::validation {
+
+CompanyList::CompanyList(const FormatSettings* formats)
+    : table_("tbDadosOrn", false, kCompanyFields) {
+    table_.SetFormats(formats);
+}
+
+void CompanyList::open(const platform::FilePath& folder) {
+    table_.SetFileName(folder + kCompanyListFile);
+    table_.Open();
+}
+
+std::string CompanyList::anoAnalise() {
+    table_.First();
+    if (table_.Eof()) return {};
+    return std::string(trimView(table_.FieldByName("INIVIG").AsStringView()));
+}
+
+std::int64_t CompanyList::find(std::string_view code, std::string* name) {
+    dbf::DbfField& codSeg = table_.FieldByName("COD_SEG");
+    dbf::DbfField& empresa = table_.FieldByName("EMPRESA");
+    for (table_.First(); !table_.Eof(); table_.Next()) {
+        if (codSeg.AsStringView() == code) {
+            if (name) *name = empresa.AsString();
+            return table_.RecNo();
+        }
+    }
+    return 0;
+}
+
+} // namespace ledra::validation
