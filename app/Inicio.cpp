@@ -1,6 +1,7 @@
 #include "app/Inicio.h"
 
 #include "platform/Encoding.h"
+#include "validation/Kind.h"
 #include "platform/ShellOpener.h"
 
 #include <QApplication>
@@ -72,7 +73,6 @@ constexpr Retangulo kEdLog{4, 128, 644, 340};
 // The least room between one radio item's text and the next item.
 constexpr int kFolgaItens = 6;
 
-const char* const kItensTipo[4] = {"Sobreviv\xEAncia", "Morte", "Invalidez", "Renda"};
 
 // Whether the font Qt would really draw with has one width for every
 // character: a family that is missing is replaced by another, which need
@@ -372,7 +372,7 @@ void TfrmInicio::montaControles() {
     grupoTipo_->setObjectName(QStringLiteral("grupoTipo"));
     grupoTipo_->setExclusive(true);
     for (int i = 0; i < 4; ++i) {
-        itensTipo_[i] = new QRadioButton(paraQt(kItensTipo[i]), rgTipoArquivo);
+        itensTipo_[i] = new QRadioButton(paraQt(validation::kKinds[static_cast<std::size_t>(i)].displayName), rgTipoArquivo);
         itensTipo_[i]->setObjectName(QStringLiteral("rgTipoArquivo_%1").arg(i));
         grupoTipo_->addButton(itensTipo_[i], i);
     }
