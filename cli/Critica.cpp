@@ -1,6 +1,6 @@
 #include "cli/Critica.h"
 
-#include "cli/FindingListing.h"
+#include "listing/FindingListing.h"
 #include "cli/Summary.h"
 #include "base/Error.h"
 #include "platform/Clock.h"
@@ -20,6 +20,9 @@
 #include <optional>
 
 namespace ledra::cli {
+
+using listing::FindingListing;
+using listing::listingFormatFor;
 namespace {
 
 using platform::cp1252ToUtf8;

@@ -1,12 +1,14 @@
 #include "cli/Summary.h"
 
-#include "cli/TextFormats.h"
+#include "listing/TextFormats.h"
 #include "platform/Encoding.h"
 #include "base/FormatSettings.h"
 
 #include <string_view>
 
 namespace ledra::cli {
+
+using listing::JsonWriter;
 
 using platform::cp1252ToUtf8;
 using validation::FileOutcome;

@@ -1,4 +1,4 @@
-#include "cli/FindingListing.h"
+#include "listing/FindingListing.h"
 #include "tests/cli/MiniJson.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 
 namespace {
 
-using ledra::cli::FindingListing;
-using ledra::cli::ListingFormat;
+using ledra::listing::FindingListing;
+using ledra::listing::ListingFormat;
 using ledra::test::Json;
 using ledra::test::JsonParser;
 using ledra::validation::Finding;
@@ -35,11 +35,11 @@ std::vector<Json> jsonLines(const std::string& text) {
 }
 
 TEST(ListingFormat, ByExtension) {
-    EXPECT_EQ(ledra::cli::listingFormatFor("out.csv"), ListingFormat::Csv);
-    EXPECT_EQ(ledra::cli::listingFormatFor("/x/OUT.CsV"), ListingFormat::Csv);
-    EXPECT_EQ(ledra::cli::listingFormatFor("out.jsonl"), ListingFormat::JsonLines);
-    EXPECT_EQ(ledra::cli::listingFormatFor("csv"), ListingFormat::JsonLines);
-    EXPECT_EQ(ledra::cli::listingFormatFor("out.csv.txt"), ListingFormat::JsonLines);
+    EXPECT_EQ(ledra::listing::listingFormatFor("out.csv"), ListingFormat::Csv);
+    EXPECT_EQ(ledra::listing::listingFormatFor("/x/OUT.CsV"), ListingFormat::Csv);
+    EXPECT_EQ(ledra::listing::listingFormatFor("out.jsonl"), ListingFormat::JsonLines);
+    EXPECT_EQ(ledra::listing::listingFormatFor("csv"), ListingFormat::JsonLines);
+    EXPECT_EQ(ledra::listing::listingFormatFor("out.csv.txt"), ListingFormat::JsonLines);
 }
 
 TEST(FindingListing, CapsEachFieldAndRuleAndTellsHowManyWereLeftOut) {

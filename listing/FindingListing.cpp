@@ -1,10 +1,10 @@
-#include "cli/FindingListing.h"
+#include "listing/FindingListing.h"
 
-#include "cli/TextFormats.h"
+#include "listing/TextFormats.h"
 #include "platform/Encoding.h"
 #include "validation/Kind.h"
 
-namespace ledra::cli {
+namespace ledra::listing {
 
 using validation::Finding;
 using validation::Rule;
@@ -205,4 +205,4 @@ void FindingListing::finish(const std::optional<std::string>& runError) {
     out_.flush();
 }
 
-} // namespace ledra::cli
+} // namespace ledra::listing
