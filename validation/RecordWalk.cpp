@@ -80,7 +80,7 @@ bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range
         if (!verificaEmpresa(ctx)) return false;
         for (int i = 0; i < fieldCount; ++i)
             criticaCampo(ctx, i, ctx.catalogue.findStructure(ctx.ordemTabela, i + 1));
-        criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
+        criticaRegistro(ctx, ctx.role(), ctx.kind);
     }
     return true;
 }
