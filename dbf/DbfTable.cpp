@@ -282,10 +282,10 @@ struct DbfTable::Impl {
         }
     }
     // A table opened as a part of another reads through the other's files.
-    platform::ExclusiveFile* sharedFile = nullptr;
-    platform::ExclusiveFile* sharedMemo = nullptr;
-    platform::ExclusiveFile& tableFile() { return sharedFile ? *sharedFile : file; }
-    platform::ExclusiveFile& memoFile() { return sharedMemo ? *sharedMemo : memo; }
+    platform::ReadOnlyFile* sharedFile = nullptr;
+    platform::ReadOnlyFile* sharedMemo = nullptr;
+    platform::ReadOnlyFile& tableFile() { return sharedFile ? *sharedFile : file; }
+    platform::ReadOnlyFile& memoFile() { return sharedMemo ? *sharedMemo : memo; }
     std::size_t readTable(std::uint64_t at, void* buffer, std::size_t n) {
         return readFrom(tableFile(), fileText, at, buffer, n);
     }
