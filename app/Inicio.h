@@ -18,6 +18,7 @@ class QButtonGroup;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -88,6 +89,8 @@ protected:
     virtual std::optional<QString> escolheArquivoEntrada();
     // The export's save dialog; nothing when cancelled.
     virtual std::optional<QString> escolheArquivoExportacao();
+    // The save dialog of the record-level listing; nothing when cancelled.
+    virtual std::optional<QString> escolheArquivoOcorrencias();
     // Hands a file to the desktop; answers the shell's code.
     virtual int abreNoShell(const QString& caminho);
     // Whether the desktop has a program for such a file.
@@ -102,6 +105,10 @@ public:
     // folder and name of its last use.
     QFileDialog* dialogoExportacao();
     QFileDialog* dialogoEntrada();
+    QFileDialog* dialogoOcorrencias();
+    // The report area's context menu: the text box's own items, then the
+    // export of the last run's record-level listing. The caller owns it.
+    QMenu* menuRelatorio();
 
 private:
     class Visao;
@@ -139,6 +146,8 @@ private:
     QPlainTextEdit* edLog = nullptr;
     QFileDialog* Openfile = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
+    QFileDialog* dialogoOcorrencias_ = nullptr;
+    bool ocorrenciasHabilitadas_ = false;
     // Lines shown in edLog, to tell the first line from the later ones.
     int linhasMostradas_ = 0;
 };

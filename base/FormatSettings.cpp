@@ -79,6 +79,10 @@ void appendDate(std::string& out, const Date& d, const FormatSettings& fs) {
     }
 }
 
+std::string formatDateTime(const DateTime& t, const FormatSettings& fs) {
+    return formatDate(t.date, fs) + " " + formatTime(t, fs);
+}
+
 std::string formatTime(const DateTime& t, const FormatSettings& fs) {
     std::string out;
     const std::string& f = fs.longTimeFormat;

@@ -20,6 +20,7 @@ struct Date {
 struct DateTime {
     Date date;
     int hour = 0, minute = 0, second = 0;
+    friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
 struct FormatSettings {
@@ -39,6 +40,8 @@ std::string formatDate(const Date& d, const FormatSettings& fs);
 void appendDate(std::string& out, const Date& d, const FormatSettings& fs);
 // Time of day in the long time format.
 std::string formatTime(const DateTime& t, const FormatSettings& fs);
+// The date, a blank, the time: how the report stamps its start and end.
+std::string formatDateTime(const DateTime& t, const FormatSettings& fs);
 // The general floating-point text: 15 significant digits, no trailing zeros,
 // scientific form only for magnitudes >= 1e15 or < 1e-4, the regional decimal
 // separator. Appends to out, so callers can reuse a buffer.

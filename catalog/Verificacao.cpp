@@ -1,6 +1,6 @@
 #include "catalog/Verificacao.h"
 
-#include "cli/TextFormats.h"
+#include "listing/TextFormats.h"
 #include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
 
@@ -60,7 +60,7 @@ std::string textoVerificacao(const CatalogueCheck& c, const std::string& pastaUt
 }
 
 std::string jsonVerificacao(const CatalogueCheck& c, const std::string& pastaUtf8) {
-    cli::JsonWriter w(true);
+    listing::JsonWriter w(true);
     w.beginObject().key("pasta").string(pastaUtf8).key("achados").beginArray();
     for (const CatalogueFinding& f : c.findings) {
         w.beginObject().key("arquivo").string(f.file).key("linha");

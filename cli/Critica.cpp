@@ -1,12 +1,12 @@
 #include "cli/Critica.h"
 
-#include "cli/FindingListing.h"
+#include "listing/FindingListing.h"
 #include "cli/Summary.h"
 #include "base/Error.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
 #include "platform/Encoding.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/SystemError.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/FileIdentity.h"
 #include "platform/OutputFile.h"
@@ -20,6 +20,9 @@
 #include <optional>
 
 namespace ledra::cli {
+
+using listing::FindingListing;
+using listing::listingFormatFor;
 namespace {
 
 using platform::cp1252ToUtf8;
@@ -60,27 +63,41 @@ std::string withTrailingSeparator(std::string folder) {
 // none does. Files are compared by identity, not by spelling; an output not
 // there yet by its folder and name.
 std::optional<std::string> clashingOutput(const Options& o, const std::string& catalogFolderUtf8) {
-    struct Named {
-        std::string what;  // "--ativos", "o catálogo"
-        std::string path;
+    struct Output {
+        std::string label;  // "--relatorio 'r.txt'", "a saída padrão"
+        std::optional<platform::OutputTarget> target;
     };
-    std::vector<Named> outputs;
-    if (o.reportFile) outputs.push_back({"--relatorio", *o.reportFile});
-    if (o.detailsFile && !o.detailsToStdout()) outputs.push_back({"--detalhes", *o.detailsFile});
-    if (o.jsonFile) outputs.push_back({"--json", *o.jsonFile});
-    std::vector<Named> read{{"--ativos", o.activePath}, {"--saidas", o.exitsPath}};
-    for (const char* name : validation::kCatalogueFiles) read.push_back({"o catálogo", catalogFolderUtf8 + name});
+    const auto named = [](const char* option, const std::string& path) {
+        return std::string(option) + " '" + path + "'";
+    };
+    std::vector<Output> outputs;
+    // A standard output sent to a file (`>> SA_SOB.DBF`) is an output too.
+    if (const auto out = platform::standardOutputFile()) outputs.push_back({"a saída padrão", platform::OutputTarget{out, {}, {}}});
+    if (o.reportFile) outputs.push_back({named("--relatorio", *o.reportFile), platform::outputTarget(*o.reportFile)});
+    if (o.detailsFile && !o.detailsToStdout())
+        outputs.push_back({named("--detalhes", *o.detailsFile), platform::outputTarget(*o.detailsFile)});
+    if (o.jsonFile) outputs.push_back({named("--json", *o.jsonFile), platform::outputTarget(*o.jsonFile)});
 
-    const auto clash = [](const Named& output, const Named& other) {
-        return output.what + " '" + output.path + "' é o mesmo arquivo que " + other.what + " '" + other.path +
-               "'; nada foi criticado nem gravado";
+    std::vector<std::pair<std::string, std::optional<platform::FileIdentity>>> read{
+        {named("--ativos", o.activePath), platform::fileIdentity(o.activePath)},
+        {named("--saidas", o.exitsPath), platform::fileIdentity(o.exitsPath)}};
+    for (const char* name : validation::kCatalogueFiles) {
+        const std::string path = catalogFolderUtf8 + name;
+        read.emplace_back(named("o catálogo", path), platform::fileIdentity(path));
+    }
+
+    const auto clash = [](const std::string& a, const std::string& b) {
+        return a + " é o mesmo arquivo que " + b + "; nada foi criticado nem gravado";
     };
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        for (const auto& file : read)
-            if (platform::sameFile(outputs[i].path, file.path)) return clash(outputs[i], file);
-        const auto target = platform::outputTarget(outputs[i].path);
-        for (std::size_t j = 0; target && j < i; ++j)
-            if (target == platform::outputTarget(outputs[j].path)) return clash(outputs[i], outputs[j]);
+        // A terminal, a pipe or /dev/null is written in place, never
+        // replaced: writing it twice destroys nothing.
+        const auto& target = outputs[i].target;
+        if (!target || target->special) continue;
+        for (const auto& [label, identity] : read)
+            if (identity && target->file == identity) return clash(outputs[i].label, label);
+        for (std::size_t j = 0; j < i; ++j)
+            if (target == outputs[j].target) return clash(outputs[i].label, outputs[j].label);
     }
     return std::nullopt;
 }
@@ -135,11 +152,13 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
 
     validation::RunInput input;
     input.kind = options.kind;
-    input.activePath = utf8ToCp1252(options.activePath);
-    input.exitsPath = utf8ToCp1252(options.exitsPath);
+    // Opened by the names exactly as given; the Windows-1252 text is only
+    // what the report and the messages show.
+    input.activePath = platform::FilePath::fromUtf8(options.activePath);
+    input.exitsPath = platform::FilePath::fromUtf8(options.exitsPath);
 
     validation::RunEnvironment env;
-    env.catalogFolder = utf8ToCp1252(catalogFolder);
+    env.catalogFolder = platform::FilePath::fromUtf8(catalogFolder);
     env.formats = &formats;
     env.clock = &clock;
 
@@ -232,7 +251,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     if (!outputErrors.empty()) status = kExitError;
     if (options.jsonFile) {
         try {
-            platform::writeWholeFile(*options.jsonFile, summaryJson(outcome, host.lines, formats, status));
+            platform::writeWholeFile(*options.jsonFile, summaryJson(outcome, formats, status));
         } catch (const std::exception& e) {
             outputErrors.push_back(failureOf(e));
             status = kExitError;

@@ -1,5 +1,6 @@
 #pragma once
 // The options of qvd-critica: one table gives both the parsing and --help.
+#include "listing/FindingListing.h"
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,7 +25,7 @@ struct Options {
     std::optional<std::string> catalogFolder;
     std::optional<std::string> reportFile;
     std::optional<std::string> detailsFile;  // "-": the standard output
-    std::int64_t detailsLimit = 1000;    // rows per field and rule; 0 = no cap
+    std::int64_t detailsLimit = listing::kDefaultListingLimit;  // rows per field and rule; 0 = no cap
     std::optional<std::string> jsonFile;
 
     // The listing goes to the standard output, in place of the report.

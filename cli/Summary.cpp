@@ -1,6 +1,6 @@
 #include "cli/Summary.h"
 
-#include "cli/TextFormats.h"
+#include "listing/TextFormats.h"
 #include "platform/Encoding.h"
 #include "base/FormatSettings.h"
 
@@ -8,22 +8,15 @@
 
 namespace ledra::cli {
 
+using listing::JsonWriter;
+
 using platform::cp1252ToUtf8;
 using validation::FileOutcome;
 using validation::RunOutcome;
 
 namespace {
 
-constexpr std::string_view kStartPrefix = "In\xED" "cio do processamento: ";
-constexpr std::string_view kEndPrefix = "Fim do processamento: ";
-constexpr std::string_view kErrorPrefix = "Erro: ";
-constexpr std::string_view kActiveNotice = "Arquivo de Ativos vazio, n\xE3o selecionado ou inv\xE1lido.";
-constexpr std::string_view kExitsNotice = "Arquivo de Sa\xED" "das vazio, n\xE3o selecionado ou inv\xE1lido.";
-
-const char* const kKindNames[] = {"Sobreviv\xC3\xAAncia", "Morte", "Invalidez", "Renda"};
 const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
-
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 void percentage(JsonWriter& w, const char* numberKey, const char* textKey, std::int32_t count, std::int32_t total,
                 const FormatSettings& fs) {
@@ -44,7 +37,7 @@ void percentage(JsonWriter& w, const char* numberKey, const char* textKey, std::
     w.key(textKey).string(cp1252ToUtf8(formatPercent(count, total, fs)));
 }
 
-void file(JsonWriter& w, const FileOutcome& f, bool active, int kind, const FormatSettings& fs) {
+void file(JsonWriter& w, const FileOutcome& f, validation::Role role, int kind, const FormatSettings& fs) {
     w.beginObject();
     w.key("tabela").string(cp1252ToUtf8(f.tableName));
     w.key("caminho").string(cp1252ToUtf8(f.path));
@@ -68,9 +61,7 @@ void file(JsonWriter& w, const FileOutcome& f, bool active, int kind, const Form
     w.endArray();
     w.key("produtosSemDataNascimento").number(f.prodSemDataNasc);
     w.key("nascimentoMaior").beginObject();
-    w.key("descricao").string(!active  ? "Data de Nascimento maior que Data do Evento ou Aviso"
-                              : kind == 3 ? "Data de Nascimento maior que Data de In\xC3\xAD" "cio"
-                                          : "Data de Nascimento maior que Data de Ingresso");
+    w.key("descricao").string(cp1252ToUtf8(validation::nascMaiorTexto(role, kind)));
     w.key("quantidade").number(f.nascMaior);
     percentage(w, "percentual", "percentualTexto", f.nascMaior, f.records, fs);
     w.endObject();
@@ -78,16 +69,16 @@ void file(JsonWriter& w, const FileOutcome& f, bool active, int kind, const Form
 }
 
 void monthly(JsonWriter& w, const RunOutcome& o) {
-    const bool income = o.kind == 3;
+    const validation::Kind& kind = validation::kindOf(o.kind);
     w.beginObject();
     w.key("meses").beginArray();
     for (const char* m : kMonths) w.string(m);
     w.endArray();
     w.key("motivos").beginArray();
     // The income kind counts reasons 4 to 9 too, but the report shows 1 to 3.
-    for (int reason = 1; reason <= (income ? 3 : 9); ++reason) {
+    for (int reason = 1; reason <= kind.monthlyReasons; ++reason) {
         w.beginObject();
-        w.key("motivo").number(income ? reason : reason * 100);
+        w.key("motivo").number(kind.reasonLabel(reason));
         for (const bool male : {true, false}) {
             w.key(male ? "M" : "F").beginArray();
             for (int month = 0; month < 12; ++month) {
@@ -104,25 +95,20 @@ void monthly(JsonWriter& w, const RunOutcome& o) {
 
 } // namespace
 
-std::string summaryJson(const RunOutcome& o, const std::vector<std::string>& lines, const FormatSettings& fs,
-                        int exitStatus) {
+std::string summaryJson(const RunOutcome& o, const FormatSettings& fs, int exitStatus) {
     JsonWriter w(true);
     w.beginObject();
     w.key("tipo").beginObject();
     w.key("codigo").number(o.kind);
     w.key("nome");
-    o.kind >= 0 && o.kind <= 3 ? w.string(kKindNames[o.kind]) : w.null();
+    const validation::Kind* kind = validation::findKind(o.kind);
+    kind ? w.string(cp1252ToUtf8(kind->displayName)) : w.null();
     w.endObject();
 
-    std::string_view start, end;
-    for (const auto& line : lines) {
-        if (startsWith(line, kStartPrefix)) start = std::string_view(line).substr(kStartPrefix.size());
-        if (startsWith(line, kEndPrefix)) end = std::string_view(line).substr(kEndPrefix.size());
-    }
     w.key("inicio");
-    start.empty() ? w.null() : w.string(cp1252ToUtf8(start));
+    o.startedAt ? w.string(cp1252ToUtf8(formatDateTime(*o.startedAt, fs))) : w.null();
     w.key("fim");
-    end.empty() ? w.null() : w.string(cp1252ToUtf8(end));
+    o.endedAt ? w.string(cp1252ToUtf8(formatDateTime(*o.endedAt, fs))) : w.null();
 
     w.key("periodo").beginObject();
     w.key("ano").string(cp1252ToUtf8(o.anoAnalise));
@@ -137,9 +123,9 @@ std::string summaryJson(const RunOutcome& o, const std::vector<std::string>& lin
 
     w.key("arquivos").beginObject();
     w.key("ativos");
-    file(w, o.active, true, o.kind, fs);
+    file(w, o.active, validation::Role::Active, o.kind, fs);
     w.key("saidas");
-    file(w, o.exits, false, o.kind, fs);
+    file(w, o.exits, validation::Role::Exits, o.kind, fs);
     w.endObject();
 
     w.key("tabelaMensal");
@@ -147,12 +133,12 @@ std::string summaryJson(const RunOutcome& o, const std::vector<std::string>& lin
     else w.null();
 
     w.key("errosDeArquivo").beginArray();
-    for (const auto& line : lines)
-        if (startsWith(line, kErrorPrefix)) w.string(cp1252ToUtf8(line));
+    for (const FileOutcome* f : {&o.active, &o.exits})
+        for (const auto& line : f->errors) w.string(cp1252ToUtf8(line));
     w.endArray();
     w.key("avisos").beginArray();
-    for (const auto& line : lines)
-        if (line == kActiveNotice || line == kExitsNotice) w.string(cp1252ToUtf8(line));
+    for (const FileOutcome* f : {&o.active, &o.exits})
+        if (!f->notice.empty()) w.string(cp1252ToUtf8(f->notice));
     w.endArray();
     w.key("mensagens").beginArray();
     for (const auto& m : o.messages) w.string(cp1252ToUtf8(m));

@@ -20,9 +20,10 @@ const std::string& scratchFolder();  // with its trailing separator
 void writeBytes(const std::string& path, std::string_view bytes);
 void removeFile(const std::string& path);
 
-// Aborts with the message when a reader left the file held: the check takes
-// an exclusive non-blocking lock of its own, which any lock still held by an
-// open table would refuse.
+// Aborts with the message when a reader left the file held: no descriptor
+// of this process may still refer to it, and an exclusive non-blocking lock
+// of its own, which any lock still held by an open table would refuse, must
+// be granted; a failure names the system's reason.
 void requireReleased(const std::string& path);
 
 // Splits an input into pieces: options come first, then pieces whose lengths
@@ -44,13 +45,6 @@ private:
 // Encodes what InputReader reads back: prefix bytes, length-prefixed pieces,
 // the last piece as the rest.
 std::string joinInput(std::string_view options, std::string_view first, std::string_view rest);
-
-// The four kinds' table pairs, indexed like the run's kind.
-struct KindNames {
-    const char* active;
-    const char* exits;
-};
-KindNames kindNames(int kind);
 
 // The rule catalogue of every kind (all eight tables), with domain values,
 // dependent domains, a row of another product line and a deleted row, as

@@ -266,8 +266,17 @@ public:
         touch(f.fieldName);
         touch(f.value);
         touch(f.qualifier);
-        touch(f.detail);
-        if (f.role < 0 || f.role > 2) finding("a finding of no file role");
+        touch(f.product);
+        touch(f.comparedField);
+        touch(f.comparedValue);
+        touch(f.alsoComparedField);
+        touch(f.expectedCompany);
+        touch(f.expected.name);
+        touch(f.found.name);
+        touch(f.errorText);
+        if (f.role != validation::Role::None && f.role != validation::Role::Active
+            && f.role != validation::Role::Exits)
+            finding("a finding of no file role");
         // A structure finding carries the catalogue's own position, whatever
         // number the catalogue holds; a record number comes from the file.
         if (f.recordNumber < 0) finding("a finding at a negative record number");
@@ -306,8 +315,8 @@ RunResult runOnce(const validation::RunInput& input, const std::string& catalogF
     }
     for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"})
         requireReleased(catalogFolder + name);
-    requireReleased(input.activePath);
-    requireReleased(input.exitsPath);
+    requireReleased(input.activePath.text);
+    requireReleased(input.exitsPath.text);
     result.lines = std::move(host.lines);
     result.events = std::move(host.events);
     return result;

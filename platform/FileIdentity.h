@@ -28,11 +28,19 @@ struct OutputTarget {
     std::optional<FileIdentity> file;    // the existing file
     std::optional<FileIdentity> folder;  // when it does not exist: its folder
     std::string name;                    // and its name (folded where the system ignores case)
+    // An existing file that is no regular file (a terminal, a pipe, a
+    // device such as /dev/null): written in place, never replaced, so
+    // writing it twice destroys nothing.
+    bool special = false;
     friend bool operator==(const OutputTarget&, const OutputTarget&) = default;
 };
 
 // Empty when neither the file nor its folder can be reached: nothing can be
 // written there, so it clashes with nothing.
 std::optional<OutputTarget> outputTarget(const std::string& pathUtf8);
+
+// The regular file the standard output was sent to (`> file`, `>> file`);
+// empty for a terminal, a pipe or a device.
+std::optional<FileIdentity> standardOutputFile();
 
 } // namespace ledra::platform

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ledra::platform {
 
@@ -17,7 +18,7 @@ std::optional<OutputTarget> outputTarget(const std::string& pathUtf8) {
     struct stat st {};
     if (::stat(pathUtf8.c_str(), &st) == 0)
         return OutputTarget{FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-                            std::nullopt, {}};
+                            std::nullopt, {}, !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)};
     if (errno != ENOENT) return std::nullopt;
     const auto slash = pathUtf8.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : pathUtf8.substr(0, slash);
@@ -26,6 +27,12 @@ std::optional<OutputTarget> outputTarget(const std::string& pathUtf8) {
     auto folderId = fileIdentity(folder);
     if (!folderId) return std::nullopt;
     return OutputTarget{std::nullopt, folderId, std::move(name)};
+}
+
+std::optional<FileIdentity> standardOutputFile() {
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 } // namespace ledra::platform

@@ -4,9 +4,16 @@
 namespace ledra::platform {
 namespace {
 
+std::optional<FileIdentity> identityOfHandle(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info)) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 // Empty with `missing` set when the path names nothing (as opposed to a
-// file that cannot be looked at).
-std::optional<FileIdentity> identityOf(const std::wstring& path, bool* missing = nullptr) {
+// file that cannot be looked at); `special` set for a device or a pipe.
+std::optional<FileIdentity> identityOf(const std::wstring& path, bool* missing = nullptr, bool* special = nullptr) {
     // No access asked for, only the file's attributes: this works on a file
     // another program holds with no sharing, and on folders.
     HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -16,12 +23,10 @@ std::optional<FileIdentity> identityOf(const std::wstring& path, bool* missing =
         if (missing) *missing = err == ERROR_FILE_NOT_FOUND;
         return std::nullopt;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+    if (special) *special = ::GetFileType(h) != FILE_TYPE_DISK;
+    auto id = identityOfHandle(h);
     ::CloseHandle(h);
-    if (!ok) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return id;
 }
 
 bool usable(const std::string& pathUtf8) {
@@ -38,8 +43,8 @@ std::optional<FileIdentity> fileIdentity(const std::string& pathUtf8) {
 std::optional<OutputTarget> outputTarget(const std::string& pathUtf8) {
     if (!usable(pathUtf8)) return std::nullopt;
     const std::wstring path = win::widen(pathUtf8);
-    bool missing = false;
-    if (auto id = identityOf(path, &missing)) return OutputTarget{id, std::nullopt, {}};
+    bool missing = false, special = false;
+    if (auto id = identityOf(path, &missing, &special)) return OutputTarget{id, std::nullopt, {}, special};
     if (!missing) return std::nullopt;
     const auto cut = path.find_last_of(L"\\/:");
     std::wstring folder = cut == std::wstring::npos ? L"." : path.substr(0, cut + 1);
@@ -52,6 +57,12 @@ std::optional<OutputTarget> outputTarget(const std::string& pathUtf8) {
     auto folderId = identityOf(folder);
     if (!folderId) return std::nullopt;
     return OutputTarget{std::nullopt, folderId, win::narrow(name)};
+}
+
+std::optional<FileIdentity> standardOutputFile() {
+    HANDLE h = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_DISK) return std::nullopt;
+    return identityOfHandle(h);
 }
 
 } // namespace ledra::platform

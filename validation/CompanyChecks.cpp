@@ -35,7 +35,7 @@ bool verificaEmpresa(RunContext& ctx) {
         appendValueText(ctx.scratch, v, ctx.formats);
         if (ctx.scratch == ctx.codEmpresa) return true;
     }
-    ctx.host.appendLine("Erro: mais de uma empresa encontrada no arquivo da tabela " + ctx.nomeTabela);
+    ctx.fileError("Erro: mais de uma empresa encontrada no arquivo da tabela " + ctx.nomeTabela);
     if (ctx.observer) {
         Finding f;
         f.recordNumber = ctx.dados->RecNo();
@@ -43,8 +43,7 @@ bool verificaEmpresa(RunContext& ctx) {
         f.fieldPosition = ctx.named.codEmp->Index() + 1;
         f.rule = Rule::SecondCompany;
         f.value = rawText(*ctx.dados, *ctx.named.codEmp);
-        const std::string detail = "expected company '" + ctx.codEmpresa + "'";
-        f.detail = detail;
+        f.expectedCompany = ctx.codEmpresa;
         ctx.report(f);
     }
     return false;

@@ -61,7 +61,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
         else if (r.isText && trimView(valueText()).empty()) blank = true;
         if (blank) {
             ++r.erroNulo;
-            if (ctx.observer) ctx.reportField(f, Rule::Null, "empty");
+            if (ctx.observer) ctx.reportField(f, Rule::Null);
         }
     }
 
@@ -72,15 +72,14 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
         if (!validaTamanho(t, *r.tamanho)) {
             ++r.erroDom;
             if (ctx.observer) {
-                std::string d = "length ";
-                appendInt(d, static_cast<std::int64_t>(trimView(t).size()));
-                d += ", expected ";
-                appendInt(d, *r.tamanho);
-                ctx.reportField(f, Rule::Length, d);
+                Finding fd = ctx.fieldFinding(f, Rule::Length);
+                fd.foundLength = static_cast<std::int64_t>(trimView(t).size());
+                fd.expectedLength = *r.tamanho;
+                ctx.report(fd);
             }
         } else if (r.isCpf && !validaCPF(trimView(t))) {
             ++r.erroDom;
-            if (ctx.observer) ctx.reportField(f, Rule::Cpf, "wrong check digits");
+            if (ctx.observer) ctx.reportField(f, Rule::Cpf);
         }
     }
 
@@ -95,7 +94,11 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
             const std::string_view p = trimView(textOf(produto.AsVariant(), ctx.scratch, ctx.formats));
             if (!produtoSemDataNasc(p)) {
                 ++ctx.qtdProdSemDataNasc;
-                if (ctx.observer) ctx.reportField(f, Rule::BirthDateBlank, "blank birth date", p);
+                if (ctx.observer) {
+                    Finding fd = ctx.fieldFinding(f, Rule::BirthDateBlank);
+                    fd.product = p;
+                    ctx.report(fd);
+                }
             }
         } else {
             // Only a text can be the nines of no date.
@@ -105,7 +108,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
         }
         if (bad) {
             ++r.erroDom;
-            if (ctx.observer) ctx.reportField(f, Rule::YearMonth, "not a valid year and month");
+            if (ctx.observer) ctx.reportField(f, Rule::YearMonth);
         }
     }
 
@@ -135,15 +138,9 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
         if (!inDomain(ctx, index, key)) {
             ++r.erroDom;
             if (ctx.observer) {
-                std::string d = "'";
-                d.append(key.valor1());
-                d += "' not in the list";
-                if (!r.dependeTrim.empty()) {
-                    d += " for '";
-                    d.append(key.valor2());
-                    d += "'";
-                }
-                ctx.reportField(f, Rule::Domain, d, r.dependeTrim.empty() ? std::string_view{} : dep);
+                Finding fd = ctx.fieldFinding(f, Rule::Domain);
+                if (!r.dependeTrim.empty()) fd.qualifier = dep;
+                ctx.report(fd);
             }
         }
     }

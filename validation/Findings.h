@@ -1,8 +1,12 @@
 #pragma once
 // Record-level findings, for callers that want to know which record broke
 // which rule. The run reports them only when an observer is given; without
-// one it does no work for them.
+// one it does no work for them. A finding carries its facts in parts; the
+// front ends word them.
+#include "validation/Kind.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,18 +27,36 @@ enum class Rule {
     RunError          // the error that ended the run
 };
 
-const char* ruleName(Rule r);
+// The rule's code in the record-level listing ("nulo", "cpf", ...).
+const char* ruleCode(Rule r);
+
+// One side of a structure finding: the catalogue's row or the file's field.
+struct FieldShape {
+    bool present = false;
+    std::string_view name;
+    std::optional<std::int32_t> type, size;  // a catalogue cell may hold no number
+};
 
 struct Finding {
-    int role = 0;                  // 1 active file, 2 exits file, 0 none
+    Role role = Role::None;
     std::string_view tableName;    // e.g. "AT_SOB"
     std::int64_t recordNumber = 0; // position in the file, deleted records counted; 0 none
     std::string_view fieldName;    // empty when the finding is about no field
     int fieldPosition = 0;         // from 1; 0 none
     Rule rule = Rule::Null;
     std::string_view value;        // the value as it stands in the record (Windows-1252)
-    std::string_view qualifier;    // the depende field's value, for Domain with depende
-    std::string_view detail;       // extra text (structure: expected vs. found; run error text)
+    std::string_view qualifier;    // Domain with depende: the depende field's value
+
+    // The parts of each rule; zero or empty where they do not apply.
+    std::int64_t foundLength = 0, expectedLength = 0;  // Length: the trimmed text's and the rule's
+    std::string_view product;            // BirthDateBlank: the trimmed PRODUTO
+    std::string_view comparedField;      // BirthAfterStart/Event: the earlier date's field
+    std::string_view comparedValue;      // BirthAfterStart: that field's value
+    std::string_view alsoComparedField;  // BirthAfterEvent: DATA_AVISO too, when both are earlier
+    std::int32_t month = 0, reason = 0;  // ExitOutOfTable: the notice's month, the reason read
+    std::string_view expectedCompany;    // SecondCompany: the company code the file is bound to
+    FieldShape expected, found;          // Structure: the catalogue's row, the file's field
+    std::string_view errorText;          // RunError: the error's text
 };
 
 class FindingObserver {

@@ -9,22 +9,20 @@ void zeraTabMensal(MonthlyTable& table) {
         for (auto& cell : month) cell = MonthlyCell{};
 }
 
-void criticaRegistro(RunContext& ctx, int role, int kind) {
+void criticaRegistro(RunContext& ctx, Role role, int kind) {
     NamedFields& n = ctx.named;
-    if (role == 1) {
+    if (role == Role::Active) {
         dbf::DbfField& nasc = ctx.field(n.dataNasc, "DATA_NASC");
         const std::string_view birth = nasc.AsStringView();
-        dbf::DbfField& other = ctx.field(kind == 3 ? n.datInicio : n.dataIngr, campoInicio(kind));
+        dbf::DbfField& other = ctx.field(kindOf(kind).income ? n.datInicio : n.dataIngr, kindOf(kind).startField);
         const std::string_view start = other.AsStringView();
         if (dataMaior(birth, start)) {
             ++ctx.qtdNascMaiorInicio;
             if (ctx.observer) {
-                std::string d = "later than ";
-                d += other.FullName();
-                d += " '";
-                d.append(start);
-                d += "'";
-                ctx.reportField(nasc, Rule::BirthAfterStart, d);
+                Finding fd = ctx.fieldFinding(nasc, Rule::BirthAfterStart);
+                fd.comparedField = other.FullName();
+                fd.comparedValue = start;
+                ctx.report(fd);
             }
         }
         return;
@@ -40,9 +38,10 @@ void criticaRegistro(RunContext& ctx, int role, int kind) {
     if (afterEvent || afterNotice) {
         ++ctx.qtdNascMaiorEvento;
         if (ctx.observer) {
-            std::string d = afterEvent ? "later than DAT_EVENTO" : "later than DATA_AVISO";
-            if (afterEvent && afterNotice) d += " and DATA_AVISO";
-            ctx.reportField(nasc, Rule::BirthAfterEvent, d);
+            Finding fd = ctx.fieldFinding(nasc, Rule::BirthAfterEvent);
+            fd.comparedField = afterEvent ? "DAT_EVENTO" : "DATA_AVISO";
+            if (afterEvent && afterNotice) fd.alsoComparedField = "DATA_AVISO";
+            ctx.report(fd);
         }
     }
 
@@ -60,11 +59,10 @@ void criticaRegistro(RunContext& ctx, int role, int kind) {
         return;
     }
     if (ctx.observer) {
-        std::string d = "month ";
-        appendInt(d, month);
-        d += ", reason ";
-        appendInt(d, reason);
-        ctx.reportField(avisoField, Rule::ExitOutOfTable, d);
+        Finding fd = ctx.fieldFinding(avisoField, Rule::ExitOutOfTable);
+        fd.month = month;
+        fd.reason = reason;
+        ctx.report(fd);
     }
     if (ctx.outcome) ctx.outcome->messages.emplace_back(kExitOutOfTableMessage);
     ctx.host.showMessage(kExitOutOfTableMessage);

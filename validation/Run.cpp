@@ -15,31 +15,6 @@
 
 namespace ledra::validation {
 
-const std::array<KindTables, 4> kKindTables{{
-    {"AT_SOB", "SA_SOB"},
-    {"AT_MOR", "SA_MOR"},
-    {"AT_INV", "SA_INV"},
-    {"BE_REN", "SB_REN"},
-}};
-
-const char* ruleName(Rule r) {
-    switch (r) {
-    case Rule::Null: return "nulo";
-    case Rule::Length: return "tamanho";
-    case Rule::Cpf: return "cpf";
-    case Rule::YearMonth: return "anomes";
-    case Rule::Domain: return "dominio";
-    case Rule::BirthDateBlank: return "sem_data_nasc";
-    case Rule::BirthAfterStart: return "nasc_maior_inicio";
-    case Rule::BirthAfterEvent: return "nasc_maior_evento";
-    case Rule::ExitOutOfTable: return "saida_fora_tabela";
-    case Rule::SecondCompany: return "outra_empresa";
-    case Rule::Structure: return "estrutura";
-    case Rule::RunError: return "erro";
-    }
-    return "";
-}
-
 bool RunOutcome::clean() const {
     if (!completed || error || !messages.empty()) return false;
     for (const FileOutcome* f : {&active, &exits}) {
@@ -58,35 +33,39 @@ constexpr std::int32_t kStopCheckRecords = 4096;  // a power of two
 const char* const kNoKindMessage = "\xC9 necess\xE1rio especificar o tipo de arquivo a ser criticado !";
 const std::string kRule(80, '=');
 
-std::string timeStamp(const platform::Clock& clock, const FormatSettings& fs) {
+// The clock's time, kept in the outcome when there is one.
+std::string timeStamp(const platform::Clock& clock, const FormatSettings& fs,
+                      std::optional<DateTime>* kept) {
     const DateTime now = clock.now();
-    return formatDate(now.date, fs) + " " + formatTime(now, fs);
+    if (kept) *kept = now;
+    return formatDateTime(now, fs);
 }
 
 void escreveCabecalho(RunContext& ctx, const platform::Clock& clock) {
     ctx.host.clearReport();
-    ctx.host.appendLine("In\xED""cio do processamento: " + timeStamp(clock, ctx.formats));
+    ctx.host.appendLine("In\xED""cio do processamento: "
+                        + timeStamp(clock, ctx.formats, ctx.outcome ? &ctx.outcome->startedAt : nullptr));
     ctx.host.appendLine("Per\xEDodo de an\xE1lise: 01/01/" + ctx.anoAnalise + " a 31/12/" + ctx.anoAnalise);
     ctx.host.appendLine("");
 }
 
 void escreveFechamento(RunContext& ctx, const platform::Clock& clock, CompanyList& companies) {
-    if (ctx.qtdAtivos == 0) {
+    auto notice = [&](const char* text, FileOutcome* file) {
         ctx.host.appendLine(kRule);
         ctx.host.appendLine("");
-        ctx.host.appendLine("Arquivo de Ativos vazio, n\xE3o selecionado ou inv\xE1lido.");
+        ctx.host.appendLine(text);
         ctx.host.appendLine("");
-    }
-    if (ctx.qtdSaidas == 0) {
-        ctx.host.appendLine(kRule);
-        ctx.host.appendLine("");
-        ctx.host.appendLine("Arquivo de Sa\xED""das vazio, n\xE3o selecionado ou inv\xE1lido.");
-        ctx.host.appendLine("");
-    }
+        if (file) file->notice = text;
+    };
+    if (ctx.qtdAtivos == 0)
+        notice("Arquivo de Ativos vazio, n\xE3o selecionado ou inv\xE1lido.", ctx.outcome ? &ctx.outcome->active : nullptr);
+    if (ctx.qtdSaidas == 0)
+        notice("Arquivo de Sa\xED""das vazio, n\xE3o selecionado ou inv\xE1lido.", ctx.outcome ? &ctx.outcome->exits : nullptr);
     ctx.host.setProgress(90);
     companies.close();
     ctx.host.appendLine("");
-    ctx.host.appendLine("Fim do processamento: " + timeStamp(clock, ctx.formats));
+    ctx.host.appendLine("Fim do processamento: "
+                        + timeStamp(clock, ctx.formats, ctx.outcome ? &ctx.outcome->endedAt : nullptr));
 }
 
 void fillFileOutcome(RunContext& ctx, FileOutcome& out) {
@@ -98,8 +77,9 @@ void fillFileOutcome(RunContext& ctx, FileOutcome& out) {
         out.fields.push_back({row->campoTrim, row->ordem.value_or(0), row->erroNulo, row->erroDom});
 }
 
-void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
+void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath& file,
              dbf::DbfTable& dados, CompanyList& companies, FileOutcome* out) {
+    const std::string& path = file.text;
     ctx.nomeTabela = entry.tabela;
     ctx.ordemTabela = entry.ordem;
     ctx.qtdRegistros = 0;
@@ -114,7 +94,7 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
 
     ctx.named = NamedFields{};
     ctx.named.depende.assign(ctx.catalogue.rows().size(), nullptr);
-    dados.SetFileName(path);
+    dados.SetFileName(file);
     dados.Open();
     if (out) out->opened = true;
 
@@ -124,7 +104,7 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
 
     if (ctx.estruturaOk) {
         ctx.arquivoValido = true;
-        ctx.host.setProgress(ctx.ordemTabela == 1 ? 25 : 50);
+        ctx.host.setProgress(ctx.role() == Role::Active ? 25 : 50);
         ctx.qtdProdSemDataNasc = 0;
         zeraTabMensal(ctx.tabMensalSaidas);
 
@@ -176,22 +156,22 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
             }
             for (int i = 0; i < fieldCount; ++i)
                 criticaCampo(ctx, i, ctx.catalogue.findStructure(ctx.ordemTabela, i + 1));
-            criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
+            criticaRegistro(ctx, ctx.role(), ctx.kind);
         }
 
-        if (ctx.ordemTabela == 1) ctx.qtdAtivos = ctx.qtdRegistros;
+        if (ctx.role() == Role::Active) ctx.qtdAtivos = ctx.qtdRegistros;
         else ctx.qtdSaidas = ctx.qtdRegistros;
 
         if (out) {
             fillFileOutcome(ctx, *out);
             out->prodSemDataNasc = ctx.qtdProdSemDataNasc;
-            out->nascMaior = ctx.ordemTabela == 1 ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
+            out->nascMaior = ctx.role() == Role::Active ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
         }
         if (ctx.arquivoValido) {
             escreveBlocoArquivo(ctx, path);
             if (out) out->blockWritten = true;
         }
-        if (ctx.outcome && ctx.ordemTabela == 2) ctx.outcome->monthly = ctx.tabMensalSaidas;
+        if (ctx.outcome && ctx.role() == Role::Exits) ctx.outcome->monthly = ctx.tabMensalSaidas;
     } else if (out) {
         fillFileOutcome(ctx, *out);
     }
@@ -226,7 +206,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         outcome->kind = input.kind;
     }
 
-    const KindTables names = kKindTables[static_cast<std::size_t>(input.kind)];
+    const Kind& kind = kindOf(input.kind);
     CompanyList companies(&fs);
     dbf::DbfTable dados("tbDados", true);
     dados.SetFormats(&fs);
@@ -239,14 +219,15 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         companies.close();
         if (outcome) outcome->anoAnalise = ctx.anoAnalise;
 
-        ctx.catalogue.load(env.catalogFolder, names.active, names.exits, &fs);
+        ctx.catalogue.load(env.catalogFolder, kind.activeTable, kind.exitsTable, &fs);
 
         companies.open(env.catalogFolder);
         escreveCabecalho(ctx, clock);
 
         for (const TableEntry& entry : ctx.catalogue.tables()) {
-            const std::string& path = entry.ordem == 1 ? input.activePath : input.exitsPath;
-            current = outcome ? (entry.ordem == 1 ? &outcome->active : &outcome->exits) : nullptr;
+            const bool active = entry.ordem == static_cast<int>(Role::Active);
+            const platform::FilePath& path = active ? input.activePath : input.exitsPath;
+            current = outcome ? (active ? &outcome->active : &outcome->exits) : nullptr;
             ctx.checkStop();
             runFile(ctx, entry, path, dados, companies, current);
             if (outcome) {
@@ -268,11 +249,11 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     } catch (const std::exception& e) {
         if (ctx.observer) {
             Finding f;
-            f.role = ctx.ordemTabela;
+            f.role = ctx.role();
             f.tableName = ctx.nomeTabela;
             f.recordNumber = dados.Active() ? dados.RecNo() : 0;
             f.rule = Rule::RunError;
-            f.detail = e.what();
+            f.errorText = e.what();
             ctx.observer->onFinding(f);
         }
         dados.Close();
@@ -285,7 +266,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             if (current) {
                 fillFileOutcome(ctx, *current);
                 current->prodSemDataNasc = ctx.qtdProdSemDataNasc;
-                current->nascMaior = ctx.ordemTabela == 1 ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
+                current->nascMaior = ctx.role() == Role::Active ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
             }
         }
         throw;

@@ -3,7 +3,9 @@
 // paths to the last report line.
 #include "base/FormatSettings.h"
 #include "platform/Clock.h"
+#include "platform/FilePath.h"
 #include "validation/Findings.h"
+#include "validation/Kind.h"
 #include "validation/RunHost.h"
 
 #include <array>
@@ -16,21 +18,18 @@
 
 namespace ledra::validation {
 
-// Table names of each kind: index 0 Sobrevivência, 1 Morte, 2 Invalidez, 3 Renda.
-struct KindTables {
-    const char* active;
-    const char* exits;
-};
-extern const std::array<KindTables, 4> kKindTables;
 
+// Paths carry the native form the file system gets beside the Windows-1252
+// text the report and the error texts show; a plain string is taken as
+// Windows-1252 text.
 struct RunInput {
-    int kind = -1;              // -1 none chosen, else 0..3
-    std::string activePath;     // as typed (Windows-1252), untrimmed
-    std::string exitsPath;
+    int kind = -1;                   // -1 none chosen, else 0..3
+    platform::FilePath activePath;   // as typed, untrimmed
+    platform::FilePath exitsPath;
 };
 
 struct RunEnvironment {
-    std::string catalogFolder;  // Windows-1252, with its trailing separator
+    platform::FilePath catalogFolder;  // with its trailing separator
     const FormatSettings* formats = nullptr;
     const platform::Clock* clock = nullptr;
     FindingObserver* observer = nullptr;  // optional
@@ -68,6 +67,8 @@ struct FileOutcome {
     std::vector<FieldOutcome> fields;
     std::int32_t prodSemDataNasc = 0;
     std::int32_t nascMaior = 0;   // qtdNascMaiorInicio or qtdNascMaiorEvento
+    std::vector<std::string> errors;  // the report's "Erro: " lines about the file, in order
+    std::string notice;               // the report's empty-file notice; empty when none
     bool operator==(const FileOutcome&) const = default;
 };
 
@@ -85,6 +86,8 @@ struct RunOutcome {
     std::optional<std::string> error;  // the text of the error that ended the run
     std::string errorReason;           // the system's reason for it; empty when none
     int kind = -1;
+    // The report's start and end lines: when they were written.
+    std::optional<DateTime> startedAt, endedAt;
     std::string anoAnalise;
     std::string codEmpresa, nomeEmpresa;
     FileOutcome active, exits;

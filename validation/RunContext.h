@@ -72,6 +72,9 @@ struct RunContext {
 
     RunContext(RunHost& h, const FormatSettings& fs) : host(h), formats(fs) {}
 
+    // The current file's role: its table order in the catalogue.
+    Role role() const { return ordemTabela == 0 ? Role::None : static_cast<Role>(ordemTabela); }
+
     // Ends the run by RunStopped when someone has asked it to stop.
     void checkStop() const {
         if (stop && stop->load(std::memory_order_relaxed)) throw RunStopped();
@@ -84,31 +87,36 @@ struct RunContext {
         return *cache;
     }
 
+    // A line of the report that says what is wrong with the current file,
+    // kept in its outcome too.
+    void fileError(const std::string& line) {
+        host.appendLine(line);
+        if (outcome) (role() == Role::Active ? outcome->active : outcome->exits).errors.push_back(line);
+    }
+
     void report(Finding f) {
-        f.role = ordemTabela;
+        f.role = role();
         f.tableName = nomeTabela;
         observer->onFinding(f);
     }
 
-    // A finding about one field of the current record.
-    void reportField(const dbf::DbfField& f, Rule rule, std::string_view detail,
-                     std::string_view qualifier = {});
+    // A finding about one field of the current record, for the caller to
+    // add the rule's parts to; and one that has none.
+    Finding fieldFinding(const dbf::DbfField& f, Rule rule);
+    void reportField(const dbf::DbfField& f, Rule rule) { report(fieldFinding(f, rule)); }
 };
 
 // The bytes of a field as they stand in the current record.
 std::string_view rawText(dbf::DbfTable& table, const dbf::DbfField& f);
 
-inline void RunContext::reportField(const dbf::DbfField& f, Rule rule, std::string_view detail,
-                                    std::string_view qualifier) {
+inline Finding RunContext::fieldFinding(const dbf::DbfField& f, Rule rule) {
     Finding fd;
     fd.recordNumber = dados->RecNo();
     fd.fieldName = f.FullName();
     fd.fieldPosition = f.Index() + 1;
     fd.rule = rule;
     fd.value = rawText(*dados, f);
-    fd.qualifier = qualifier;
-    fd.detail = detail;
-    report(fd);
+    return fd;
 }
 
 } // namespace ledra::validation

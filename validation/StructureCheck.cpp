@@ -8,37 +8,17 @@ namespace ledra::validation {
 
 namespace {
 
-void appendOpt(std::string& out, const CatInt& v) {
-    if (v) appendInt(out, *v);
-    else out += '-';
-}
-
-void describe(std::string& out, std::string_view name, int type, int size) {
-    out.append(name);
-    out += " type ";
-    appendInt(out, type);
-    out += " size ";
-    appendInt(out, size);
+FieldShape shapeOf(const dbf::DbfField& f) {
+    return {true, f.FullName(), f.DataType(), f.Size()};
 }
 
 void reportRow(RunContext& ctx, const StructureRow& row, const dbf::DbfField* f) {
-    std::string detail = "expected ";
-    detail += row.campoTrim;
-    detail += " type ";
-    appendOpt(detail, row.tipo);
-    detail += " size ";
-    appendOpt(detail, row.tamanho);
-    if (f) {
-        detail += ", found ";
-        describe(detail, f->FullName(), f->DataType(), f->Size());
-    } else {
-        detail += ", missing";
-    }
     Finding fd;
     fd.fieldName = row.campoTrim;
     fd.fieldPosition = row.ordem.value_or(0);
     fd.rule = Rule::Structure;
-    fd.detail = detail;
+    fd.expected = {true, row.campoTrim, row.tipo, row.tamanho};
+    if (f) fd.found = shapeOf(*f);
     ctx.report(fd);
 }
 
@@ -79,13 +59,11 @@ void verificaEstrutura(RunContext& ctx) {
             for (int i = 0; i < count; ++i) {
                 if (covered[static_cast<std::size_t>(i)]) continue;
                 const dbf::DbfField& f = t.Fields(i);
-                std::string detail = "unexpected ";
-                describe(detail, f.FullName(), f.DataType(), f.Size());
                 Finding fd;
                 fd.fieldName = f.FullName();
                 fd.fieldPosition = i + 1;
                 fd.rule = Rule::Structure;
-                fd.detail = detail;
+                fd.found = shapeOf(f);
                 ctx.report(fd);
             }
         }
@@ -93,7 +71,7 @@ void verificaEstrutura(RunContext& ctx) {
         ok = false;
     }
     ctx.estruturaOk = ok;
-    if (!ok) ctx.host.appendLine("Erro: estrutura incorreta na tabela " + ctx.nomeTabela);
+    if (!ok) ctx.fileError("Erro: estrutura incorreta na tabela " + ctx.nomeTabela);
 }
 
 } // namespace ledra::validation

@@ -1,17 +1,22 @@
 #include "app/model/ModeloJanela.h"
 
 #include "base/Error.h"
+#include "listing/FindingListing.h"
 #include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/FileIdentity.h"
+#include "platform/FilePath.h"
+#include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "platform/ShellOpener.h"
+#include "validation/Catalogue.h"
 #include "validation/ReportFile.h"
 #include "validation/Run.h"
 #include "validation/RunHost.h"
 
 #include <exception>
 #include <new>
+#include <sstream>
 
 namespace ledra::app::model {
 namespace {
@@ -35,6 +40,14 @@ bool mesmoArquivo(const std::string& a, const std::string& b) {
 }
 
 } // namespace
+
+// How a run ended, handed from its thread to the window's.
+struct ModeloJanela::Fim {
+    std::optional<std::string> erro;  // Windows-1252
+    std::string detalhes;             // the system's reason, Windows-1252
+    bool iniciada = false;            // not refused for want of a kind
+    std::optional<std::string> ocorrencias;  // the listing of a completed run
+};
 
 // Hands the user's answer from the window's thread to a run waiting on its
 // own, and lets the window release a run whose answer will never come.
@@ -151,7 +164,7 @@ void ModeloJanela::mudaHabilitacao(bool executando) {
     h.entradas = !executando;
     h.criticar = !executando;
     h.exportar = !executando;
-    h.exportarOcorrencias = false;
+    h.exportarOcorrencias = !executando && ocorrencias_.has_value();
     habilitacao_ = h;
     visao_.habilita(h);
 }
@@ -164,11 +177,13 @@ void ModeloJanela::critica() {
 
     validation::RunInput entrada;
     entrada.kind = tipo_;
-    entrada.activePath = utf8ToCp1252(caminhoAtivos_);
-    entrada.exitsPath = utf8ToCp1252(caminhoSaidas_);
+    // The files are opened by the names as typed; the Windows-1252 text is
+    // what the report and the messages show.
+    entrada.activePath = platform::FilePath::fromUtf8(caminhoAtivos_);
+    entrada.exitsPath = platform::FilePath::fromUtf8(caminhoSaidas_);
 
     validation::RunEnvironment ambiente;
-    ambiente.catalogFolder = utf8ToCp1252(pastaPrograma_);
+    ambiente.catalogFolder = platform::FilePath::fromUtf8(pastaPrograma_);
     ambiente.formats = formatos_;
     ambiente.clock = relogio_;
     ambiente.stop = &parar_;
@@ -176,31 +191,47 @@ void ModeloJanela::critica() {
     parar_.store(false);
     portao_ = std::make_shared<Portao>();
     mudaHabilitacao(true);
-    trabalho_ = std::thread([this, entrada = std::move(entrada), ambiente = std::move(ambiente), portao = portao_] {
+    const int tipo = tipo_;
+    trabalho_ = std::thread([this, tipo, entrada = std::move(entrada), ambiente = std::move(ambiente),
+                             portao = portao_]() mutable {
         Anfitriao anfitriao(*this, portao);
-        std::optional<std::string> erro;
-        std::string detalhes;
+        // The listing is collected as the command line's --detalhes does,
+        // into memory: the user picks its file afterwards, if at all.
+        std::ostringstream texto;
+        listing::FindingListing listagem(texto, listing::ListingFormat::Csv, listing::kDefaultListingLimit, tipo);
+        ambiente.observer = &listagem;
+        validation::RunOutcome resultado;
+        Fim fim;
         try {
-            validation::executaCritica(entrada, ambiente, anfitriao);
+            validation::executaCritica(entrada, ambiente, anfitriao, &resultado);
         } catch (const validation::RunStopped&) {
             return;  // the window is closing: nothing more is shown
         } catch (const std::bad_alloc&) {
-            erro = "Out of memory";
+            fim.erro = "Out of memory";
         } catch (const std::exception& e) {
-            erro = e.what();
-            detalhes = reasonOf(e);
+            fim.erro = e.what();
+            fim.detalhes = reasonOf(e);
         } catch (...) {
-            erro = "Unknown error";
+            fim.erro = "Unknown error";
         }
-        anfitriao.envia([this, erro = std::move(erro), detalhes = std::move(detalhes)]() mutable {
-            terminaCritica(std::move(erro), std::move(detalhes));
-        });
+        fim.iniciada = resultado.started;
+        if (resultado.completed) {
+            try {
+                listagem.finish(resultado.error);
+                fim.ocorrencias = std::move(texto).str();
+            } catch (const std::bad_alloc&) {
+                // The report stands; only its listing is not offered.
+            }
+        }
+        anfitriao.envia([this, fim = std::move(fim)]() mutable { terminaCritica(std::move(fim)); });
     });
 }
 
-void ModeloJanela::terminaCritica(std::optional<std::string> erro, std::string detalhes) {
+void ModeloJanela::terminaCritica(Fim fim) {
     if (trabalho_.joinable()) trabalho_.join();
-    if (erro) visao_.mostraErro(cp1252ToUtf8(*erro), cp1252ToUtf8(detalhes));
+    // A run refused for want of a kind leaves the report, and so its listing.
+    if (fim.iniciada) ocorrencias_ = std::move(fim.ocorrencias);
+    if (fim.erro) visao_.mostraErro(cp1252ToUtf8(*fim.erro), cp1252ToUtf8(fim.detalhes));
     mudaHabilitacao(false);
     visao_.criticaTerminada();
 }
@@ -245,29 +276,46 @@ void ModeloJanela::fecha() {
 // ---------------------------------------------------------------------------
 // Export and help.
 
+bool ModeloJanela::recusaDestino(const std::string& arquivo) {
+    for (const std::string* entrada : {&caminhoAtivos_, &caminhoSaidas_}) {
+        if (mesmoArquivo(arquivo, *entrada)) {
+            visao_.mostraMensagem("O arquivo \"" + arquivo +
+                                  "\" é um dos arquivos criticados e não foi substituído. "
+                                  "Escolha outro nome para a exportação.");
+            return true;
+        }
+    }
+    for (const char* catalogo : validation::kCatalogueFiles) {
+        if (mesmoArquivo(arquivo, pastaPrograma_ + catalogo)) {
+            visao_.mostraMensagem("O arquivo \"" + arquivo +
+                                  "\" é um arquivo do catálogo de regras e não foi substituído. "
+                                  "Escolha outro nome para a exportação.");
+            return true;
+        }
+    }
+    return false;
+}
+
 void ModeloJanela::exporta() {
     if (emExecucao()) return;
     const auto arquivo = visao_.escolheArquivoSaida(Exportacao::Relatorio);
-    if (!arquivo) return;
     // The export never writes over a file the run reads.
-    for (const std::string* entrada : {&caminhoAtivos_, &caminhoSaidas_}) {
-        if (mesmoArquivo(*arquivo, *entrada)) {
-            visao_.mostraMensagem("O arquivo \"" + *arquivo +
-                                  "\" é um dos arquivos criticados e não foi substituído. "
-                                  "Escolha outro nome para o resultado.");
-            return;
-        }
-    }
-    for (const char* catalogo : {"tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"}) {
-        if (mesmoArquivo(*arquivo, pastaPrograma_ + catalogo)) {
-            visao_.mostraMensagem("O arquivo \"" + *arquivo +
-                                  "\" é um arquivo do catálogo de regras e não foi substituído. "
-                                  "Escolha outro nome para o resultado.");
-            return;
-        }
-    }
+    if (!arquivo || recusaDestino(*arquivo)) return;
     try {
         validation::writeReportFile(*arquivo, linhas_);
+    } catch (const std::exception& e) {
+        visao_.mostraErro(cp1252ToUtf8(e.what()), cp1252ToUtf8(reasonOf(e)));
+        return;
+    }
+    abreComShell(*arquivo);
+}
+
+void ModeloJanela::exportaOcorrencias() {
+    if (emExecucao() || !ocorrencias_) return;
+    const auto arquivo = visao_.escolheArquivoSaida(Exportacao::Ocorrencias);
+    if (!arquivo || recusaDestino(*arquivo)) return;
+    try {
+        platform::writeWholeFile(*arquivo, *ocorrencias_);
     } catch (const std::exception& e) {
         visao_.mostraErro(cp1252ToUtf8(e.what()), cp1252ToUtf8(reasonOf(e)));
         return;

@@ -57,6 +57,10 @@ public:
     void escolheArquivo(Entrada qual);  // the file buttons
     void critica();                     // "&Criticar"; refused while a run is under way
     void exporta();                     // "Exporta Resultado"
+    // The report area's "Exportar ocorrências por registro (CSV)...": the
+    // last completed run's record-level listing, as qvd-critica --detalhes
+    // writes it to a .csv file (capped alike).
+    void exportaOcorrencias();
     void ajuda();                       // the help button
     // The window is closing: a run under way is stopped and its thread
     // joined; nothing it queued is shown. Returns at once when idle.
@@ -76,6 +80,8 @@ public:
     bool emExecucao() const { return trabalho_.joinable(); }
     const Habilitacao& habilitacao() const { return habilitacao_; }
     const std::string& pastaPrograma() const { return pastaPrograma_; }
+    // The last completed run's listing (CSV, UTF-8); nothing before one.
+    const std::optional<std::string>& ocorrencias() const { return ocorrencias_; }
     // The file the help button opens, as the desktop stands.
     std::string arquivoAjuda();
 
@@ -86,9 +92,13 @@ private:
     using Pendencia = std::function<void()>;
 
     void enfileira(Pendencia p);
-    void terminaCritica(std::optional<std::string> erro, std::string detalhes);
+    struct Fim;
+    void terminaCritica(Fim fim);
     void mudaHabilitacao(bool executando);
     void abreComShell(const std::string& caminho);
+    // A file the exports must not write over, or nothing: one of the two
+    // input files or a catalogue file. Tells the user why.
+    bool recusaDestino(const std::string& arquivo);
 
     VisaoJanela& visao_;
     std::string pastaPrograma_;
@@ -102,6 +112,7 @@ private:
     std::vector<std::string> linhas_;
     int progresso_ = 0;
     Habilitacao habilitacao_;
+    std::optional<std::string> ocorrencias_;
 
     std::thread trabalho_;
     std::atomic<bool> parar_{false};

@@ -19,6 +19,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -79,7 +80,7 @@ public:
 
     std::vector<QString> mensagens, erros, detalhes, abertos;
     std::function<void(const QString&)> aoMostrarMensagem;
-    std::deque<std::optional<QString>> respostasEntrada, respostasExportacao;
+    std::deque<std::optional<QString>> respostasEntrada, respostasExportacao, respostasOcorrencias;
     int codigoShell = 42;
 
     template <typename T>
@@ -100,6 +101,7 @@ protected:
     }
     std::optional<QString> escolheArquivoEntrada() override { return proxima(respostasEntrada); }
     std::optional<QString> escolheArquivoExportacao() override { return proxima(respostasExportacao); }
+    std::optional<QString> escolheArquivoOcorrencias() override { return proxima(respostasOcorrencias); }
     int abreNoShell(const QString& caminho) override {
         abertos.push_back(caminho);
         return codigoShell;
@@ -509,6 +511,37 @@ TEST_F(InicioTest, TheButtonsReachTheExportTheHelpAndTheFileChoice) {
     // Both buttons share one open dialog, which keeps its folder.
     EXPECT_EQ(j->dialogoEntrada(), j->dialogoEntrada());
     EXPECT_TRUE(j->dialogoEntrada()->windowTitle().isEmpty());
+}
+
+// The layout stays as drawn: the listing's export is an item of the report
+// area's context menu, after the text box's own, enabled once a run completed.
+TEST_F(InicioTest, TheReportAreasMenuExportsTheRecordListingAfterARun) {
+    auto j = janela();
+    auto item = [&] {
+        std::unique_ptr<QMenu> menu(j->menuRelatorio());
+        QAction* acao = menu->findChild<QAction*>(QStringLiteral("acaoExportaOcorrencias"));
+        EXPECT_NE(acao, nullptr);
+        EXPECT_EQ(menu->actions().back(), acao) << "after the text box's own items";
+        EXPECT_GT(menu->actions().size(), 2);
+        return std::make_pair(acao->text(), acao->isEnabled());
+    };
+    EXPECT_EQ(item(), std::make_pair(QString::fromUtf8("Exportar ocorrências por registro (CSV)..."), false));
+    escolhe(*j, 0, sub.ativos, sub.saidas);
+    critica(*j);
+    EXPECT_TRUE(item().second);
+
+    TempDir saida;
+    j->respostasOcorrencias.push_back(QString::fromStdString(saida.file("o.csv")));
+    {
+        std::unique_ptr<QMenu> menu(j->menuRelatorio());
+        menu->findChild<QAction*>(QStringLiteral("acaoExportaOcorrencias"))->trigger();
+    }
+    EXPECT_EQ(readFile(saida.file("o.csv")), *j->modelo().ocorrencias());
+    EXPECT_EQ(readFile(saida.file("o.csv")).rfind("arquivo,tabela,registro,campo,posicao,regra,", 0), 0u);
+
+    QFileDialog* d = j->dialogoOcorrencias();
+    EXPECT_EQ(d->defaultSuffix(), QStringLiteral("csv"));
+    EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
 }
 
 TEST_F(InicioTest, TheSaveDialogIsSetUpOnceAndAddsTheDefaultExtension) {

@@ -2,6 +2,7 @@
 // window, and the test's thread is the window's, draining the run's queue
 // whenever the view is woken.
 #include "app/model/ModeloJanela.h"
+#include "cli/Critica.h"
 #include "base/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -22,11 +24,14 @@
 #include <thread>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace ledra::test {
 namespace {
+
+using ledra::platform::utf8ToCp1252;
 
 using app::model::Entrada;
 using app::model::Exportacao;
@@ -181,6 +186,8 @@ protected:
 
 const Habilitacao kParado{true, true, true, false};
 const Habilitacao kExecutando{false, false, false, false};
+// After a completed run its record-level listing can be exported too.
+const Habilitacao kComOcorrencias{true, true, true, true};
 
 TEST_F(ModeloJanelaTest, StartsEmptyWithNoKindAndEveryControlOpen) {
     auto m = modelo();
@@ -211,7 +218,7 @@ TEST_F(ModeloJanelaTest, ARunFillsTheReportAsTheRunWritesItWithTheInputsFrozenMe
     EXPECT_TRUE(visao.mensagens.empty());
     EXPECT_EQ(visao.terminadas, 1);
     // Frozen for the run, opened again at its end.
-    EXPECT_EQ(visao.habilitacoes, (std::vector<Habilitacao>{kExecutando, kParado}));
+    EXPECT_EQ(visao.habilitacoes, (std::vector<Habilitacao>{kExecutando, kComOcorrencias}));
     EXPECT_EQ(visao.relatorio.front().rfind("In\xC3\xAD" "cio do processamento: 09/03/2017 14:05:07", 0), 0u);
 
     // A second run replaces the report; paths keep the blanks typed around them.
@@ -221,6 +228,29 @@ TEST_F(ModeloJanelaTest, ARunFillsTheReportAsTheRunWritesItWithTheInputsFrozenMe
     EXPECT_EQ(m->linhas(), direto(0, sub.ativos, "   ").host.lines);
     EXPECT_EQ(visao.relatorio, emUtf8(m->linhas()));
     EXPECT_EQ(visao.limpezas, 2);
+}
+
+// The edit box's text is the file's name as the file system has it, even
+// with a character Windows-1252 lacks; the report shows it with '?'. The file
+// the converted name would name is there too, and is not read.
+TEST_F(ModeloJanelaTest, APathOutsideWindows1252OpensTheFileAsTyped) {
+    const std::filesystem::path arquivo = sub.dir.path() / std::filesystem::path(u8"ativos_\u0151.DBF");
+    std::filesystem::copy_file(sub.ativos, arquivo);
+    const std::u8string u8 = arquivo.u8string();
+    const std::string nome(u8.begin(), u8.end());  // UTF-8, as the edit box hands it over
+    const std::string mostrado = utf8ToCp1252(nome);
+    ASSERT_NE(mostrado.find("ativos_?.DBF"), std::string::npos) << mostrado;
+#ifndef _WIN32  // no Windows file name holds a '?'
+    { std::ofstream(mostrado, std::ios::binary) << "not a table"; }
+#endif
+    auto m = modelo();
+    m->defineTipo(0);
+    m->defineCaminho(Entrada::Ativos, nome);
+    m->defineCaminho(Entrada::Saidas, utf8(sub.saidas));
+    critica(*m);
+    EXPECT_TRUE(visao.erros.empty()) << (visao.erros.empty() ? "" : visao.erros[0]);
+    const auto& linhas = m->linhas();
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(), "Arquivo: " + mostrado), linhas.end());
 }
 
 TEST_F(ModeloJanelaTest, WithoutAKindOnlyTheMessageShowsAndTheReportStays) {
@@ -238,7 +268,7 @@ TEST_F(ModeloJanelaTest, WithoutAKindOnlyTheMessageShowsAndTheReportStays) {
     EXPECT_EQ(visao.relatorio, emUtf8(relatorio));
     EXPECT_TRUE(visao.erros.empty());
     EXPECT_EQ(visao.terminadas, 2);
-    EXPECT_EQ(m->habilitacao(), kParado);
+    EXPECT_EQ(m->habilitacao(), kComOcorrencias) << "the report stays, and its listing with it";
 }
 
 TEST_F(ModeloJanelaTest, ARunsMessageBoxHoldsTheRunAndEveryCommandIsRefusedMeanwhile) {
@@ -298,7 +328,7 @@ TEST_F(ModeloJanelaTest, AnErrorEndsTheRunInTheErrorBoxAndTheNextRunStartsAfresh
     // The report keeps what was written before the error.
     EXPECT_EQ(m->linhas(), d.host.lines);
     EXPECT_FALSE(m->linhas().empty());
-    EXPECT_EQ(m->habilitacao(), kParado);
+    EXPECT_EQ(m->habilitacao(), kParado) << "no listing of a run an error ended";
 
     m->defineCaminho(Entrada::Ativos, utf8(sub.ativos));
     critica(*m);
@@ -441,6 +471,56 @@ TEST_F(ModeloJanelaTest, ExportRefusesToWriteOverAnInputOrACatalogueFile) {
         EXPECT_TRUE(visao.abertos.empty());
         EXPECT_TRUE(visao.erros.empty());
     }
+}
+
+// The listing export writes what qvd-critica --detalhes writes to a .csv file
+// for the same files, and only once a run has completed.
+TEST_F(ModeloJanelaTest, TheRecordListingOfTheLastCompletedRunIsTheCommandLinesCsv) {
+    // Enough blank birth dates in the active file to reach the cap.
+    dbf::DbfWriter at({{"COD_EMP", 'C', 5}, {"DATA_NASC", 'C', 8}, {"DATA_INGR", 'C', 8}});
+    for (int i = 0; i < 1005; ++i) at.addRecord({"01234", "", "20100101"});
+    at.writeFile(sub.ativos);
+    auto m = modelo();
+    TempDir saida;
+    const std::string destino = saida.file("ocorr\xC3\xAAncias.csv");
+    visao.respostasSaida.push_back({Exportacao::Ocorrencias, destino});
+    m->exportaOcorrencias();
+    EXPECT_EQ(visao.respostasSaida.size(), 1u) << "no listing before a run: no dialog";
+    visao.respostasSaida.clear();
+
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    critica(*m);
+    ASSERT_TRUE(m->ocorrencias().has_value());
+    EXPECT_TRUE(m->habilitacao().exportarOcorrencias);
+
+    TempDir cli;
+    const std::string csv = cli.file("detalhes.csv");
+    std::ostringstream out, err;
+    const int status = cli::runCommandLine({"--tipo", "0", "--ativos", sub.ativos, "--saidas", sub.saidas,
+                                            "--catalogo", sub.dir.folder(), "--detalhes", csv},
+                                           out, err);
+    ASSERT_EQ(status, 1) << err.str();
+    const std::string esperado = leArquivo(csv);
+    ASSERT_NE(esperado.find("5 ocorr\xC3\xAAncias omitidas"), std::string::npos) << "capped like the command line";
+    EXPECT_EQ(*m->ocorrencias(), esperado);
+
+    visao.respostasSaida.push_back({Exportacao::Ocorrencias, destino});
+    m->exportaOcorrencias();
+    EXPECT_EQ(leArquivo(destino), esperado);
+    EXPECT_EQ(visao.abertos, (std::vector<std::string>{destino}));
+
+    // Never over an input file.
+    const std::string antes = readFile(sub.ativos);
+    visao.respostasSaida.push_back({Exportacao::Ocorrencias, sub.ativos});
+    m->exportaOcorrencias();
+    EXPECT_EQ(readFile(sub.ativos), antes);
+    EXPECT_EQ(visao.mensagens.size(), 1u);
+
+    // A run an error ends leaves no listing to export.
+    m->defineCaminho(Entrada::Ativos, utf8(sub.dir.file("FALTA.DBF")));
+    critica(*m);
+    EXPECT_FALSE(m->ocorrencias().has_value());
+    EXPECT_FALSE(m->habilitacao().exportarOcorrencias);
 }
 
 TEST_F(ModeloJanelaTest, HelpOpensTheBookTheDesktopCanShowAndTellsTheShellsFailure) {

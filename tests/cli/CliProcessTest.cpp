@@ -2,7 +2,7 @@
 // here, and checks what it prints, what files it writes and how it exits.
 #include "dbf/DbfWriter.h"
 #include "platform/Encoding.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/SystemError.h"
 #include "platform/ExecutableFolder.h"
 #include "tests/cli/MiniJson.h"
 #include "tests/support/ChildProcess.h"
@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -44,6 +46,8 @@ struct Spawn {
     bool unwritableStdout = false;
     std::string program;        // empty: the built qvd-critica
     bool closedPipe = false;    // stdout a pipe nobody reads (as `| head` that has quit)
+    std::string stdoutPath = {};  // empty: captured
+    bool appendStdout = false;  // stdoutPath opened as `>>` does
 };
 
 Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
@@ -51,6 +55,8 @@ Result runCli(const std::vector<std::string>& args, const Spawn& how = {}) {
     run.workingFolder = how.workingFolder;
     run.unwritableStdout = how.unwritableStdout;
     run.closedPipe = how.closedPipe;
+    run.stdoutPath = how.stdoutPath;
+    run.appendStdout = how.appendStdout;
     return ledra::test::runChild(how.program.empty() ? cliPath() : how.program, args, run);
 }
 
@@ -430,10 +436,31 @@ TEST(CliRun, AnOutputThatWouldWriteOverAnotherFileIsRefusedBeforeTheRun) {
             if (e.is_regular_file()) after[e.path().filename().string()] = readFile(e.path().string());
         EXPECT_EQ(after, before);
     }
-    // Distinct files, new or old, are no clash.
+    // The standard output sent to an input (`>> SA_SOB.DBF`) or to an output file.
+    for (const auto& [target, outputs] : {std::pair{fx.exitsPath, std::vector<std::string>{}},
+                                          std::pair{fx.dir.file("old.txt"), std::vector<std::string>{"--json", sub + "old.txt"}}}) {
+        SCOPED_TRACE(target);
+        Spawn how;
+        how.stdoutPath = target;
+        how.appendStdout = true;
+        const Result r = runCli(fx.args(outputs), how);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("a sa\xC3\xAD" "da padr\xC3\xA3o"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(target), before[std::filesystem::path(target).filename().string()]);
+    }
+    // Distinct files, new or old, are no clash; nor is a device written twice.
     const Result fine = runCli(fx.args({"--relatorio", fx.dir.file("old.txt"), "--json", fx.dir.file("sub/new.txt"),
                                         "--detalhes", fx.dir.file("new.txt")}));
     EXPECT_EQ(fine.status, 0) << fine.err;
+#ifdef _WIN32
+    const std::string nullDevice = "NUL";
+#else
+    const std::string nullDevice = "/dev/null";
+#endif
+    Spawn toNull;
+    toNull.stdoutPath = nullDevice;
+    const Result devices = runCli(fx.args({"--relatorio", nullDevice, "--json", nullDevice}), toNull);
+    EXPECT_EQ(devices.status, 0) << devices.err;
 }
 
 // The system's own words for a pipe whose reader has gone.
@@ -753,3 +780,53 @@ TEST(CliListing, ShippedExamplesOfEveryKindAgreeWithTheReport) {
 }
 
 } // namespace
+
+// Readers do not exclude readers: forty validations at once, of one
+// submission against one catalogue, all complete with the same report.
+TEST(CliRun, FortyRunsAtOnceOnOneCatalogueAllCompleteAlike) {
+    Submission s = cleanSubmission();
+    const auto active = s.active;
+    for (int i = 0; i < 5000; ++i) s.active.insert(s.active.end(), active.begin(), active.end());
+    const Fixture fx(s);
+    const auto withoutClock = [](const std::string& report) {
+        std::string out;
+        for (const auto& line : Result::lines(report))
+            if (line.rfind("In\xC3\xAD" "cio do processamento: ", 0) != 0 && line.rfind("Fim do processamento: ", 0) != 0)
+                out += line + '\n';
+        return out;
+    };
+    std::vector<Result> results(40);
+    std::vector<std::thread> runs;
+    for (auto& r : results) runs.emplace_back([&fx, &r] { r = runCli(fx.args()); });
+    for (auto& t : runs) t.join();
+    const std::string expected = withoutClock(results[0].out);
+    EXPECT_NE(expected.find("Total de Registros: 10002"), std::string::npos) << results[0].out;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].status, 0) << i << ": " << results[i].err;
+        EXPECT_EQ(withoutClock(results[i].out), expected) << i;
+    }
+}
+
+// A name with a character Windows-1252 lacks opens the file the user named;
+// only the report shows the name in Windows-1252, with '?' for it. The file
+// that the converted name would name is there too, and is not read.
+TEST(CliRun, APathOutsideWindows1252OpensTheFileAsGiven) {
+    Fixture fx(cleanSubmission());
+    const std::string named = fx.dir.folder() + "ativos_\xC5\x91.DBF";  // U+0151, UTF-8
+    const std::string shown = fx.dir.folder() + "ativos_?.DBF";
+    std::filesystem::rename(fx.activePath, ledra::test::utf8Path(named));
+#ifndef _WIN32  // no Windows file name holds a '?'
+    std::ofstream(shown, std::ios::binary) << "not a table";
+#endif
+
+    const auto r = runCli({"--tipo", "0", "--ativos", named, "--saidas", fx.exitsPath, "--catalogo", fx.dir.folder()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Arquivo: " + shown + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Total de Registros: 2"), std::string::npos) << r.out;
+
+    // Missing, it is named in the error text the same way.
+    std::filesystem::remove(ledra::test::utf8Path(named));
+    const auto missing = runCli({"--tipo", "0", "--ativos", named, "--saidas", fx.exitsPath, "--catalogo", fx.dir.folder()});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.errLines().back(), "DbfTable.Open: Open error \"" + shown + "\"");
+}

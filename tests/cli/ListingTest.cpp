@@ -1,4 +1,4 @@
-#include "cli/FindingListing.h"
+#include "listing/FindingListing.h"
 #include "tests/cli/MiniJson.h"
 
 #include <gtest/gtest.h>
@@ -7,16 +7,17 @@
 
 namespace {
 
-using ledra::cli::FindingListing;
-using ledra::cli::ListingFormat;
+using ledra::listing::FindingListing;
+using ledra::listing::ListingFormat;
 using ledra::test::Json;
 using ledra::test::JsonParser;
 using ledra::validation::Finding;
 using ledra::validation::Rule;
+using ledra::validation::Role;
 
 Finding finding(Rule rule, std::int64_t record, std::string_view field, int position, std::string_view value = "") {
     Finding f;
-    f.role = 1;
+    f.role = Role::Active;
     f.tableName = "AT_SOB";
     f.recordNumber = record;
     f.fieldName = field;
@@ -34,11 +35,11 @@ std::vector<Json> jsonLines(const std::string& text) {
 }
 
 TEST(ListingFormat, ByExtension) {
-    EXPECT_EQ(ledra::cli::listingFormatFor("out.csv"), ListingFormat::Csv);
-    EXPECT_EQ(ledra::cli::listingFormatFor("/x/OUT.CsV"), ListingFormat::Csv);
-    EXPECT_EQ(ledra::cli::listingFormatFor("out.jsonl"), ListingFormat::JsonLines);
-    EXPECT_EQ(ledra::cli::listingFormatFor("csv"), ListingFormat::JsonLines);
-    EXPECT_EQ(ledra::cli::listingFormatFor("out.csv.txt"), ListingFormat::JsonLines);
+    EXPECT_EQ(ledra::listing::listingFormatFor("out.csv"), ListingFormat::Csv);
+    EXPECT_EQ(ledra::listing::listingFormatFor("/x/OUT.CsV"), ListingFormat::Csv);
+    EXPECT_EQ(ledra::listing::listingFormatFor("out.jsonl"), ListingFormat::JsonLines);
+    EXPECT_EQ(ledra::listing::listingFormatFor("csv"), ListingFormat::JsonLines);
+    EXPECT_EQ(ledra::listing::listingFormatFor("out.csv.txt"), ListingFormat::JsonLines);
 }
 
 TEST(FindingListing, CapsEachFieldAndRuleAndTellsHowManyWereLeftOut) {
@@ -76,7 +77,10 @@ TEST(FindingListing, CsvQuotesAndConvertsValues) {
     std::ostringstream out;
     FindingListing listing(out, ListingFormat::Csv, 1000, 0);
     // Windows-1252: an accent, a comma, quotes and a byte the code page leaves undefined.
-    listing.onFinding(finding(Rule::Length, 7, "NOME", 3, "Jo\xE3o, \"Z\xE9\" \x81  "));
+    Finding l = finding(Rule::Length, 7, "NOME", 3, "Jo\xE3o, \"Z\xE9\" \x81  ");
+    l.foundLength = 10;
+    l.expectedLength = 12;
+    listing.onFinding(l);
     Finding d = finding(Rule::Domain, 8, "TABUA", 10, "AT2000");
     d.qualifier = "X";
     listing.onFinding(d);
@@ -84,7 +88,7 @@ TEST(FindingListing, CsvQuotesAndConvertsValues) {
     EXPECT_EQ(out.str(),
               "arquivo,tabela,registro,campo,posicao,regra,valor,qualificador,mensagem,omitidas\r\n"
               "ativos,AT_SOB,7,NOME,3,tamanho,\"Jo\xC3\xA3o, \"\"Z\xC3\xA9\"\" \xC2\x81  \",,"
-              "Tamanho diferente do definido para o campo,\r\n"
+              "\"Tamanho diferente do definido para o campo (tamanho 10, esperado 12)\",\r\n"
               "ativos,AT_SOB,8,TABUA,10,dominio,AT2000,X,"
               "Valor fora da lista de valores permitidos para o qualificador 'X',\r\n");
 }
@@ -103,8 +107,8 @@ TEST(FindingListing, RunErrorRowOnlyWhenTheRunDidNotGiveOne) {
         std::ostringstream out;
         FindingListing listing(out, ListingFormat::JsonLines, 1000, 0);
         Finding f = finding(Rule::RunError, 4, "", 0);
-        f.role = 2;
-        f.detail = "Field 'PRODUTO' not found";
+        f.role = Role::Exits;
+        f.errorText = "Field 'PRODUTO' not found";
         listing.onFinding(f);
         listing.finish(std::string("Field 'PRODUTO' not found"));
         const auto rows = jsonLines(out.str());

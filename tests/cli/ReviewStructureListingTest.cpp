@@ -1,7 +1,7 @@
 // The listing's structure rows when a file has fewer fields than the
 // catalogue speaks for: every catalogue field the file lacks and every file
 // field no catalogue row covers gets its row, not only the first of them.
-#include "cli/FindingListing.h"
+#include "listing/FindingListing.h"
 #include "dbf/DbfWriter.h"
 #include "tests/cli/MiniJson.h"
 #include "tests/support/TestSupport.h"
@@ -58,7 +58,7 @@ std::vector<StructureRow> structureRows(const std::vector<CatalogueField>& catal
     at.writeFile(dir.file("AT_SOB.DBF"));
 
     std::ostringstream out;
-    ledra::cli::FindingListing listing(out, ledra::cli::ListingFormat::JsonLines, 1000, 0);
+    ledra::listing::FindingListing listing(out, ledra::listing::ListingFormat::JsonLines, 1000, 0);
     ledra::validation::RunInput input{0, dir.file("AT_SOB.DBF"), ""};
     ledra::validation::RunEnvironment env;
     env.catalogFolder = dir.folder();

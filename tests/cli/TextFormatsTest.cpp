@@ -1,11 +1,11 @@
-#include "cli/TextFormats.h"
+#include "listing/TextFormats.h"
 #include "tests/cli/MiniJson.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace ledra::cli;
+using namespace ledra::listing;
 using ledra::test::JsonParser;
 
 TEST(Csv, QuotesOnlyWhereNeeded) {

@@ -208,4 +208,8 @@ TEST(FileIdentity, OutputTargetsMeetWhenOneWouldWriteOverTheOther) {
 #endif
     // No folder to write into: it meets nothing.
     EXPECT_FALSE(outputTarget(dir.file("no such folder/x.txt")));
+    EXPECT_FALSE(existing->special);
+#ifndef _WIN32
+    EXPECT_TRUE(outputTarget("/dev/null")->special);
+#endif
 }

@@ -124,7 +124,8 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
             CloseHandle(readEnd);
         }
     } else {
-        out = inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+        out = how.appendStdout ? inheritableFile(outPath, FILE_APPEND_DATA, OPEN_ALWAYS)
+                               : inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
     }
     HANDLE err = inheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
 
@@ -176,7 +177,8 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
         ::close(pipeEnds[0]);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     } else {
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                         O_WRONLY | O_CREAT | (how.appendStdout ? O_APPEND : O_TRUNC), 0644);
     }
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;

@@ -13,6 +13,7 @@ namespace ledra::test {
 struct ChildRun {
     std::string workingFolder;  // UTF-8; empty: the caller's own
     std::string stdoutPath;     // UTF-8; empty: captured into ChildResult::out
+    bool appendStdout = false;  // stdoutPath opened for appending, as `>>` does
     // Standard output that cannot take a byte: /dev/full on POSIX, a pipe
     // nobody reads on Windows.
     bool unwritableStdout = false;

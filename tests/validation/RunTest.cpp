@@ -366,10 +366,17 @@ TEST(Run, DeletedInputRecordsAreSkipped) {
     EXPECT_EQ(fx.outcome.active.records, 2);
 }
 
+// A structure side, as "NAME type size" ("-" for no number, "" when absent).
+std::string shapeText(const validation::FieldShape& s) {
+    if (!s.present) return "";
+    auto opt = [](const std::optional<std::int32_t>& v) { return v ? std::to_string(*v) : std::string("-"); };
+    return std::string(s.name) + " " + opt(s.type) + " " + opt(s.size);
+}
+
 struct Collected {
     validation::Rule rule;
-    int role;
-    std::string table, field, value, qualifier, detail;
+    validation::Role role;
+    std::string table, field, value, qualifier, expected, found, errorText;
     std::int64_t record;
     int position;
 };
@@ -379,7 +386,8 @@ public:
     std::vector<Collected> all;
     void onFinding(const validation::Finding& f) override {
         all.push_back({f.rule, f.role, std::string(f.tableName), std::string(f.fieldName), std::string(f.value),
-                       std::string(f.qualifier), std::string(f.detail), f.recordNumber, f.fieldPosition});
+                       std::string(f.qualifier), shapeText(f.expected), shapeText(f.found),
+                       std::string(f.errorText), f.recordNumber, f.fieldPosition});
     }
 };
 
@@ -404,12 +412,13 @@ TEST(Run, FindingsNameTheRecordFieldAndRawValue) {
     EXPECT_EQ(c.all[0].position, 2);
     EXPECT_EQ(c.all[0].value, std::string(11, ' '));
     EXPECT_EQ(c.all[0].table, "AT_SOB");
-    EXPECT_EQ(c.all[0].role, 1);
+    EXPECT_EQ(c.all[0].role, validation::Role::Active);
     EXPECT_EQ(c.all[1].rule, Rule::Length);
     EXPECT_EQ(c.all[2].rule, Rule::BirthAfterStart);
     EXPECT_EQ(c.all[3].rule, Rule::Structure);
-    EXPECT_EQ(c.all[3].role, 2);
-    EXPECT_EQ(c.all[3].detail, "expected MOT_SAIDA type 1 size 3, found MOT_SAIDA type 1 size 4");
+    EXPECT_EQ(c.all[3].role, validation::Role::Exits);
+    EXPECT_EQ(c.all[3].expected, "MOT_SAIDA 1 3");
+    EXPECT_EQ(c.all[3].found, "MOT_SAIDA 1 4");
 }
 
 TEST(Run, FindingsForAMissingFieldAndARunError) {
@@ -426,16 +435,18 @@ TEST(Run, FindingsForAMissingFieldAndARunError) {
     const auto at = fx.writeInput("at.dbf", fields, {});
     fx.run(0, at, "");
     ASSERT_EQ(c.all.size(), 1u);
-    EXPECT_EQ(c.all[0].detail, "expected SEXO type 1 size 5, missing");
+    EXPECT_EQ(c.all[0].expected, "SEXO 1 5");
+    EXPECT_EQ(c.all[0].found, "");
 
     c.all.clear();
     const auto bad = fx.writeInput("bad.dbf", saSobFields(), {{"00001", "19500101", "20250101", "202507", "X00", "M"}});
     EXPECT_THROW(fx.run(0, "", bad), Error);
     ASSERT_EQ(c.all.size(), 2u);
     EXPECT_EQ(c.all[0].rule, validation::Rule::Domain);
-    EXPECT_EQ(c.all[0].detail, "'X00     ' not in the list");
+    EXPECT_EQ(c.all[0].value, "X00");
+    EXPECT_EQ(c.all[0].qualifier, "");
     EXPECT_EQ(c.all[1].rule, validation::Rule::RunError);
-    EXPECT_EQ(c.all[1].detail, "'X' is not a valid integer value");
+    EXPECT_EQ(c.all[1].errorText, "'X' is not a valid integer value");
     EXPECT_EQ(c.all[1].record, 1);
     EXPECT_EQ(c.all[1].table, "SA_SOB");
 }

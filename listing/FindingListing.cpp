@@ -1,9 +1,10 @@
-#include "cli/FindingListing.h"
+#include "listing/FindingListing.h"
 
-#include "cli/TextFormats.h"
+#include "listing/TextFormats.h"
 #include "platform/Encoding.h"
+#include "validation/Kind.h"
 
-namespace ledra::cli {
+namespace ledra::listing {
 
 using validation::Finding;
 using validation::Rule;
@@ -13,95 +14,79 @@ namespace {
 const char* const kCsvHeader[] = {"arquivo", "tabela", "registro", "campo", "posicao", "regra",
                                   "valor", "qualificador", "mensagem", "omitidas"};
 
-const char* roleName(int role) {
+const char* roleName(validation::Role role) {
     switch (role) {
-    case 1: return "ativos";
-    case 2: return "saidas";
+    case validation::Role::Active: return "ativos";
+    case validation::Role::Exits: return "saidas";
     default: return "";
     }
 }
 
-// The run describes some findings in a few fixed words (lengths, the fields
-// compared, expected against found); they are put into Portuguese here, word
-// for word outside quoted values, so the listing reads in one language.
-std::string portugueseDetail(std::string_view detail) {
-    static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
-        {"expected company ", "empresa esperada "},
-        {"unexpected ", "inesperado "},
-        {"expected ", "esperado "},
-        {", found ", ", encontrado "},
-        {", missing", ", ausente"},
-        {" type ", " tipo "},
-        {" size ", " tamanho "},
-        {"length ", "tamanho "},
-        {" and ", " e "},
-        {"month ", "m\xEAs "},
-        {", reason ", ", motivo "},
-    };
-    std::string out;
-    bool quoted = false;
-    for (std::size_t i = 0; i < detail.size();) {
-        if (detail[i] == '\'') quoted = !quoted;
-        bool replaced = false;
-        if (!quoted) {
-            for (const auto& [en, pt] : kWords) {
-                if (detail.substr(i, en.size()) == en) {
-                    out += pt;
-                    i += en.size();
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced) out += detail[i++];
+std::string utf8(std::string_view cp1252) { return platform::cp1252ToUtf8(cp1252); }
+
+std::string number(std::int64_t v) { return std::to_string(v); }
+
+std::string quoted(std::string_view cp1252) { return "'" + utf8(cp1252) + "'"; }
+
+// A structure side: its name, type and size ("-" for a catalogue cell
+// without a number).
+std::string shape(const validation::FieldShape& s) {
+    auto opt = [](const std::optional<std::int32_t>& v) { return v ? number(*v) : std::string("-"); };
+    return utf8(s.name) + " tipo " + opt(s.type) + " tamanho " + opt(s.size);
+}
+
+// What the finding's parts add to the rule's message, in parentheses; empty
+// when nothing.
+std::string parts(const Finding& f) {
+    switch (f.rule) {
+    case Rule::Length:
+        return "tamanho " + number(f.foundLength) + ", esperado " + number(f.expectedLength);
+    case Rule::BirthDateBlank:
+        return f.product.empty() ? std::string() : "PRODUTO " + quoted(f.product);
+    case Rule::BirthAfterStart:
+        return utf8(f.comparedField) + " " + quoted(f.comparedValue);
+    case Rule::BirthAfterEvent:
+        return utf8(f.comparedField) + (f.alsoComparedField.empty() ? "" : " e " + utf8(f.alsoComparedField));
+    case Rule::ExitOutOfTable:
+        return "mês " + number(f.month) + ", motivo " + number(f.reason);
+    case Rule::SecondCompany:
+        return "empresa esperada " + quoted(f.expectedCompany);
+    case Rule::Structure:
+        if (!f.expected.present) return "inesperado " + shape(f.found);
+        return "esperado " + shape(f.expected) + (f.found.present ? ", encontrado " + shape(f.found) : ", ausente");
+    default:
+        return {};
     }
-    return platform::cp1252ToUtf8(out);
 }
 
 std::string message(const Finding& f, int kind) {
     std::string m;
-    // Whether the run's own description adds anything to the message.
-    bool withDetail = false;
     switch (f.rule) {
     case Rule::Null: m = "Campo obrigatório nulo ou em branco"; break;
-    case Rule::Length: m = "Tamanho diferente do definido para o campo"; withDetail = true; break;
+    case Rule::Length: m = "Tamanho diferente do definido para o campo"; break;
     case Rule::Cpf: m = "CPF com dígitos verificadores incorretos"; break;
     case Rule::YearMonth: m = "Ano e mês inválidos"; break;
     case Rule::Domain:
         m = "Valor fora da lista de valores permitidos";
-        if (!f.qualifier.empty()) m += " para o qualificador '" + platform::cp1252ToUtf8(f.qualifier) + "'";
+        if (!f.qualifier.empty()) m += " para o qualificador " + quoted(f.qualifier);
         break;
-    case Rule::BirthDateBlank:
-        m = "Data de Nascimento em branco para produto não isento";
-        // The run hands the product over as the qualifier.
-        if (!f.qualifier.empty()) m += " (PRODUTO '" + platform::cp1252ToUtf8(f.qualifier) + "')";
-        break;
+    case Rule::BirthDateBlank: m = "Data de Nascimento em branco para produto não isento"; break;
     case Rule::BirthAfterStart:
-        m = kind == 3 ? "Data de Nascimento maior que Data de Início"
-                      : "Data de Nascimento maior que Data de Ingresso";
-        withDetail = true;
-        break;
-    case Rule::BirthAfterEvent: m = "Data de Nascimento maior que Data do Evento ou Aviso"; withDetail = true; break;
-    case Rule::ExitOutOfTable: m = "Motivo Saída ou Data de Aviso inválidos"; withDetail = true; break;
-    case Rule::SecondCompany: m = "Mais de uma empresa encontrada no arquivo"; withDetail = true; break;
-    case Rule::Structure: m = "Estrutura incorreta"; withDetail = true; break;
+    case Rule::BirthAfterEvent: m = utf8(validation::nascMaiorTexto(f.role, kind)); break;
+    case Rule::ExitOutOfTable: m = "Motivo Saída ou Data de Aviso inválidos"; break;
+    case Rule::SecondCompany: m = "Mais de uma empresa encontrada no arquivo"; break;
+    case Rule::Structure: m = "Estrutura incorreta"; break;
     case Rule::RunError:
         // The error's own text, as the user is shown it.
-        return "Erro que encerrou a crítica: " + platform::cp1252ToUtf8(f.detail);
+        return "Erro que encerrou a crítica: " + utf8(f.errorText);
     }
-    if (withDetail && !f.detail.empty()) {
-        std::string_view detail = f.detail;
-        // The message already says what the birth date was compared with.
-        if (detail.substr(0, 11) == "later than ") detail.remove_prefix(11);
-        m += " (";
-        m += portugueseDetail(detail);
-        m += ')';
-    }
+    const std::string extra = parts(f);
+    if (!extra.empty()) m += " (" + extra + ")";
     return m;
 }
 
 // The columns every row of the JSON Lines listing opens with.
-void beginJsonRow(JsonWriter& w, int role, const std::string& table, std::int64_t record,
+void beginJsonRow(JsonWriter& w, validation::Role role, const std::string& table, std::int64_t record,
                   const std::string& field, int position, Rule rule) {
     w.beginObject();
     w.key("arquivo").string(roleName(role));
@@ -112,7 +97,7 @@ void beginJsonRow(JsonWriter& w, int role, const std::string& table, std::int64_
     field.empty() ? w.null() : w.string(field);
     w.key("posicao");
     position > 0 ? w.number(position) : w.null();
-    w.key("regra").string(ruleCode(rule));
+    w.key("regra").string(validation::ruleCode(rule));
 }
 
 } // namespace
@@ -126,24 +111,6 @@ ListingFormat listingFormatFor(std::string_view path) {
     return ListingFormat::JsonLines;
 }
 
-const char* ruleCode(Rule r) {
-    switch (r) {
-    case Rule::Null: return "nulo";
-    case Rule::Length: return "tamanho";
-    case Rule::Cpf: return "cpf";
-    case Rule::YearMonth: return "ano_mes";
-    case Rule::Domain: return "dominio";
-    case Rule::BirthDateBlank: return "data_nasc_em_branco";
-    case Rule::BirthAfterStart: return "nasc_maior_inicio";
-    case Rule::BirthAfterEvent: return "nasc_maior_evento";
-    case Rule::ExitOutOfTable: return "saida_fora_da_tabela";
-    case Rule::SecondCompany: return "segunda_empresa";
-    case Rule::Structure: return "estrutura";
-    case Rule::RunError: return "erro_de_execucao";
-    }
-    return "";
-}
-
 FindingListing::FindingListing(std::ostream& out, ListingFormat format, std::int64_t limit, int kind)
     : out_(out), format_(format), limit_(limit), kind_(kind) {
     if (format_ == ListingFormat::Csv) {
@@ -155,7 +122,7 @@ FindingListing::FindingListing(std::ostream& out, ListingFormat format, std::int
 
 void FindingListing::onFinding(const Finding& f) {
     if (f.rule == Rule::RunError) sawRunError_ = true;
-    const Key key{f.role, f.fieldPosition, static_cast<int>(f.rule)};
+    const Key key{static_cast<int>(f.role), f.fieldPosition, static_cast<int>(f.rule)};
     auto [it, fresh] = tallies_.try_emplace(key);
     Tally& t = it->second;
     if (fresh) {
@@ -182,7 +149,7 @@ void FindingListing::writeRow(const Finding& f) {
     const std::string text = message(f, kind_);
     if (format_ == ListingFormat::Csv) {
         appendCsvRow(buf_, {roleName(f.role), table, f.recordNumber > 0 ? std::to_string(f.recordNumber) : "",
-                            field, f.fieldPosition > 0 ? std::to_string(f.fieldPosition) : "", ruleCode(f.rule),
+                            field, f.fieldPosition > 0 ? std::to_string(f.fieldPosition) : "", validation::ruleCode(f.rule),
                             value, qualifier, text, ""});
     } else {
         JsonWriter w;
@@ -213,7 +180,7 @@ void FindingListing::writeLeftOut(const Key& key, const Tally& t) {
     buf_.clear();
     if (format_ == ListingFormat::Csv) {
         appendCsvRow(buf_, {roleName(t.role), table, "", field, position > 0 ? std::to_string(position) : "",
-                            ruleCode(rule), "", "", text, std::to_string(t.leftOut)});
+                            validation::ruleCode(rule), "", "", text, std::to_string(t.leftOut)});
     } else {
         JsonWriter w;
         beginJsonRow(w, t.role, table, 0, field, position, rule);
@@ -231,11 +198,11 @@ void FindingListing::finish(const std::optional<std::string>& runError) {
     if (runError && !sawRunError_) {
         Finding f;
         f.rule = Rule::RunError;
-        f.detail = *runError;
+        f.errorText = *runError;
         onFinding(f);
     }
     for (const Key& key : cappedOrder_) writeLeftOut(key, tallies_.at(key));
     out_.flush();
 }
 
-} // namespace ledra::cli
+} // namespace ledra::listing

@@ -1,7 +1,7 @@
 #pragma once
-// The record-level listing behind --detalhes: one row per finding, in the
-// order the run meets them, as CSV or JSON Lines, with a cap per field and
-// rule. Counts are never capped: a closing row tells how many were left out.
+// The record-level listing (qvd-critica --detalhes, and the window's export
+// of it): one row per finding, in the order the run meets them, as CSV or
+// JSON Lines, with a cap per field and rule. Counts are never capped: a closing row tells how many were left out.
 #include "validation/Findings.h"
 
 #include <cstdint>
@@ -13,15 +13,15 @@
 #include <tuple>
 #include <vector>
 
-namespace ledra::cli {
+namespace ledra::listing {
 
 enum class ListingFormat { Csv, JsonLines };
 
+// Rows per file, field and rule unless the user asks otherwise.
+inline constexpr std::int64_t kDefaultListingLimit = 1000;
+
 // CSV when the name ends in .csv (any letter case), JSON Lines otherwise.
 ListingFormat listingFormatFor(std::string_view path);
-
-// The listing's code for a rule ("nulo", "cpf", ...).
-const char* ruleCode(validation::Rule r);
 
 class FindingListing final : public validation::FindingObserver {
 public:
@@ -41,7 +41,7 @@ private:
     struct Tally {
         std::int64_t written = 0;
         std::int64_t leftOut = 0;
-        int role = 0;
+        validation::Role role = validation::Role::None;
         std::string table, field;  // Windows-1252, kept for the closing row
     };
     using Key = std::tuple<int, int, int>;  // role, field position, rule
@@ -60,4 +60,4 @@ private:
     std::string buf_;
 };
 
-} // namespace ledra::cli
+} // namespace ledra::listing

@@ -1,6 +1,6 @@
-#include "cli/TextFormats.h"
+#include "listing/TextFormats.h"
 
-namespace ledra::cli {
+namespace ledra::listing {
 
 void appendCsvField(std::string& out, std::string_view field) {
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -136,4 +136,4 @@ JsonWriter& JsonWriter::null() {
     return *this;
 }
 
-} // namespace ledra::cli
+} // namespace ledra::listing

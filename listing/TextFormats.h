@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ledra::cli {
+namespace ledra::listing {
 
 // One CSV field: quoted, with quotes doubled, when it holds a comma, a quote,
 // CR or LF; as it stands otherwise.
@@ -50,4 +50,4 @@ private:
     bool afterKey_ = false;
 };
 
-} // namespace ledra::cli
+} // namespace ledra::listing
