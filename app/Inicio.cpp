@@ -1,5 +1,7 @@
 #include "app/Inicio.h"
 
+#include "app/model/Disposicao.h"
+
 #include "platform/Encoding.h"
 #include "platform/ShellOpener.h"
 
@@ -40,40 +42,28 @@
 namespace ledra::app {
 namespace {
 
-QString paraQt(const std::string& cp1252) {
-    return QString::fromStdString(platform::cp1252ToUtf8(cp1252));
-}
+// The layout, the texts and the anchors are the model's (app/model/Disposicao.h),
+// shared with the native Windows window.
+using model::kAlturaCliente;
+using model::kLarguraCliente;
+using model::Retangulo;
 
-// The layout is drawn on a 96-dpi client area of this size; the anchored
-// controls keep their distance to its right and bottom edges.
-constexpr int kLarguraCliente = 652;
-constexpr int kAlturaCliente = 472;
+const Retangulo& desenho(model::Controle c) { return model::descricao(c).desenho; }
 
-struct Retangulo {
-    int left, top, width, height;
-};
+const Retangulo kLabel3 = desenho(model::Controle::Label3);
+const Retangulo kEdArqRisco = desenho(model::Controle::edArqRisco);
+const Retangulo kSpeedButton4 = desenho(model::Controle::SpeedButton4);
+const Retangulo kLabel4 = desenho(model::Controle::Label4);
+const Retangulo kEdArqSinistro = desenho(model::Controle::edArqSinistro);
+const Retangulo kSpeedButton3 = desenho(model::Controle::SpeedButton3);
+const Retangulo kRgTipoArquivo = desenho(model::Controle::rgTipoArquivo);
+const Retangulo kProgressBar = desenho(model::Controle::ProgressBar);
+const Retangulo kEdLog = desenho(model::Controle::edLog);
 
-constexpr Retangulo kLabel3{4, 4, 83, 13};
-constexpr Retangulo kEdArqRisco{4, 19, 445, 21};
-constexpr Retangulo kSpeedButton4{455, 19, 22, 22};
-constexpr Retangulo kLabel4{4, 47, 88, 13};
-constexpr Retangulo kEdArqSinistro{4, 62, 445, 21};
-constexpr Retangulo kSpeedButton3{455, 62, 22, 22};
-constexpr Retangulo kRgTipoArquivo{8, 88, 441, 33};
-constexpr Retangulo kProgressBar{494, 4, 13, 88};
-constexpr Retangulo kBtnOk{527, 4, 90, 25};
-constexpr Retangulo kBtnAjuda{623, 4, 25, 25};
-constexpr Retangulo kBtnExporta{527, 35, 121, 25};
-constexpr Retangulo kBtnFechar{527, 67, 121, 25};
-// The report area keeps 4 pixels off the right and bottom edges, as off the
-// left one: any larger, it would run past the client area and hide part of
-// its scroll bars.
-constexpr Retangulo kEdLog{4, 128, 644, 340};
+QString utf8(const char* texto) { return QString::fromUtf8(texto); }
 
 // The least room between one radio item's text and the next item.
 constexpr int kFolgaItens = 6;
-
-const char* const kItensTipo[4] = {"Sobreviv\xEAncia", "Morte", "Invalidez", "Renda"};
 
 // Whether the font Qt would really draw with has one width for every
 // character: a family that is missing is replaced by another, which need
@@ -276,7 +266,7 @@ TfrmInicio::TfrmInicio(AmbienteJanela ambiente, QWidget* parent)
     else if (tela && tela->logicalDotsPerInchY() > 0) escala_ = tela->logicalDotsPerInchY() / 96.0;
 
     setObjectName(QStringLiteral("frmInicio"));
-    setWindowTitle(QStringLiteral("NORAX - Quovadel - 2017"));
+    setWindowTitle(utf8(model::kTituloJanela));
     setWindowIcon(iconeAplicacao());
     setFont(fonteJanela());
     setAutoFillBackground(true);
@@ -323,45 +313,47 @@ int TfrmInicio::px(int designPixels) const {
 }
 
 void TfrmInicio::montaControles() {
-    auto rotulo = [this](const char* nome, const char* texto) {
-        auto* l = new QLabel(paraQt(texto), this);
-        l->setObjectName(QString::fromLatin1(nome));
+    using model::Controle;
+    using model::descricao;
+    auto rotulo = [this](Controle c) {
+        auto* l = new QLabel(utf8(descricao(c).legenda), this);
+        l->setObjectName(QString::fromLatin1(descricao(c).nome));
         return l;
     };
-    auto edit = [this](const char* nome, const char* dica) {
+    auto edit = [this](Controle c) {
         auto* e = new EditArquivo(this);
-        e->setObjectName(QString::fromLatin1(nome));
-        e->setToolTip(paraQt(dica));
+        e->setObjectName(QString::fromLatin1(descricao(c).nome));
+        e->setToolTip(utf8(descricao(c).dica));
         e->setAcceptDrops(true);
         return e;
     };
-    auto botaoArquivo = [this](const char* nome, const char* dica) {
+    auto botaoArquivo = [this](Controle c) {
         auto* b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setToolTip(paraQt(dica));
+        b->setObjectName(QString::fromLatin1(descricao(c).nome));
+        b->setToolTip(utf8(descricao(c).dica));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
         return b;
     };
-    auto botao = [this](const char* nome, const char* texto, const char* dica, QStyle::StandardPixmap img) {
-        auto* b = new QPushButton(paraQt(texto), this);
-        b->setObjectName(QString::fromLatin1(nome));
-        b->setToolTip(paraQt(dica));
+    auto botao = [this](Controle c, QStyle::StandardPixmap img) {
+        auto* b = new QPushButton(utf8(descricao(c).legenda), this);
+        b->setObjectName(QString::fromLatin1(descricao(c).nome));
+        b->setToolTip(utf8(descricao(c).dica));
         b->setIcon(style()->standardIcon(img));
         // Enter on a focused button presses it, as everywhere on Windows.
         b->setAutoDefault(true);
         return b;
     };
 
-    Label3 = rotulo("Label3", "Arquivo de Ativos");
-    edArqRisco = edit("edArqRisco", "Local e nome do arquivo de riscos");
-    SpeedButton4 = botaoArquivo("SpeedButton4", "Defina o arquivo de riscos");
-    Label4 = rotulo("Label4", "Arquivo de Sa\xED" "das");
-    edArqSinistro = edit("edArqSinistro", "Local e nome do arquivo de sinistros");
-    SpeedButton3 = botaoArquivo("SpeedButton3", "Defina o arquivo de sinistros");
+    Label3 = rotulo(Controle::Label3);
+    edArqRisco = edit(Controle::edArqRisco);
+    SpeedButton4 = botaoArquivo(Controle::SpeedButton4);
+    Label4 = rotulo(Controle::Label4);
+    edArqSinistro = edit(Controle::edArqSinistro);
+    SpeedButton3 = botaoArquivo(Controle::SpeedButton3);
 
-    rgTipoArquivo = new QGroupBox(paraQt("Tipo dos Arquivos"), this);
+    rgTipoArquivo = new QGroupBox(utf8(descricao(Controle::rgTipoArquivo).legenda), this);
     rgTipoArquivo->setObjectName(QStringLiteral("rgTipoArquivo"));
     // The caption sits in the frame's top line, as in a Windows radio group:
     // a caption above the frame would leave the items no room at this height.
@@ -374,7 +366,7 @@ void TfrmInicio::montaControles() {
     grupoTipo_->setObjectName(QStringLiteral("grupoTipo"));
     grupoTipo_->setExclusive(true);
     for (int i = 0; i < 4; ++i) {
-        itensTipo_[i] = new QRadioButton(paraQt(kItensTipo[i]), rgTipoArquivo);
+        itensTipo_[i] = new QRadioButton(utf8(model::kItensTipo[i]), rgTipoArquivo);
         itensTipo_[i]->setObjectName(QStringLiteral("rgTipoArquivo_%1").arg(i));
         grupoTipo_->addButton(itensTipo_[i], i);
     }
@@ -387,16 +379,16 @@ void TfrmInicio::montaControles() {
     ProgressBar->setTextVisible(false);
     ProgressBar->setFocusPolicy(Qt::NoFocus);
 
-    btnOk = botao("btnOk", "&Criticar", "Critica os arquivos selecionados", QStyle::SP_DialogApplyButton);
+    btnOk = botao(Controle::btnOk, QStyle::SP_DialogApplyButton);
     btnOk->setDefault(true);
-    btnAjuda = botao("btnAjuda", "", "Ajuda", QStyle::SP_DialogHelpButton);
+    btnAjuda = botao(Controle::btnAjuda, QStyle::SP_DialogHelpButton);
     btnAjuda->setIcon(iconeAjuda());
-    btnExporta = botao("btnExporta", "Exporta Resultado", "Exporta para TXT", QStyle::SP_DialogSaveButton);
-    btnFechar = botao("btnFechar", "&Fechar", "Sai do programa", QStyle::SP_DialogCloseButton);
+    btnExporta = botao(Controle::btnExporta, QStyle::SP_DialogSaveButton);
+    btnFechar = botao(Controle::btnFechar, QStyle::SP_DialogCloseButton);
 
     edLog = new QPlainTextEdit(this);
     edLog->setObjectName(QStringLiteral("edLog"));
-    edLog->setToolTip(paraQt("Resultado do teste"));
+    edLog->setToolTip(utf8(descricao(Controle::edLog).dica));
     edLog->setReadOnly(true);
     edLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     edLog->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -443,10 +435,11 @@ void TfrmInicio::posicionaControles() {
     auto fixo = [this](QWidget* w, const Retangulo& r) {
         w->setGeometry(px(r.left), px(r.top), px(r.width), px(r.height));
     };
-    // Anchored top and right: the distance from the right edge stays.
-    auto direita = [&](QWidget* w, const Retangulo& r) {
-        // Measured on the scaled layout, so the first placement is the drawn one.
-        w->setGeometry(largura - (px(kLarguraCliente) - px(r.left)), px(r.top), px(r.width), px(r.height));
+    // Anchored to the right edge, or to all four: where the model's anchors
+    // put them.
+    auto ancorado = [&](QWidget* w, model::Controle c) {
+        const Retangulo r = model::posiciona(c, largura, altura, escala_);
+        w->setGeometry(r.left, r.top, r.width, r.height);
     };
     // Labels size themselves to their caption, never below the layout's
     // size, and end where their edit box begins.
@@ -464,18 +457,11 @@ void TfrmInicio::posicionaControles() {
     fixo(SpeedButton3, kSpeedButton3);
     fixo(rgTipoArquivo, kRgTipoArquivo);
     fixo(ProgressBar, kProgressBar);
-    direita(btnOk, kBtnOk);
-    direita(btnAjuda, kBtnAjuda);
-    direita(btnExporta, kBtnExporta);
-    direita(btnFechar, kBtnFechar);
-
-    // Anchored to all four sides: both distances to the far edges stay.
-    const int margemDireita = px(kLarguraCliente) - (px(kEdLog.left) + px(kEdLog.width));
-    const int margemInferior = px(kAlturaCliente) - (px(kEdLog.top) + px(kEdLog.height));
-    const int x = px(kEdLog.left);
-    const int y = px(kEdLog.top);
-    edLog->setGeometry(x, y, std::max(0, largura - margemDireita - x),
-                       std::max(0, altura - margemInferior - y));
+    ancorado(btnOk, model::Controle::btnOk);
+    ancorado(btnAjuda, model::Controle::btnAjuda);
+    ancorado(btnExporta, model::Controle::btnExporta);
+    ancorado(btnFechar, model::Controle::btnFechar);
+    ancorado(edLog, model::Controle::edLog);
 
     // The four items side by side under the caption, in four columns of one
     // width as drawn, when each item's text fits its column with room to
@@ -596,8 +582,8 @@ QFileDialog* TfrmInicio::dialogoExportacao() {
         SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
         SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
         SaveDialog1->setFileMode(QFileDialog::AnyFile);
-        SaveDialog1->setWindowTitle(paraQt("Exporta resultado QVD"));
-        SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
+        SaveDialog1->setWindowTitle(utf8(model::kTituloExportacao));
+        SaveDialog1->setDefaultSuffix(utf8(model::kExtensaoExportacao));
         QFileDialog::Options opcoes = QFileDialog::DontConfirmOverwrite;
 #ifndef Q_OS_WIN
         // Qt's own dialog takes a pattern typed in the name box as a filter,
@@ -606,13 +592,13 @@ QFileDialog* TfrmInicio::dialogoExportacao() {
 #endif
         SaveDialog1->setOptions(opcoes);
 #ifdef Q_OS_WIN
-        SaveDialog1->setDirectory(QStringLiteral("c:\\"));
+        SaveDialog1->setDirectory(utf8(model::kPastaInicialExportacao));
 #else
         SaveDialog1->setDirectory(QDir::homePath());
 #endif
         // The name box starts with the pattern, which also filters the list.
-        SaveDialog1->setNameFilter(QStringLiteral("*.txt"));
-        SaveDialog1->selectFile(QStringLiteral("*.txt"));
+        SaveDialog1->setNameFilter(utf8(model::kNomeInicialExportacao));
+        SaveDialog1->selectFile(utf8(model::kNomeInicialExportacao));
         escondeCompletarAoFechar(SaveDialog1);
     }
     return SaveDialog1;
@@ -683,7 +669,7 @@ void TfrmInicio::mostraErro(const QString& texto, const QString& detalhes) {
 // ---------------------------------------------------------------------------
 
 void configuraAplicacao() {
-    QCoreApplication::setApplicationName(QStringLiteral("Ledra QVD"));
+    QCoreApplication::setApplicationName(utf8(model::kTituloAplicacao));
     QApplication::setWindowIcon(iconeAplicacao());
 }
 

@@ -1,6 +1,7 @@
 // Start-up: the application, its title, the main window and the message loop.
 #include "app/Inicio.h"
 #include "app/Traducoes.h"
+#include "validation/Kind.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -26,11 +27,8 @@ struct Demonstracao {
 };
 
 int kindOf(const char* text) {
-    const char* names[] = {"sobrevivencia", "morte", "invalidez", "renda"};
-    for (int i = 0; i < 4; ++i)
-        if (std::strcmp(text, names[i]) == 0) return i;
-    if (std::strlen(text) == 1 && text[0] >= '0' && text[0] <= '3') return text[0] - '0';
-    return -1;
+    const ledra::validation::Kind* kind = ledra::validation::kindByName(text);
+    return kind ? kind->code : -1;
 }
 
 bool leDemonstracao(int argc, char** argv, Demonstracao& d) {

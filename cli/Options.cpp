@@ -1,5 +1,7 @@
 #include "cli/Options.h"
 
+#include "validation/Kind.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -97,12 +99,9 @@ const OptionSpec* findOption(std::string_view name) {
 std::span<const OptionSpec> optionTable() { return kOptions; }
 
 std::optional<int> parseKind(std::string_view text) {
-    static constexpr std::array<const char*, 4> names{"sobrevivencia", "morte", "invalidez", "renda"};
-    if (text.size() == 1 && text[0] >= '0' && text[0] <= '3') return text[0] - '0';
-    const std::string folded = foldName(text);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (folded == names[i]) return static_cast<int>(i);
-    return std::nullopt;
+    const validation::Kind* kind = validation::kindByName(foldName(text));
+    if (!kind) return std::nullopt;
+    return kind->code;
 }
 
 Options parseOptions(std::span<const std::string> args) {

@@ -16,7 +16,6 @@ using validation::RunOutcome;
 
 namespace {
 
-const char* const kKindNames[] = {"Sobreviv\xC3\xAAncia", "Morte", "Invalidez", "Renda"};
 const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
 
 void percentage(JsonWriter& w, const char* numberKey, const char* textKey, std::int32_t count, std::int32_t total,
@@ -38,7 +37,7 @@ void percentage(JsonWriter& w, const char* numberKey, const char* textKey, std::
     w.key(textKey).string(cp1252ToUtf8(formatPercent(count, total, fs)));
 }
 
-void file(JsonWriter& w, const FileOutcome& f, int role, int kind, const FormatSettings& fs) {
+void file(JsonWriter& w, const FileOutcome& f, validation::Role role, int kind, const FormatSettings& fs) {
     w.beginObject();
     w.key("tabela").string(cp1252ToUtf8(f.tableName));
     w.key("caminho").string(cp1252ToUtf8(f.path));
@@ -70,16 +69,16 @@ void file(JsonWriter& w, const FileOutcome& f, int role, int kind, const FormatS
 }
 
 void monthly(JsonWriter& w, const RunOutcome& o) {
-    const bool income = o.kind == 3;
+    const validation::Kind& kind = validation::kindOf(o.kind);
     w.beginObject();
     w.key("meses").beginArray();
     for (const char* m : kMonths) w.string(m);
     w.endArray();
     w.key("motivos").beginArray();
     // The income kind counts reasons 4 to 9 too, but the report shows 1 to 3.
-    for (int reason = 1; reason <= (income ? 3 : 9); ++reason) {
+    for (int reason = 1; reason <= kind.monthlyReasons; ++reason) {
         w.beginObject();
-        w.key("motivo").number(income ? reason : reason * 100);
+        w.key("motivo").number(kind.reasonLabel(reason));
         for (const bool male : {true, false}) {
             w.key(male ? "M" : "F").beginArray();
             for (int month = 0; month < 12; ++month) {
@@ -102,7 +101,8 @@ std::string summaryJson(const RunOutcome& o, const FormatSettings& fs, int exitS
     w.key("tipo").beginObject();
     w.key("codigo").number(o.kind);
     w.key("nome");
-    o.kind >= 0 && o.kind <= 3 ? w.string(kKindNames[o.kind]) : w.null();
+    const validation::Kind* kind = validation::findKind(o.kind);
+    kind ? w.string(cp1252ToUtf8(kind->displayName)) : w.null();
     w.endObject();
 
     w.key("inicio");
@@ -123,9 +123,9 @@ std::string summaryJson(const RunOutcome& o, const FormatSettings& fs, int exitS
 
     w.key("arquivos").beginObject();
     w.key("ativos");
-    file(w, o.active, 1, o.kind, fs);
+    file(w, o.active, validation::Role::Active, o.kind, fs);
     w.key("saidas");
-    file(w, o.exits, 2, o.kind, fs);
+    file(w, o.exits, validation::Role::Exits, o.kind, fs);
     w.endObject();
 
     w.key("tabelaMensal");

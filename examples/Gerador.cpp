@@ -1,5 +1,7 @@
 #include "examples/Gerador.h"
 
+#include "validation/Kind.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -9,6 +11,9 @@
 namespace ledra::gerador {
 
 namespace {
+
+// The income kind has its own layouts, ages, codes and exit reasons.
+bool renda(int tipo) { return validation::kindOf(tipo).income; }
 
 // What a field carries; the layouts below map each field to one of these.
 enum class Papel {
@@ -66,7 +71,7 @@ const std::vector<CampoDef>& defs(int tipo, int ordem) {
         {"DAT_EVENTO", 'C', 8, 0, Papel::Evento}, {"DATA_AVISO", 'C', 8, 0, Papel::Aviso},
         {"MOT_SAIDA", 'C', 1, 0, Papel::Motivo}, {"VL_BENEF", 'N', 12, 2, Papel::ValorSaida},
         {"NUM_BENEF", 'N', 10, 0, Papel::Numero}};
-    if (ordem == 2) return tipo == 3 ? sbRen : saidas;
+    if (ordem == 2) return renda(tipo) ? sbRen : saidas;
     switch (tipo) {
     case 1: return atMor;
     case 2: return atInv;
@@ -278,20 +283,20 @@ private:
         r.sexo = masc ? "M" : "F";
         if (rng_.chance(0.03)) r.sexo = masc ? "m" : "f";  // the domain ignores letter case
         r.produto = kProdutos[tipo][rng_.chance(0.35) ? rng_.abaixo(3) : 3 + rng_.abaixo(3)];
-        const int anoNasc = tipo == 3 ? rng_.entre(1930, 1975) : rng_.entre(1940, 2000);
+        const int anoNasc = renda(tipo) ? rng_.entre(1930, 1975) : rng_.entre(1940, 2000);
         diaDoAno(r.nasc, anoNasc);
         if (isento(r.produto) && rng_.chance(0.15)) r.nasc.clear();
         codigoPlano(r.plano, rng_.entre(1, 2999));
         r.numero = 1000000000 + static_cast<std::int64_t>(rng_.next() % 8999999999ull);
         if (ordem_ == 1) {
-            const int anoIni = rng_.entre(std::max(anoNasc + (tipo == 3 ? 50 : 18), 1995), kAnoAnalise);
+            const int anoIni = rng_.entre(std::max(anoNasc + (renda(tipo) ? 50 : 18), 1995), kAnoAnalise);
             diaDoAno(r.inicio, anoIni);
             if (anoIni + 1 > kUltimoAnoFim || rng_.chance(0.25)) r.fim = "99999999";
             else diaDoAno(r.fim, rng_.entre(anoIni + 1, kUltimoAnoFim));
             r.uf = kUfs[rng_.abaixo(27)];
             r.tabua = tabuas(masc)[rng_.abaixo(3)];
-            r.codigo = tipo == 3 ? rng_.entre(1, 4) : rng_.entre(1, 5);
-            if (tipo == 3) {
+            r.codigo = renda(tipo) ? rng_.entre(1, 4) : rng_.entre(1, 5);
+            if (renda(tipo)) {
                 r.valor = rng_.entre(150000, 2500000);
             } else {
                 r.valor = std::int64_t{rng_.entre(10000, 50000)} * 1000;
@@ -342,7 +347,7 @@ private:
             erroDom(Papel::Uf);
             break;
         case Falha::CodigoForaDominio:
-            r.codigo = o_.tipo == 3 ? 9 : 7;
+            r.codigo = renda(o_.tipo) ? 9 : 7;
             erroDom(Papel::Codigo);
             break;
         case Falha::TabuaOutroSexo: {
@@ -402,7 +407,7 @@ private:
             ++arq_.nascMaior;
             break;
         case Falha::MotivoForaDominio:
-            r.motivo = o_.tipo == 3 ? "4" : "150";
+            r.motivo = renda(o_.tipo) ? "4" : "150";
             erroDom(Papel::Motivo);
             break;
         case Falha::SexoForaDominio:
@@ -430,7 +435,7 @@ private:
         ++arq_.registros;
         if (ordem_ != 2 || r.aviso.size() < 6) return;
         const int mes = std::stoi(r.aviso.substr(4, 2));
-        const int motivo = o_.tipo == 3 ? std::stoi(r.motivo) : r.motivo[0] - '0';
+        const int motivo = renda(o_.tipo) ? std::stoi(r.motivo) : r.motivo[0] - '0';
         if (mes < 1 || mes > 12 || motivo < 1 || motivo > 9) return;
         auto& c = m_.mensal[static_cast<std::size_t>(mes - 1)][static_cast<std::size_t>(motivo - 1)];
         if (r.sexo == "M" || r.sexo == "m") ++c.qtdM;
@@ -540,15 +545,9 @@ const char* nomeFalha(Falha f) {
     return nomes[static_cast<int>(f)];
 }
 
-const char* tabelaAtivos(int tipo) {
-    static constexpr const char* t[4] = {"AT_SOB", "AT_MOR", "AT_INV", "BE_REN"};
-    return t[tipo & 3];
-}
+const char* tabelaAtivos(int tipo) { return validation::kindOf(tipo).activeTable; }
 
-const char* tabelaSaidas(int tipo) {
-    static constexpr const char* t[4] = {"SA_SOB", "SA_MOR", "SA_INV", "SB_REN"};
-    return t[tipo & 3];
-}
+const char* tabelaSaidas(int tipo) { return validation::kindOf(tipo).exitsTable; }
 
 const char* empresaDoTipo(int tipo) {
     static constexpr const char* e[4] = {"01457", "02283", "03391", "04526"};

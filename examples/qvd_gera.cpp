@@ -5,6 +5,7 @@
 #include "examples/Gerador.h"
 #include "platform/CommandLine.h"
 #include "platform/Encoding.h"
+#include "validation/Kind.h"
 
 #include <charconv>
 #include <cstdio>
@@ -36,6 +37,7 @@ constexpr Opcao kOpcoes[] = {
     {"--saida", "PASTA", "pasta onde gravar, criada se faltar (padrão: a pasta atual)"},
     {"--exemplos", nullptr, "grava em --saida as oito remessas de exemplo que o build distribui"},
     {"--quieto", nullptr, "não escreve nada quando dá certo"},
+    {"--tabelas", nullptr, "escreve os nomes das duas tabelas de --tipo (ativos, saídas) e termina, sem gravar nada"},
     {"--help", nullptr, "mostra esta ajuda e termina"},
 };
 
@@ -56,9 +58,7 @@ void ajuda(std::FILE* f) {
 }
 
 int tipoDe(std::string_view s) {
-    static constexpr std::string_view nomes[4] = {"sobrevivencia", "morte", "invalidez", "renda"};
-    for (int i = 0; i < 4; ++i)
-        if (s == nomes[i] || (s.size() == 1 && s[0] == '0' + i)) return i;
+    if (const ledra::validation::Kind* k = ledra::validation::kindByName(s)) return k->code;
     throw std::runtime_error("tipo desconhecido: '" + std::string(s) + "'");
 }
 
@@ -97,7 +97,7 @@ void resumo(const Manifesto& m, const std::string& pasta) {
 
 int executa(int argc, char** argv) {
     Opcoes o;
-    bool temTipo = false, exemplos = false, quieto = false, saidasDadas = false;
+    bool temTipo = false, exemplos = false, quieto = false, saidasDadas = false, tabelas = false;
     std::string pasta = ".";
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -137,6 +137,8 @@ int executa(int argc, char** argv) {
             exemplos = true;
         } else if (n == "--quieto") {
             quieto = true;
+        } else if (n == "--tabelas") {
+            tabelas = true;
         }
     }
     // A run counts records in signed 32-bit counters.
@@ -145,6 +147,11 @@ int executa(int argc, char** argv) {
         || o.registrosSaidas > limite)
         throw std::runtime_error("o número de registros deve estar entre 0 e 2147483647");
     if (!exemplos && !temTipo) throw std::runtime_error("falta --tipo (veja --help)");
+    if (tabelas) {
+        // For scripts, which then need no table of their own.
+        std::printf("%s %s\n", tabelaAtivos(o.tipo), tabelaSaidas(o.tipo));
+        return 0;
+    }
     if (pasta.empty()) pasta = ".";
     std::filesystem::create_directories(std::filesystem::path(pasta));
 

@@ -1,5 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
+#include "validation/Kind.h"
+
 #include "dbf/DbfWriter.h"
 
 #include <cstdio>
@@ -105,12 +107,6 @@ std::string joinInput(std::string_view options, std::string_view first, std::str
     return out;
 }
 
-KindNames kindNames(int kind) {
-    static constexpr KindNames names[4] = {
-        {"AT_SOB", "SA_SOB"}, {"AT_MOR", "SA_MOR"}, {"AT_INV", "SA_INV"}, {"BE_REN", "SB_REN"}};
-    return names[kind & 3];
-}
-
 namespace {
 
 using dbf::DbfWriter;
@@ -124,7 +120,7 @@ struct Rule {
 };
 
 std::vector<Rule> activeRules(int kind) {
-    const char* start = kind == 3 ? "DAT_INICIO" : "DATA_INGR";
+    const char* start = validation::kindOf(kind).startField;
     return {
         {"COD_EMP", 1, 5, 0, 0, 0, 0, 1, 1},
         {"CPF", 1, 11, 0, 0, 0, 0, 2, 1},
@@ -147,7 +143,7 @@ std::vector<Rule> exitsRules(int kind) {
         {"DATA_NASC", 1, 8, 0, 1, 1, 0, 3, 0},
         {"DAT_EVENTO", 1, 8, 0, 0, 1, 1, 4, 0},
         {"DATA_AVISO", 1, 8, 0, 0, 1, 0, 5, 0},
-        {"MOT_SAIDA", 1, kind == 3 ? 2 : 3, 0, 0, 0, 0, 6, 0},
+        {"MOT_SAIDA", 1, validation::kindOf(kind).income ? 2 : 3, 0, 0, 0, 0, 6, 0},
         {"SEXO", 1, 1, 1, 0, 0, 0, 7, 0},
         {"PRODUTO", 1, 3, 1, 0, 0, 0, 8, 0},
         {"VALOR", 6, 0, 0, 1, 0, 0, 9, 0},
@@ -194,14 +190,14 @@ std::string catalogueStructureFile() {
                     deleted);
     };
     for (int kind = 0; kind < 4; ++kind) {
-        const auto names = kindNames(kind);
+        const validation::Kind& names = validation::kindOf(kind);
         const auto active = activeRules(kind);
         const auto exits = exitsRules(kind);
         // Names padded with blanks still apply; so does a deleted row.
         for (std::size_t i = 0; i < active.size(); ++i)
-            add(i == 0 ? std::string(" ") + names.active + " " : names.active, "LEDRA", active[i],
+            add(i == 0 ? std::string(" ") + names.activeTable + " " : names.activeTable, "LEDRA", active[i],
                 i == 2);
-        for (const auto& r : exits) add(names.exits, " LEDRA", r, false);
+        for (const auto& r : exits) add(names.exitsTable, " LEDRA", r, false);
     }
     // Rows of another product line never apply.
     add("AT_SOB", "ledra", {"EXTRA", 1, 4, 0, 0, 0, 0, 12, 0}, false);
@@ -213,16 +209,16 @@ std::string catalogueDomainFile() {
     DbfWriter w({{"TABELA", 'C', 10}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10}, {"VALOR1", 'C', 8},
                  {"VALOR2", 'C', 2}});
     for (int kind = 0; kind < 4; ++kind) {
-        const auto names = kindNames(kind);
-        for (const char* t : {names.active, names.exits}) {
+        const validation::Kind& names = validation::kindOf(kind);
+        for (const char* t : {names.activeTable, names.exitsTable}) {
             for (const char* p : {"VGA", "VGB", "PGB"}) w.addRecord({t, "LEDRA", "PRODUTO", p, ""});
             w.addRecord({t, "LEDRA", "SEXO", "M", ""});
             w.addRecord({t, "LEDRA", "SEXO", "F", ""});
         }
-        w.addRecord({names.active, "LEDRA", "QTD", "1", "M"});
-        w.addRecord({names.active, "LEDRA", "QTD", "2", "F"});
-        w.addRecord({names.active, "LEDRA", "QTD", "3", "M"}, true);
-        w.addRecord({names.active, "LEDRA", "CAPITAL", "0", ""});
+        w.addRecord({names.activeTable, "LEDRA", "QTD", "1", "M"});
+        w.addRecord({names.activeTable, "LEDRA", "QTD", "2", "F"});
+        w.addRecord({names.activeTable, "LEDRA", "QTD", "3", "M"}, true);
+        w.addRecord({names.activeTable, "LEDRA", "CAPITAL", "0", ""});
     }
     w.addRecord({"AT_SOB", "OUTRO", "PRODUTO", "XYZ", ""});
     return w.bytes();
@@ -258,7 +254,7 @@ std::string activeFile(int kind, int repeat) {
 }
 
 std::string exitsFile(int kind, int repeat) {
-    const bool income = kind == 3;
+    const bool income = validation::kindOf(kind).income;
     return submission(
         exitsRules(kind),
         {

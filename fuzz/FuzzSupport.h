@@ -45,13 +45,6 @@ private:
 // the last piece as the rest.
 std::string joinInput(std::string_view options, std::string_view first, std::string_view rest);
 
-// The four kinds' table pairs, indexed like the run's kind.
-struct KindNames {
-    const char* active;
-    const char* exits;
-};
-KindNames kindNames(int kind);
-
 // The rule catalogue of every kind (all eight tables), with domain values,
 // dependent domains, a row of another product line and a deleted row, as
 // the three catalogue files.

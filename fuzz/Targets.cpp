@@ -273,7 +273,9 @@ public:
         touch(f.expected.name);
         touch(f.found.name);
         touch(f.errorText);
-        if (f.role < 0 || f.role > 2) finding("a finding of no file role");
+        if (f.role != validation::Role::None && f.role != validation::Role::Active
+            && f.role != validation::Role::Exits)
+            finding("a finding of no file role");
         // A structure finding carries the catalogue's own position, whatever
         // number the catalogue holds; a record number comes from the file.
         if (f.recordNumber < 0) finding("a finding at a negative record number");

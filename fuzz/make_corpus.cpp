@@ -4,6 +4,7 @@
 // makes <folder>/table, company_list, run_input and run_catalog.
 #include "dbf/DbfWriter.h"
 #include "fuzz/FuzzSupport.h"
+#include "validation/Kind.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -308,12 +309,15 @@ void dictionaries() {
         "C", "N", "F", "D", "L", "M", "B", "G", "P", "T", "Y", "I", "+", "O", "@", "0", "E",
         "_NULLFLAGS", "\xFF\xFF\x08\x00", "$", "0x", "-", ".", "E+", "19000101", "20240229", "99999999"};
     std::vector<std::string> run = {
-        "LEDRA", "AT_SOB", "SA_SOB", "AT_MOR", "SA_MOR", "AT_INV", "SA_INV", "BE_REN", "SB_REN",
-        "TABELA", "RAMO", "CAMPO", "DEPENDE", "TIPO", "TAMANHO", "DOMINIO", "NULO", "DATA", "POSITIVO",
+        "LEDRA", "TABELA", "RAMO", "CAMPO", "DEPENDE", "TIPO", "TAMANHO", "DOMINIO", "NULO", "DATA", "POSITIVO",
         "ZEROS", "ORDEM", "ZEROSESQ", "SOMA", "VALOR1", "VALOR2", "COD_SEG", "EMPRESA", "INIVIG",
         "FIMVIG", "COD_EMP", "CPF", "DATA_NASC", "DATA_INGR", "DAT_INICIO", "DAT_EVENTO",
         "DATA_AVISO", "MOT_SAIDA", "SEXO", "PRODUTO", "VGA", "VGB", "VGC", kCompanyCode, "52998224725",
         "529.982.247-25", "202413", "202400", "\x01", "\x19", "\x06", "\x09"};
+    for (const ledra::validation::Kind& k : ledra::validation::kKinds) {
+        run.emplace_back(k.activeTable);
+        run.emplace_back(k.exitsTable);
+    }
     for (const char* t : {"table", "company_list", "run_input", "run_catalog"}) {
         std::string text;
         for (const auto& e : common) text += dictEntry(e);

@@ -2,7 +2,7 @@
 
 #include "listing/TextFormats.h"
 #include "platform/Encoding.h"
-#include "validation/Run.h"
+#include "validation/Kind.h"
 
 namespace ledra::listing {
 
@@ -14,10 +14,10 @@ namespace {
 const char* const kCsvHeader[] = {"arquivo", "tabela", "registro", "campo", "posicao", "regra",
                                   "valor", "qualificador", "mensagem", "omitidas"};
 
-const char* roleName(int role) {
+const char* roleName(validation::Role role) {
     switch (role) {
-    case 1: return "ativos";
-    case 2: return "saidas";
+    case validation::Role::Active: return "ativos";
+    case validation::Role::Exits: return "saidas";
     default: return "";
     }
 }
@@ -86,7 +86,7 @@ std::string message(const Finding& f, int kind) {
 }
 
 // The columns every row of the JSON Lines listing opens with.
-void beginJsonRow(JsonWriter& w, int role, const std::string& table, std::int64_t record,
+void beginJsonRow(JsonWriter& w, validation::Role role, const std::string& table, std::int64_t record,
                   const std::string& field, int position, Rule rule) {
     w.beginObject();
     w.key("arquivo").string(roleName(role));
@@ -122,7 +122,7 @@ FindingListing::FindingListing(std::ostream& out, ListingFormat format, std::int
 
 void FindingListing::onFinding(const Finding& f) {
     if (f.rule == Rule::RunError) sawRunError_ = true;
-    const Key key{f.role, f.fieldPosition, static_cast<int>(f.rule)};
+    const Key key{static_cast<int>(f.role), f.fieldPosition, static_cast<int>(f.rule)};
     auto [it, fresh] = tallies_.try_emplace(key);
     Tally& t = it->second;
     if (fresh) {

@@ -41,7 +41,7 @@ private:
     struct Tally {
         std::int64_t written = 0;
         std::int64_t leftOut = 0;
-        int role = 0;
+        validation::Role role = validation::Role::None;
         std::string table, field;  // Windows-1252, kept for the closing row
     };
     using Key = std::tuple<int, int, int>;  // role, field position, rule

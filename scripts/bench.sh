@@ -74,13 +74,7 @@ pin=()
 
 # Table names of each kind, as the generator writes them.
 tables_of() {
-  case "$1" in
-    sobrevivencia) echo "AT_SOB SA_SOB" ;;
-    morte)         echo "AT_MOR SA_MOR" ;;
-    invalidez)     echo "AT_INV SA_INV" ;;
-    renda)         echo "BE_REN SB_REN" ;;
-    *) echo "bench.sh: unknown kind '$1'" >&2; exit 2 ;;
-  esac
+  "$bin/qvd-gera" --tipo "$1" --tabelas 2>/dev/null || { echo "bench.sh: unknown kind '$1'" >&2; exit 2; }
 }
 for k in $kinds; do tables_of "$k" >/dev/null; done
 

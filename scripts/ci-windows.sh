@@ -155,8 +155,8 @@ unclocked() {
                -e 's/^\(Fim do processamento: \).*/\1<hora>/' "$1"
 }
 compared=0
-for pair in sobrevivencia:AT_SOB:SA_SOB morte:AT_MOR:SA_MOR invalidez:AT_INV:SA_INV renda:BE_REN:SB_REN; do
-  IFS=: read -r kind active exits <<<"$pair"
+for kind in sobrevivencia morte invalidez renda; do
+  read -r active exits <<<"$("$host_bin/qvd-gera" --tipo "$kind" --tabelas)"
   [ -f "$host_bin/examples/$active.DBF" ] || continue
   # Same bytes in both runs, typed as the same relative paths: the report
   # names the files as typed.

@@ -67,9 +67,9 @@ std::string_view trimRight(std::string_view s) {
 struct TableNames {
     std::vector<std::string> names;
     TableNames() {
-        for (const KindTables& k : kKindTables) {
-            names.emplace_back(k.active);
-            names.emplace_back(k.exits);
+        for (const Kind& k : kKinds) {
+            names.emplace_back(k.activeTable);
+            names.emplace_back(k.exitsTable);
         }
     }
     int exact(std::string_view trimmed) const {

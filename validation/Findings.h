@@ -3,6 +3,8 @@
 // which rule. The run reports them only when an observer is given; without
 // one it does no work for them. A finding carries its facts in parts; the
 // front ends word them.
+#include "validation/Kind.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,7 +38,7 @@ struct FieldShape {
 };
 
 struct Finding {
-    int role = 0;                  // 1 active file, 2 exits file, 0 none
+    Role role = Role::None;
     std::string_view tableName;    // e.g. "AT_SOB"
     std::int64_t recordNumber = 0; // position in the file, deleted records counted; 0 none
     std::string_view fieldName;    // empty when the finding is about no field

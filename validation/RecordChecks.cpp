@@ -9,12 +9,12 @@ void zeraTabMensal(MonthlyTable& table) {
         for (auto& cell : month) cell = MonthlyCell{};
 }
 
-void criticaRegistro(RunContext& ctx, int role, int kind) {
+void criticaRegistro(RunContext& ctx, Role role, int kind) {
     NamedFields& n = ctx.named;
-    if (role == 1) {
+    if (role == Role::Active) {
         dbf::DbfField& nasc = ctx.field(n.dataNasc, "DATA_NASC");
         const std::string_view birth = nasc.AsStringView();
-        dbf::DbfField& other = ctx.field(kind == 3 ? n.datInicio : n.dataIngr, campoInicio(kind));
+        dbf::DbfField& other = ctx.field(kindOf(kind).income ? n.datInicio : n.dataIngr, kindOf(kind).startField);
         const std::string_view start = other.AsStringView();
         if (dataMaior(birth, start)) {
             ++ctx.qtdNascMaiorInicio;

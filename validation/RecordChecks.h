@@ -15,12 +15,8 @@ inline constexpr const char* kExitOutOfTableMessage = "Motivo Sa\xED""da ou Data
 
 void zeraTabMensal(MonthlyTable& table);
 
-// role: 1 active file, 2 exits file; kind: 0..3.
-void criticaRegistro(RunContext& ctx, int role, int kind);
-
-// The active file's date the birth date must not pass: the start of the
-// income, else the entry.
-inline const char* campoInicio(int kind) { return kind == 3 ? "DAT_INICIO" : "DATA_INGR"; }
+// kind: 0..3.
+void criticaRegistro(RunContext& ctx, Role role, int kind);
 
 // A date later than another: byte-wise, unsigned, a prefix being the
 // smaller, so year-first dates compare chronologically and an empty or blank
@@ -34,12 +30,12 @@ inline bool dataMaior(std::string_view a, std::string_view b) {
 }
 
 // The text of a notice date's month (characters 5 and 6) and of an exit's
-// reason (the whole trimmed text for income, else the first character).
+// reason (for income the whole trimmed text, else the first character).
 inline std::string_view mesAviso(std::string_view aviso) {
     return aviso.size() > 4 ? aviso.substr(4, 2) : std::string_view{};
 }
 inline std::string_view motivoSaida(std::string_view mot, int kind) {
-    return kind == 3 ? trimView(mot) : mot.substr(0, 1);
+    return kindOf(kind).income ? trimView(mot) : mot.substr(0, 1);
 }
 
 // An exit goes into the monthly table when its month and reason fall in it;

@@ -27,12 +27,12 @@ std::string countColumn(std::int32_t n) {
 void writeMonthlyHalf(RunContext& ctx, const char* heading, int firstMonth) {
     ctx.host.appendLine(heading);
     ctx.host.appendLine(kSexHeading);
-    const int reasons = ctx.kind == 3 ? 3 : 9;
+    const Kind& kind = kindOf(ctx.kind);
+    const int reasons = kind.monthlyReasons;
     std::string line;
     for (int reason = 1; reason <= reasons; ++reason) {
         line.clear();
-        if (ctx.kind == 3) appendInt(line, reason);
-        else appendInt(line, reason * 100);
+        appendInt(line, kind.reasonLabel(reason));
         line.append(10 - line.size(), ' ');
         for (int m = firstMonth; m < firstMonth + 6; ++m) {
             const MonthlyCell& cell = ctx.tabMensalSaidas[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(reason - 1)];
@@ -52,7 +52,7 @@ void appendColumn(std::string& line, std::string_view value, std::size_t width) 
 
 void escreveBlocoArquivo(RunContext& ctx, const std::string& path) {
     RunHost& h = ctx.host;
-    const bool active = ctx.ordemTabela == 1;
+    const bool active = ctx.role() == Role::Active;
     const std::int32_t total = ctx.qtdRegistros;
 
     h.appendLine(kRule);
@@ -90,7 +90,7 @@ void escreveBlocoArquivo(RunContext& ctx, const std::string& path) {
     }
 
     const std::int32_t birth = active ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
-    line = nascMaiorTexto(ctx.ordemTabela, ctx.kind);
+    line = nascMaiorTexto(ctx.role(), ctx.kind);
     line += ": ";
     line += countColumn(birth);
     line += "  -  ";

@@ -171,8 +171,8 @@ void RulePlan::build(RunContext& ctx) {
         }
     }
     nasc_ = textAt("DATA_NASC");
-    if (ctx.ordemTabela == 1) {
-        start_ = textAt(campoInicio(ctx.kind));
+    if (ctx.role() == Role::Active) {
+        start_ = textAt(kindOf(ctx.kind).startField);
         planCrossChecks_ = nasc_.offset >= 0 && start_.offset >= 0;
     } else {
         evento_ = textAt("DAT_EVENTO");
@@ -202,12 +202,12 @@ bool RulePlan::company(RunContext& ctx, std::string_view record) {
 void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     if (!planCrossChecks_) {
         ctx.dados->StandOn(record.data());
-        criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
+        criticaRegistro(ctx, ctx.role(), ctx.kind);
         return;
     }
     const char* rec = record.data();
     const std::string_view birth = nasc_.in(rec);
-    if (ctx.ordemTabela == 1) {
+    if (ctx.role() == Role::Active) {
         if (dataMaior(birth, start_.in(rec))) ++ctx.qtdNascMaiorInicio;
         return;
     }
@@ -219,7 +219,7 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     const std::string_view monthText = mesAviso(aviso);
     if (monthText.size() != 2 || !isDigit(monthText[0]) || !isDigit(monthText[1])) {
         ctx.dados->StandOn(rec);
-        criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
+        criticaRegistro(ctx, ctx.role(), ctx.kind);
         return;
     }
     const std::string_view reasonText = motivoSaida(motivo_.in(rec), ctx.kind);
@@ -227,7 +227,7 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     const int reason = reasonText.size() == 1 && isDigit(reasonText[0]) ? reasonText[0] - '0' : -1;
     if (!naTabelaMensal(month, reason)) {
         ctx.dados->StandOn(rec);
-        criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
+        criticaRegistro(ctx, ctx.role(), ctx.kind);
         return;
     }
     if (dataMaior(birth, evento_.in(rec)) || dataMaior(birth, aviso)) ++ctx.qtdNascMaiorEvento;

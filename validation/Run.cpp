@@ -15,19 +15,6 @@
 
 namespace ledra::validation {
 
-const std::array<KindTables, 4> kKindTables{{
-    {"AT_SOB", "SA_SOB"},
-    {"AT_MOR", "SA_MOR"},
-    {"AT_INV", "SA_INV"},
-    {"BE_REN", "SB_REN"},
-}};
-
-const char* nascMaiorTexto(int role, int kind) {
-    if (role != 1) return "Data de Nascimento maior que Data do Evento ou Aviso";
-    return kind == 3 ? "Data de Nascimento maior que Data de In\xED""cio"
-                     : "Data de Nascimento maior que Data de Ingresso";
-}
-
 bool RunOutcome::clean() const {
     if (!completed || error || !messages.empty()) return false;
     for (const FileOutcome* f : {&active, &exits}) {
@@ -116,7 +103,7 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
 
     if (ctx.estruturaOk) {
         ctx.arquivoValido = true;
-        ctx.host.setProgress(ctx.ordemTabela == 1 ? 25 : 50);
+        ctx.host.setProgress(ctx.role() == Role::Active ? 25 : 50);
         ctx.qtdProdSemDataNasc = 0;
         zeraTabMensal(ctx.tabMensalSaidas);
 
@@ -168,22 +155,22 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
             }
             for (int i = 0; i < fieldCount; ++i)
                 criticaCampo(ctx, i, ctx.catalogue.findStructure(ctx.ordemTabela, i + 1));
-            criticaRegistro(ctx, ctx.ordemTabela, ctx.kind);
+            criticaRegistro(ctx, ctx.role(), ctx.kind);
         }
 
-        if (ctx.ordemTabela == 1) ctx.qtdAtivos = ctx.qtdRegistros;
+        if (ctx.role() == Role::Active) ctx.qtdAtivos = ctx.qtdRegistros;
         else ctx.qtdSaidas = ctx.qtdRegistros;
 
         if (out) {
             fillFileOutcome(ctx, *out);
             out->prodSemDataNasc = ctx.qtdProdSemDataNasc;
-            out->nascMaior = ctx.ordemTabela == 1 ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
+            out->nascMaior = ctx.role() == Role::Active ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
         }
         if (ctx.arquivoValido) {
             escreveBlocoArquivo(ctx, path);
             if (out) out->blockWritten = true;
         }
-        if (ctx.outcome && ctx.ordemTabela == 2) ctx.outcome->monthly = ctx.tabMensalSaidas;
+        if (ctx.outcome && ctx.role() == Role::Exits) ctx.outcome->monthly = ctx.tabMensalSaidas;
     } else if (out) {
         fillFileOutcome(ctx, *out);
     }
@@ -218,7 +205,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         outcome->kind = input.kind;
     }
 
-    const KindTables names = kKindTables[static_cast<std::size_t>(input.kind)];
+    const Kind& kind = kindOf(input.kind);
     CompanyList companies(&fs);
     dbf::DbfTable dados("tbDados", true);
     dados.SetFormats(&fs);
@@ -231,14 +218,15 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         companies.close();
         if (outcome) outcome->anoAnalise = ctx.anoAnalise;
 
-        ctx.catalogue.load(env.catalogFolder, names.active, names.exits, &fs);
+        ctx.catalogue.load(env.catalogFolder, kind.activeTable, kind.exitsTable, &fs);
 
         companies.open(env.catalogFolder);
         escreveCabecalho(ctx, clock);
 
         for (const TableEntry& entry : ctx.catalogue.tables()) {
-            const std::string& path = entry.ordem == 1 ? input.activePath : input.exitsPath;
-            current = outcome ? (entry.ordem == 1 ? &outcome->active : &outcome->exits) : nullptr;
+            const bool active = entry.ordem == static_cast<int>(Role::Active);
+            const std::string& path = active ? input.activePath : input.exitsPath;
+            current = outcome ? (active ? &outcome->active : &outcome->exits) : nullptr;
             ctx.checkStop();
             runFile(ctx, entry, path, dados, companies, current);
             if (outcome) {
@@ -260,7 +248,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     } catch (const std::exception& e) {
         if (ctx.observer) {
             Finding f;
-            f.role = ctx.ordemTabela;
+            f.role = ctx.role();
             f.tableName = ctx.nomeTabela;
             f.recordNumber = dados.Active() ? dados.RecNo() : 0;
             f.rule = Rule::RunError;
@@ -277,7 +265,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             if (current) {
                 fillFileOutcome(ctx, *current);
                 current->prodSemDataNasc = ctx.qtdProdSemDataNasc;
-                current->nascMaior = ctx.ordemTabela == 1 ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
+                current->nascMaior = ctx.role() == Role::Active ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
             }
         }
         throw;

@@ -4,6 +4,7 @@
 #include "base/FormatSettings.h"
 #include "platform/Clock.h"
 #include "validation/Findings.h"
+#include "validation/Kind.h"
 #include "validation/RunHost.h"
 
 #include <array>
@@ -16,17 +17,6 @@
 
 namespace ledra::validation {
 
-// Table names of each kind: index 0 Sobrevivência, 1 Morte, 2 Invalidez, 3 Renda.
-struct KindTables {
-    const char* active;
-    const char* exits;
-};
-extern const std::array<KindTables, 4> kKindTables;
-
-// How the report words the birth-date check of a file (role 1 active, 2
-// exits) of a kind, in Windows-1252: "Data de Nascimento maior que Data de
-// Ingresso", ...
-const char* nascMaiorTexto(int role, int kind);
 
 struct RunInput {
     int kind = -1;              // -1 none chosen, else 0..3

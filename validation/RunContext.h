@@ -72,6 +72,9 @@ struct RunContext {
 
     RunContext(RunHost& h, const FormatSettings& fs) : host(h), formats(fs) {}
 
+    // The current file's role: its table order in the catalogue.
+    Role role() const { return ordemTabela == 0 ? Role::None : static_cast<Role>(ordemTabela); }
+
     // Ends the run by RunStopped when someone has asked it to stop.
     void checkStop() const {
         if (stop && stop->load(std::memory_order_relaxed)) throw RunStopped();
@@ -88,11 +91,11 @@ struct RunContext {
     // kept in its outcome too.
     void fileError(const std::string& line) {
         host.appendLine(line);
-        if (outcome) (ordemTabela == 1 ? outcome->active : outcome->exits).errors.push_back(line);
+        if (outcome) (role() == Role::Active ? outcome->active : outcome->exits).errors.push_back(line);
     }
 
     void report(Finding f) {
-        f.role = ordemTabela;
+        f.role = role();
         f.tableName = nomeTabela;
         observer->onFinding(f);
     }

@@ -8,6 +8,7 @@
 #include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "platform/ShellOpener.h"
+#include "validation/Catalogue.h"
 #include "validation/ReportFile.h"
 #include "validation/Run.h"
 #include "validation/RunHost.h"
@@ -281,7 +282,7 @@ bool ModeloJanela::recusaDestino(const std::string& arquivo) {
             return true;
         }
     }
-    for (const char* catalogo : {"tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"}) {
+    for (const char* catalogo : validation::kCatalogueFiles) {
         if (mesmoArquivo(arquivo, pastaPrograma_ + catalogo)) {
             visao_.mostraMensagem("O arquivo \"" + arquivo +
                                   "\" é um arquivo do catálogo de regras e não foi substituído. "

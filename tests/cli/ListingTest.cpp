@@ -13,10 +13,11 @@ using ledra::test::Json;
 using ledra::test::JsonParser;
 using ledra::validation::Finding;
 using ledra::validation::Rule;
+using ledra::validation::Role;
 
 Finding finding(Rule rule, std::int64_t record, std::string_view field, int position, std::string_view value = "") {
     Finding f;
-    f.role = 1;
+    f.role = Role::Active;
     f.tableName = "AT_SOB";
     f.recordNumber = record;
     f.fieldName = field;
@@ -106,7 +107,7 @@ TEST(FindingListing, RunErrorRowOnlyWhenTheRunDidNotGiveOne) {
         std::ostringstream out;
         FindingListing listing(out, ListingFormat::JsonLines, 1000, 0);
         Finding f = finding(Rule::RunError, 4, "", 0);
-        f.role = 2;
+        f.role = Role::Exits;
         f.errorText = "Field 'PRODUTO' not found";
         listing.onFinding(f);
         listing.finish(std::string("Field 'PRODUTO' not found"));

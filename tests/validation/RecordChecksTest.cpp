@@ -1,6 +1,7 @@
 // Birth dates against the record's other dates, and the monthly exits table.
 #include "base/Error.h"
 #include "tests/validation/Fixtures.h"
+#include "validation/Kind.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@ const char* kOutOfTable = "Motivo Sa\xED""da ou Data de Aviso inv\xE1lidos! ";
 
 void catalogue(RunFixture& fx, const std::vector<dbf::FieldSpec>& active, const std::vector<dbf::FieldSpec>& exits,
                int kind) {
-    fx.addTable(kind == 3 ? "BE_REN" : "AT_SOB", active);
-    fx.addTable(kind == 3 ? "SB_REN" : "SA_SOB", exits);
+    fx.addTable(validation::kindOf(kind).activeTable, active);
+    fx.addTable(validation::kindOf(kind).exitsTable, exits);
 }
 
 TEST(RecordChecks, ActiveBirthDateAgainstTheEntryDate) {
@@ -59,7 +60,7 @@ using validation::MonthlyCell;
 struct ExitsRun {
     RunFixture fx;
     void go(int kind, const std::vector<Exit>& exits) {
-        catalogue(fx, kind == 3 ? beRenFields() : atSobFields(), saSobFields(), kind);
+        catalogue(fx, validation::kindOf(kind).income ? beRenFields() : atSobFields(), saSobFields(), kind);
         std::vector<std::vector<std::string>> recs;
         for (const auto& e : exits) recs.push_back({"00001", e.nasc, e.evento, e.aviso, e.mot, e.sexo});
         fx.run(kind, "", fx.writeInput("sa.dbf", saSobFields(), recs));

@@ -375,7 +375,7 @@ std::string shapeText(const validation::FieldShape& s) {
 
 struct Collected {
     validation::Rule rule;
-    int role;
+    validation::Role role;
     std::string table, field, value, qualifier, expected, found, errorText;
     std::int64_t record;
     int position;
@@ -412,11 +412,11 @@ TEST(Run, FindingsNameTheRecordFieldAndRawValue) {
     EXPECT_EQ(c.all[0].position, 2);
     EXPECT_EQ(c.all[0].value, std::string(11, ' '));
     EXPECT_EQ(c.all[0].table, "AT_SOB");
-    EXPECT_EQ(c.all[0].role, 1);
+    EXPECT_EQ(c.all[0].role, validation::Role::Active);
     EXPECT_EQ(c.all[1].rule, Rule::Length);
     EXPECT_EQ(c.all[2].rule, Rule::BirthAfterStart);
     EXPECT_EQ(c.all[3].rule, Rule::Structure);
-    EXPECT_EQ(c.all[3].role, 2);
+    EXPECT_EQ(c.all[3].role, validation::Role::Exits);
     EXPECT_EQ(c.all[3].expected, "MOT_SAIDA 1 3");
     EXPECT_EQ(c.all[3].found, "MOT_SAIDA 1 4");
 }

@@ -1,0 +1,92 @@
+#pragma once
+// The main window as drawn, for every view of it: each control's place at 96
+// dpi, its caption and hint, how it follows a resize, the radio items, the
+// tab order, the window's own caption, place and size, and the export's save
+// dialog. Texts are UTF-8. A view builds its controls from this table and
+// asks posiciona where each goes in a client area of another size or dpi.
+#include <array>
+#include <string_view>
+
+namespace ledra::app::model {
+
+struct Retangulo {
+    int left, top, width, height;
+    bool operator==(const Retangulo&) const = default;
+};
+
+// How a control follows the window's edges when it is resized.
+enum class Ancora {
+    TopoEsquerda,  // keeps its place and size
+    TopoDireita,   // keeps its distance to the right edge
+    QuatroLados,   // keeps its distance to all four edges: grows and shrinks
+};
+
+enum class Controle {
+    Label3,
+    edArqRisco,
+    SpeedButton4,
+    Label4,
+    edArqSinistro,
+    SpeedButton3,
+    rgTipoArquivo,
+    ProgressBar,
+    btnOk,
+    btnAjuda,
+    btnExporta,
+    btnFechar,
+    edLog,
+};
+inline constexpr int kQuantosControles = 13;
+
+struct DescricaoControle {
+    Controle id;
+    const char* nome;     // the control's name, as the views name their objects
+    Retangulo desenho;    // at 96 dpi, in the client area
+    const char* legenda;  // caption ("&" before the access key); empty for none
+    const char* dica;     // the tooltip; empty for none
+    Ancora ancora;
+};
+
+// The client area the layout is drawn on, at 96 dpi (the outer window is
+// 668 x 510 with the frame of the system it was drawn on).
+inline constexpr int kLarguraCliente = 652;
+inline constexpr int kAlturaCliente = 472;
+inline constexpr int kEsquerdaJanela = 342;
+inline constexpr int kTopoJanela = 122;
+
+inline constexpr const char* kTituloJanela = "NORAX - Quovadel - 2017";
+// The application's title: the caption of its message boxes.
+inline constexpr const char* kTituloAplicacao = "Ledra QVD";
+
+// Every control, in the order of the Controle enumeration.
+const std::array<DescricaoControle, kQuantosControles>& controles();
+const DescricaoControle& descricao(Controle c);
+
+// The radio group's items, in their order (index = file kind).
+inline constexpr std::array<const char*, 4> kItensTipo = {"Sobreviv\xC3\xAAncia", "Morte", "Invalidez", "Renda"};
+
+// The Tab key's order; the radio group's items come last, in their order.
+// The labels, the progress bar and the two flat file buttons take no focus.
+inline constexpr std::array<Controle, 8> kOrdemTab = {
+    Controle::edArqRisco, Controle::edArqSinistro, Controle::btnOk,     Controle::btnFechar,
+    Controle::edLog,      Controle::btnExporta,    Controle::btnAjuda,  Controle::rgTipoArquivo};
+
+// The report area's context-menu item for the record-level listing.
+inline constexpr const char* kMenuExportaOcorrencias = "Exportar ocorr\xC3\xAAncias por registro (CSV)...";
+
+// The export's save dialog.
+inline constexpr const char* kTituloExportacao = "Exporta resultado QVD";
+inline constexpr const char* kExtensaoExportacao = "txt";
+inline constexpr const char* kNomeInicialExportacao = "*.txt";
+inline constexpr const char* kPastaInicialExportacao = "c:\\";
+
+// Pixels of a layout drawn at 96 dpi on a screen of `escala` times that.
+int escalado(int pixels96, double escala);
+
+// Where a control goes in a client area of this size (in the screen's
+// pixels), the layout scaled by `escala`: its anchors keep the scaled
+// distances to the edges they follow. A control anchored to all four sides
+// never gets a negative size.
+Retangulo posiciona(Controle c, int larguraCliente, int alturaCliente, double escala);
+
+} // namespace ledra::app::model
