@@ -314,8 +314,8 @@ RunResult runOnce(const validation::RunInput& input, const std::string& catalogF
     }
     for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"})
         requireReleased(catalogFolder + name);
-    requireReleased(input.activePath);
-    requireReleased(input.exitsPath);
+    requireReleased(input.activePath.text);
+    requireReleased(input.exitsPath.text);
     result.lines = std::move(host.lines);
     result.events = std::move(host.events);
     return result;

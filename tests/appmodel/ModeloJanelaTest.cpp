@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -29,6 +30,8 @@
 
 namespace ledra::test {
 namespace {
+
+using ledra::platform::utf8ToCp1252;
 
 using app::model::Entrada;
 using app::model::Exportacao;
@@ -225,6 +228,29 @@ TEST_F(ModeloJanelaTest, ARunFillsTheReportAsTheRunWritesItWithTheInputsFrozenMe
     EXPECT_EQ(m->linhas(), direto(0, sub.ativos, "   ").host.lines);
     EXPECT_EQ(visao.relatorio, emUtf8(m->linhas()));
     EXPECT_EQ(visao.limpezas, 2);
+}
+
+// The edit box's text is the file's name as the file system has it, even
+// with a character Windows-1252 lacks; the report shows it with '?'. The file
+// the converted name would name is there too, and is not read.
+TEST_F(ModeloJanelaTest, APathOutsideWindows1252OpensTheFileAsTyped) {
+    const std::filesystem::path arquivo = sub.dir.path() / std::filesystem::path(u8"ativos_\u0151.DBF");
+    std::filesystem::copy_file(sub.ativos, arquivo);
+    const std::u8string u8 = arquivo.u8string();
+    const std::string nome(u8.begin(), u8.end());  // UTF-8, as the edit box hands it over
+    const std::string mostrado = utf8ToCp1252(nome);
+    ASSERT_NE(mostrado.find("ativos_?.DBF"), std::string::npos) << mostrado;
+#ifndef _WIN32  // no Windows file name holds a '?'
+    { std::ofstream(mostrado, std::ios::binary) << "not a table"; }
+#endif
+    auto m = modelo();
+    m->defineTipo(0);
+    m->defineCaminho(Entrada::Ativos, nome);
+    m->defineCaminho(Entrada::Saidas, utf8(sub.saidas));
+    critica(*m);
+    EXPECT_TRUE(visao.erros.empty()) << (visao.erros.empty() ? "" : visao.erros[0]);
+    const auto& linhas = m->linhas();
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(), "Arquivo: " + mostrado), linhas.end());
 }
 
 TEST_F(ModeloJanelaTest, WithoutAKindOnlyTheMessageShowsAndTheReportStays) {

@@ -452,6 +452,18 @@ TEST(DbfValues, MachineEncodedTypes) {
         {0x04, {"F", '@', 8}, flippedDouble(ms2024), false, "29/02/2024", "date:2024-02-29"},
         {0x04, {"F", '@', 8}, ledra::test::be64(ledra::test::doubleBits(ms2024)), false, "29/02/2024", "date:2024-02-29"},
         {0x04, {"F", '@', 8}, std::string(8, '\0'), true, "", "null"},
+        // dBase 7 numbers never written: all zero bytes are no encoding of a
+        // number there, so the field is null like a blank N field; a stored
+        // zero is 0x80 00 ... In VisualFoxPro all zero bytes are the zero.
+        {0x04, {"F", 'O', 8}, std::string(8, '\0'), true, "", "null"},
+        {0x04, {"F", 'I', 4}, std::string(4, '\0'), true, "", "null"},
+        {0x04, {"F", '+', 4}, std::string(4, '\0'), true, "", "null"},
+        {0x04, {"F", 'O', 8}, flippedDouble(0.0), false, "0", "d:0"},
+        {0x04, {"F", 'I', 4}, flipped32(0), false, "0", "i32:0"},
+        {0x30, {"F", 'B', 8}, std::string(8, '\0'), false, "0", "d:0"},
+        {0x30, {"F", 'O', 8}, std::string(8, '\0'), false, "0", "d:0"},
+        {0x30, {"F", 'Y', 8}, std::string(8, '\0'), false, "0", "d:0"},
+        {0x30, {"F", 'I', 4}, std::string(4, '\0'), false, "0", "i32:0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(1, c.fieldSpec.type) + " in " + std::to_string(c.version));

@@ -7,7 +7,7 @@
 #include "dbf/DbfTable.h"
 #include "base/Error.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/ReadOnlyFile.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
