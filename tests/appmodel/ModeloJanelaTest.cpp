@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
+#include "platform/ExecutableFolder.h"
 #include "platform/OutputFile.h"
 #include "tests/appmodel/Submissao.h"
 #include "tests/support/TestSupport.h"
@@ -542,6 +543,22 @@ TEST_F(ModeloJanelaTest, HelpOpensTheBookTheDesktopCanShowAndTellsTheShellsFailu
     EXPECT_EQ(visao.abertos.back(), sub.dir.folder() + "ajuda/index.html");
 #endif
     EXPECT_TRUE(visao.erros.empty());
+}
+
+// The files the help button opens are where it looks for them: next to the
+// executables of the build (the test runs from that folder), the compiled
+// book and, for a desktop without a program for it, the HTML pages.
+TEST_F(ModeloJanelaTest, TheHelpButtonsFilesAreInTheBuildFolder) {
+    ModeloJanela m(visao);
+    ASSERT_EQ(m.pastaPrograma(), platform::executableFolder());
+    for (bool programaChm : {true, false}) {
+        visao.programaChm = programaChm;
+        const std::string arquivo = m.arquivoAjuda();
+        SCOPED_TRACE(arquivo);
+        EXPECT_EQ(arquivo.size() >= 4 && arquivo.substr(arquivo.size() - 4) == ".chm", programaChm);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::u8path(arquivo)));
+        EXPECT_GT(std::filesystem::file_size(std::filesystem::u8path(arquivo)), 1000u);
+    }
 }
 
 TEST_F(ModeloJanelaTest, TheFileButtonsSetTheirPathAndCancelLeavesTheTypedText) {
