@@ -5,6 +5,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/Clock.h"
 #include "validation/Catalogue.h"
+#include "validation/CatalogueCheck.h"
 #include "validation/Run.h"
 #include "validation/RulePlan.h"
 #include "validation/RunHost.h"
@@ -416,6 +417,9 @@ int fuzzRunCatalog(const std::uint8_t* data, std::size_t size) {
     input.activePath = actives[kind];
     input.exitsPath = exits[kind];
     runBothPaths(input, folders[which], (options & 0x10) != 0);
+    // The catalogue check reads the same hostile file, every row of it,
+    // rows the run skips included.
+    (void)validation::verificaCatalogo(folders[which]);
     return 0;
 }
 

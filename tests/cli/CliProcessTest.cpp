@@ -4,7 +4,7 @@
 #include "platform/Encoding.h"
 #include "platform/SystemError.h"
 #include "platform/ExecutableFolder.h"
-#include "tests/cli/MiniJson.h"
+#include "tests/support/MiniJson.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
