@@ -1,7 +1,8 @@
 #pragma once
 // The record-level listing (qvd-critica --detalhes, and the window's export
 // of it): one row per finding, in the order the run meets them, as CSV or
-// JSON Lines, with a cap per field and rule. Counts are never capped: a closing row tells how many were left out.
+// JSON Lines, with a cap per field and rule. Counts are never capped: a
+// closing row tells how many were left out.
 #include "validation/Findings.h"
 
 #include <cstdint>
