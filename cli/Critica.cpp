@@ -161,6 +161,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     env.catalogFolder = platform::FilePath::fromUtf8(catalogFolder);
     env.formats = &formats;
     env.clock = &clock;
+    env.threads = options.threads;
 
     TerminalHost host(err);
     validation::RunOutcome outcome;

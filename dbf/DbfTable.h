@@ -136,6 +136,14 @@ public:
     void SetSkipDeleted(bool on) { skipDeleted_ = on; }
 
     void Open();    // throws ledra::Error with the open-failure texts
+    // Opens this table as a second cursor on the file `owner` has open,
+    // through the owner's open file (so it reads exactly the file the owner
+    // opened and checked): the same header, fields, memo file,
+    // settings and formats, with its own read buffer and field objects,
+    // walking only the records numbered first to last (last 0: to the end
+    // of the file). The owner must stay open while this one is; closing this
+    // one leaves the files to the owner. Reads of the two may run at once.
+    void OpenPart(DbfTable& owner, std::int64_t first, std::int64_t last);
     void Close();   // closing a closed table does nothing
     bool Active() const;
 
