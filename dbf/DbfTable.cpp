@@ -302,6 +302,8 @@ struct DbfTable::Impl {
     int capacity = 0;      // records of a BufferSize block: bounds the record length
     int readCapacity = 0;  // records of one read: a whole number of such blocks' worth or more
     std::uint64_t fileSize = 0;
+    std::int64_t headerRecords = 0;  // the header's count, which the cursor never uses
+    std::int64_t partialBytes = 0;   // of a last record cut short
 
     std::vector<DbfField> fields;  // one per descriptor of a Table-1 letter
     std::vector<DbfField> fixed;   // the caller's fixed fields, if any
@@ -488,6 +490,8 @@ struct DbfTable::Impl {
         capacity = 0;
         readCapacity = 0;
         fileSize = 0;
+        headerRecords = 0;
+        partialBytes = 0;
     }
 };
 
@@ -540,6 +544,7 @@ void DbfTable::Open() {
         const bool v7 = m.variant == DbfVariant::dBaseVII;
         if (m.variant == DbfVariant::VisualFoxPro && !(header[28] & 0x02)) m.memoKind = MemoKind::None;
 
+        m.headerRecords = le32(header + 4);
         m.headerLength = le16(header + 8);
         m.recordLength = static_cast<int>(le16(header + 10));
         if (m.recordLength == 0) throw Error(notDbf);
@@ -674,6 +679,14 @@ void DbfTable::Open() {
         m.readCapacity = static_cast<int>(std::min<std::uint64_t>(
             std::max(ReadAheadSize / m.recordLength, 1), inFile + 1));
         m.readCapacity = std::max(m.readCapacity, m.capacity);
+        // What follows the last whole record: nothing, or the end-of-file
+        // byte 0x1A, or (the file was cut short) part of a record.
+        if (m.fileSize > static_cast<std::uint64_t>(m.headerLength)) {
+            m.partialBytes = static_cast<std::int64_t>((m.fileSize - static_cast<std::uint64_t>(m.headerLength))
+                                                       % static_cast<std::uint64_t>(m.recordLength));
+            unsigned char last = 0;
+            if (m.partialBytes > 0 && m.readTable(m.fileSize - 1, &last, 1) == 1 && last == 0x1A) --m.partialBytes;
+        }
         m.block.reset(new char[static_cast<std::size_t>(m.readCapacity) * m.recordLength]);
         m.open = true;
         First();
@@ -747,6 +760,10 @@ std::int64_t DbfTable::RecordCount() const {
     return static_cast<std::int64_t>((m.fileSize - static_cast<std::uint64_t>(m.headerLength))
                                      / static_cast<std::uint64_t>(m.recordLength));
 }
+
+std::int64_t DbfTable::HeaderRecordCount() const { return impl_->open ? impl_->headerRecords : 0; }
+
+std::int64_t DbfTable::PartialRecordBytes() const { return impl_->open ? impl_->partialBytes : 0; }
 
 std::int64_t DbfTable::RecNo() const { return impl_->hasRecord ? impl_->recNo : 0; }
 

@@ -153,6 +153,13 @@ public:
 
     // Whole records in the file, deleted ones included (from the file size).
     std::int64_t RecordCount() const;
+    // The record count the header states (bytes 4 to 7). The cursor never
+    // goes by it; a count that differs from RecordCount() tells of a file
+    // cut short or grown since its header was written.
+    std::int64_t HeaderRecordCount() const;
+    // Bytes after the last whole record, apart from one end-of-file byte
+    // 0x1A: the part of a record cut short (0 when the file ends cleanly).
+    std::int64_t PartialRecordBytes() const;
     // Record number (from 1, deleted records counted) of the current record;
     // 0 when there is none.
     std::int64_t RecNo() const;

@@ -21,6 +21,9 @@ bool RunOutcome::clean() const {
     for (const FileOutcome* f : {&active, &exits}) {
         if (!f->given || !f->valid || f->records == 0) return false;
         if (f->prodSemDataNasc != 0 || f->nascMaior != 0) return false;
+        // A file cut short (or grown) past its header is no clean file,
+        // however clean the records it still holds.
+        if (f->fileSize && !f->fileSize->agrees()) return false;
         for (const auto& fld : f->fields)
             if (fld.erroNulo != 0 || fld.erroDom != 0) return false;
     }
@@ -96,6 +99,14 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
     dados.SetFileName(file);
     dados.Open();
     if (out) out->opened = true;
+    const FileSizeFact size{dados.HeaderRecordCount(), dados.RecordCount(), dados.PartialRecordBytes()};
+    if (out) out->fileSize = size;
+    if (!size.agrees() && ctx.observer) {
+        Finding f;
+        f.rule = Rule::FileSize;
+        f.fileSize = size;
+        ctx.report(f);
+    }
 
     if (ctx.codEmpresa.empty()) buscaEmpresa(ctx, companies);
     verificaEstrutura(ctx);

@@ -73,6 +73,7 @@ struct FileOutcome {
     std::int32_t nascMaior = 0;   // qtdNascMaiorInicio or qtdNascMaiorEvento
     std::vector<std::string> errors;  // the report's "Erro: " lines about the file, in order
     std::string notice;               // the report's empty-file notice; empty when none
+    std::optional<FileSizeFact> fileSize;  // once opened: its size against its header
     bool operator==(const FileOutcome&) const = default;
 };
 
