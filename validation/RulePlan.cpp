@@ -267,9 +267,12 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             if (!(slot->used && slot->a == a && slot->b == b)) ++slot;
             StructureRow& r = *s.row;
             if (slot->used && slot->a == a && slot->b == b) {
-                r.erroNulo += slot->nulo;
-                r.erroDom += slot->dom;
-                ctx.qtdProdSemDataNasc += slot->prod;
+                // Nearly every value a file repeats is a good one.
+                if (slot->counts) {
+                    r.erroNulo += slot->nulo;
+                    r.erroDom += slot->dom;
+                    ctx.qtdProdSemDataNasc += slot->prod;
+                }
                 ++m.hits;
                 continue;
             }
@@ -286,6 +289,7 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             put.nulo = static_cast<std::uint8_t>(r.erroNulo - nulo);
             put.dom = static_cast<std::uint8_t>(r.erroDom - dom);
             put.prod = static_cast<std::uint8_t>(ctx.qtdProdSemDataNasc - prod);
+            put.counts = put.nulo != 0 || put.dom != 0 || put.prod != 0;
             // A field of many values gains nothing from it.
             if (++m.misses == kMemoTrial && m.hits < kMemoTrial) s.memo = -1;
             continue;

@@ -65,6 +65,7 @@ private:
     struct MemoSlot {
         std::uint64_t a = 0, b = 0;
         bool used = false;
+        bool counts = false;  // any of the three below is not 0
         std::uint8_t nulo = 0, dom = 0, prod = 0;
     };
     struct Memo {
