@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
 #include "platform/Encoding.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/SystemError.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/FileIdentity.h"
 #include "platform/OutputFile.h"
@@ -152,11 +152,13 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
 
     validation::RunInput input;
     input.kind = options.kind;
-    input.activePath = utf8ToCp1252(options.activePath);
-    input.exitsPath = utf8ToCp1252(options.exitsPath);
+    // Opened by the names exactly as given; the Windows-1252 text is only
+    // what the report and the messages show.
+    input.activePath = platform::FilePath::fromUtf8(options.activePath);
+    input.exitsPath = platform::FilePath::fromUtf8(options.exitsPath);
 
     validation::RunEnvironment env;
-    env.catalogFolder = utf8ToCp1252(catalogFolder);
+    env.catalogFolder = platform::FilePath::fromUtf8(catalogFolder);
     env.formats = &formats;
     env.clock = &clock;
 

@@ -2,7 +2,7 @@
 #include "dbf/ByteScan.h"
 #include "dbf/FieldDecode.h"
 
-#include "platform/ExclusiveFile.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -70,6 +70,11 @@ double dBase7Double(const unsigned char* p) {
     else u = ~u;
     return bitsToDouble(u);
 }
+
+// dBase 7 numbers flip the sign bit, so a stored zero is 0x80 00 ...; all
+// zero bytes encode no number (a NaN for O, the excluded minimum for I and
+// +): a field never written, read as null like a blank N field.
+bool neverWritten(std::string_view b) { return allBytes(b, '\0'); }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -261,14 +266,14 @@ bool canHaveSize(int dataType, std::int64_t size) {
 }
 
 struct DbfTable::Impl {
-    platform::ExclusiveFile file;
-    platform::ExclusiveFile memo;
+    platform::ReadOnlyFile file;
+    platform::ReadOnlyFile memo;
     std::string fileText;  // the paths as failure texts show them
     std::string memoText;
 
     // Every read goes through here: a failure of the system ends the read
     // with the table's read error, naming the file, never as its end.
-    static std::size_t readFrom(platform::ExclusiveFile& f, const std::string& shown,
+    static std::size_t readFrom(platform::ReadOnlyFile& f, const std::string& shown,
                                 std::uint64_t at, void* buffer, std::size_t n) {
         try {
             return f.readAt(at, buffer, n);
@@ -808,9 +813,11 @@ Value DbfTableAccess::decode(const DbfField& f, DbfTable::Impl& m, std::string_v
     case 'I':
     case '+':
         if (vfp) return static_cast<std::int32_t>(le32(u));
+        if (neverWritten(b)) return {};
         return dBase7Int(u);
     case 'O':
         if (vfp) return bitsToDouble(le64(u));
+        if (neverWritten(b)) return {};
         return dBase7Double(u);
     case 'Y':
         return static_cast<double>(static_cast<std::int64_t>(le64(u))) / 10000.0;
@@ -868,6 +875,10 @@ bool DbfTableAccess::isNullSlow(const DbfField& f, const DbfTable::Impl& m) {
         const std::string_view b = m.bytes(f);
         return allBytes(b, '\0') || allBytes(b, ' ');
     }
+    case 'I':
+    case '+':
+    case 'O':
+        return !vfp && neverWritten(m.bytes(f));
     default:
         return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// Read-only access to one dBase-family table: exclusive open, header and
-// descriptor checks, a cursor over whole records read in blocks, and field
-// objects that decode the current record on every request.
+// Read-only access to one dBase-family table: a read-only open shared with
+// readers only, header and descriptor checks, a cursor over whole records
+// read in blocks, and field objects that decode the current record on every
+// request.
 #include "base/Error.h"
 #include "base/FormatSettings.h"
 #include "platform/FilePath.h"

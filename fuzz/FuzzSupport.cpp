@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -69,11 +73,46 @@ void writeBytes(const std::string& path, std::string_view bytes) {
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
 
 void requireReleased(const std::string& path) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return;  // not there: nothing can hold it
+
+    // A table closes every descriptor it opened. This process never forks,
+    // so with no descriptor of its own on the file it holds no lock on it
+    // either, whatever the kernel's lock table says at this instant.
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(fds);
+        while (const dirent* e = ::readdir(fds)) {
+            if (e->d_name[0] == '.' || std::atoi(e->d_name) == own) continue;
+            struct stat st {};
+            if (::fstatat(own, e->d_name, &st, 0) == 0 && st.st_dev == target.st_dev
+                && st.st_ino == target.st_ino) {
+                ::closedir(fds);
+                die("a table left descriptor " + std::string(e->d_name) + " of " + path + " open");
+            }
+        }
+        ::closedir(fds);
+    }
+
+    // And no lock of anybody's may be left on it: what a writer would take
+    // must be granted. Only EWOULDBLOCK means another holder; a lock that
+    // close() released can still show for a moment when some other task
+    // held a reference to the open file (a reader of /proc, say), so that is
+    // given a little time, and every other failure is named as it is.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;  // not there: nothing can hold it
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) die("a table left " + path + " held");
-    ::flock(fd, LOCK_UN);
+    if (fd < 0) return;
+    int err = 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::flock(fd, LOCK_UN);
+            ::close(fd);
+            return;
+        }
+        err = errno;
+        if (err != EWOULDBLOCK && err != EINTR && err != ENOMEM && err != ENOLCK) break;
+        ::usleep(5000);
+    }
     ::close(fd);
+    die("a table left " + path + " held (flock: " + std::strerror(err) + ", errno " + std::to_string(err) + ")");
 }
 
 std::uint8_t InputReader::byte() {

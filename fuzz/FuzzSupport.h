@@ -20,9 +20,10 @@ const std::string& scratchFolder();  // with its trailing separator
 void writeBytes(const std::string& path, std::string_view bytes);
 void removeFile(const std::string& path);
 
-// Aborts with the message when a reader left the file held: the check takes
-// an exclusive non-blocking lock of its own, which any lock still held by an
-// open table would refuse.
+// Aborts with the message when a reader left the file held: no descriptor
+// of this process may still refer to it, and an exclusive non-blocking lock
+// of its own, which any lock still held by an open table would refuse, must
+// be granted; a failure names the system's reason.
 void requireReleased(const std::string& path);
 
 // Splits an input into pieces: options come first, then pieces whose lengths

@@ -5,6 +5,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/Clock.h"
 #include "validation/Catalogue.h"
+#include "validation/CatalogueCheck.h"
 #include "validation/Run.h"
 #include "validation/RulePlan.h"
 #include "validation/RunHost.h"
@@ -314,8 +315,8 @@ RunResult runOnce(const validation::RunInput& input, const std::string& catalogF
     }
     for (const char* name : {"tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"})
         requireReleased(catalogFolder + name);
-    requireReleased(input.activePath);
-    requireReleased(input.exitsPath);
+    requireReleased(input.activePath.text);
+    requireReleased(input.exitsPath.text);
     result.lines = std::move(host.lines);
     result.events = std::move(host.events);
     return result;
@@ -416,6 +417,9 @@ int fuzzRunCatalog(const std::uint8_t* data, std::size_t size) {
     input.activePath = actives[kind];
     input.exitsPath = exits[kind];
     runBothPaths(input, folders[which], (options & 0x10) != 0);
+    // The catalogue check reads the same hostile file, every row of it,
+    // rows the run skips included.
+    (void)validation::verificaCatalogo(folders[which]);
     return 0;
 }
 

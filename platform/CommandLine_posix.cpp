@@ -1,5 +1,5 @@
 #include "platform/CommandLine.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/SystemError.h"
 
 #include <csignal>
 

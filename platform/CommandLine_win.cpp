@@ -1,6 +1,6 @@
 #include "platform/CommandLine.h"
 #include "platform/Encoding.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/SystemError.h"
 #include "platform/WideText_win.h"
 
 #include <shellapi.h>

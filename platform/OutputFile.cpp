@@ -2,7 +2,7 @@
 
 #include "base/Error.h"
 #include "platform/Encoding.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/SystemError.h"
 #include "platform/OutputFileNative.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/ExclusiveFile.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <mutex>
 

@@ -74,7 +74,7 @@ std::int32_t Catalogue::tableNumber(std::string_view trimmedName) const {
     return 0;
 }
 
-void Catalogue::load(const std::string& folder, std::string_view activeTable,
+void Catalogue::load(const platform::FilePath& folder, std::string_view activeTable,
                      std::string_view exitsTable, const FormatSettings* formats) {
     tables_.clear();
     tables_.push_back({1, head(activeTable, 20)});
@@ -96,7 +96,7 @@ void Catalogue::load(const std::string& folder, std::string_view activeTable,
     loadDomain(folder + kDomainFile, formats);
 }
 
-void Catalogue::loadStructure(const std::string& path, const FormatSettings* formats) {
+void Catalogue::loadStructure(const platform::FilePath& path, const FormatSettings* formats) {
     TabelasFile tb(path, formats);
     for (dbf::DbfTable& t = tb.table(); !t.Eof(); t.Next()) {
         std::string tabela = tb[TabelasColumn::tabela].AsString();
@@ -134,7 +134,7 @@ void Catalogue::buildOrderings() {
     }
 }
 
-void Catalogue::loadDomain(const std::string& path, const FormatSettings* formats) {
+void Catalogue::loadDomain(const platform::FilePath& path, const FormatSettings* formats) {
     // The field a domain row belongs to is found by table number and the
     // 10-character name, first row in load order winning.
     std::unordered_map<std::string, std::size_t> byName;

@@ -4,6 +4,7 @@
 // (mtAnexos), loaded afresh from "tabelas.dbf" and "anexos.dbf".
 #include "base/FormatSettings.h"
 #include "dbf/DbfTable.h"
+#include "platform/FilePath.h"
 
 #include <array>
 #include <cstdint>
@@ -67,7 +68,7 @@ public:
     // Rebuilds the three memory tables from the catalogue files in folder
     // (with its trailing separator) for the two table names. Reader errors
     // (missing file, missing column) propagate.
-    void load(const std::string& folder, std::string_view activeTable,
+    void load(const platform::FilePath& folder, std::string_view activeTable,
               std::string_view exitsTable, const FormatSettings* formats);
 
     // The table list in name order.
@@ -120,8 +121,8 @@ private:
                | static_cast<std::uint32_t>(b);
     }
 
-    void loadStructure(const std::string& path, const FormatSettings* formats);
-    void loadDomain(const std::string& path, const FormatSettings* formats);
+    void loadStructure(const platform::FilePath& path, const FormatSettings* formats);
+    void loadDomain(const platform::FilePath& path, const FormatSettings* formats);
     void buildOrderings();
     std::int32_t tableNumber(std::string_view trimmedName) const;
 

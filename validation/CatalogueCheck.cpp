@@ -649,6 +649,16 @@ private:
                     ok = false;
                 }
             }
+            // The code is compared with the submissions' COD_EMP byte for
+            // byte, blanks that fill either column included.
+            codEmpWidth_ = codEmpWidth();
+            if (const dbf::DbfField* c = t.FindField("COD_SEG"); ok && codEmpWidth_ > 0 && c->Size() != codEmpWidth_) {
+                add(file, 0, {"COD_SEG"}, Severity::Erro, "codigo_largura",
+                    "a coluna tem " + number(c->Size()) + " caracteres e COD_EMP dos arquivos, " + number(codEmpWidth_)
+                        + ": a execu\xE7\xE3o compara o c\xF3digo com os brancos que completam as colunas, ent\xE3o "
+                          "nenhuma empresa \xE9 encontrada; d\xEA \xE0 coluna " + number(codEmpWidth_) + " caracteres");
+                codEmpWidth_ = 0;
+            }
             t.Close();
             if (!ok) return;
         }
@@ -692,6 +702,11 @@ private:
                             (year.empty() ? std::string("INIVIG em branco") : "INIVIG " + inQuotes(year) + " n\xE3o \xE9 um ano")
                                 + ": a execu\xE7\xE3o s\xF3 usa o da primeira linha, mas este n\xE3o serviria l\xE1");
                 }
+                if (codEmpWidth_ > 0 && trimView(c.code).size() != static_cast<std::size_t>(codEmpWidth_))
+                    add(file, c.record, {"COD_SEG"}, Severity::Erro, "codigo_incompleto",
+                        "o c\xF3digo " + inQuotes(c.code) + " n\xE3o preenche as " + number(codEmpWidth_)
+                            + " posi\xE7\xF5""es: COD_EMP dos arquivos traz o c\xF3digo com os zeros \xE0 esquerda, que "
+                              "a execu\xE7\xE3o compara byte a byte, ent\xE3o esta empresa nunca \xE9 encontrada");
                 const std::int64_t first = list.find(c.code, nullptr);
                 if (first != c.record)
                     add(file, c.record, {"COD_SEG"}, Severity::Erro, "codigo_repetido",
@@ -705,8 +720,21 @@ private:
         }
     }
 
+    // The width of COD_EMP where every table's rule gives the same; 0 when
+    // they differ or none does.
+    int codEmpWidth() const {
+        int width = 0;
+        for (const TabelasRow& r : tabelas_) {
+            if (!r.meant || r.row.campoTrim != "COD_EMP" || !r.row.isText || !r.row.tamanho) continue;
+            if (width != 0 && width != *r.row.tamanho) return 0;
+            width = *r.row.tamanho;
+        }
+        return width;
+    }
+
     std::string folder_;
     const FormatSettings* formats_;
+    int codEmpWidth_ = 0;
     CatalogueCheck out_;
     TableNames tables_;
     std::vector<TabelasRow> tabelas_;

@@ -18,7 +18,7 @@ CatInt readCatInt(dbf::DbfField& f) {
 }
 
 CatalogueFile::CatalogueFile(const char* objectName, const char* const* columnNames,
-                             std::size_t columnCount, const std::string& path,
+                             std::size_t columnCount, const platform::FilePath& path,
                              const FormatSettings* formats)
     : table_(objectName), names_(columnNames), cache_(columnCount, nullptr) {
     table_.SetFormats(formats);

@@ -59,7 +59,7 @@ CatInt readCatInt(dbf::DbfField& f);
 class CatalogueFile {
 public:
     CatalogueFile(const char* objectName, const char* const* columnNames, std::size_t columnCount,
-                  const std::string& path, const FormatSettings* formats);
+                  const platform::FilePath& path, const FormatSettings* formats);
     dbf::DbfTable& table() { return table_; }
     const char* columnName(int index) const { return names_[index]; }
     std::size_t columnCount() const { return cache_.size(); }
@@ -80,11 +80,11 @@ private:
 
 // "tabelas.dbf" (object tbTabelas) and "anexos.dbf" (tbAnexos), opened.
 struct TabelasFile : CatalogueFile {
-    TabelasFile(const std::string& path, const FormatSettings* formats)
+    TabelasFile(const platform::FilePath& path, const FormatSettings* formats)
         : CatalogueFile("tbTabelas", kTabelasColumns, std::size(kTabelasColumns), path, formats) {}
 };
 struct AnexosFile : CatalogueFile {
-    AnexosFile(const std::string& path, const FormatSettings* formats)
+    AnexosFile(const platform::FilePath& path, const FormatSettings* formats)
         : CatalogueFile("tbAnexos", kAnexosColumns, std::size(kAnexosColumns), path, formats) {}
 };
 

@@ -9,7 +9,7 @@ CompanyList::CompanyList(const FormatSettings* formats)
     table_.SetFormats(formats);
 }
 
-void CompanyList::open(const std::string& folder) {
+void CompanyList::open(const platform::FilePath& folder) {
     table_.SetFileName(folder + kCompanyListFile);
     table_.Open();
 }

@@ -17,7 +17,7 @@ public:
 
     // Opens the list in folder (with its trailing separator); the reader's
     // error when it cannot, or when a column lacks or is not text.
-    void open(const std::string& folder);
+    void open(const platform::FilePath& folder);
     void close() { table_.Close(); }
     dbf::DbfTable& table() { return table_; }
 

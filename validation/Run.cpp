@@ -77,8 +77,9 @@ void fillFileOutcome(RunContext& ctx, FileOutcome& out) {
         out.fields.push_back({row->campoTrim, row->ordem.value_or(0), row->erroNulo, row->erroDom});
 }
 
-void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
+void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath& file,
              dbf::DbfTable& dados, CompanyList& companies, FileOutcome* out) {
+    const std::string& path = file.text;
     ctx.nomeTabela = entry.tabela;
     ctx.ordemTabela = entry.ordem;
     ctx.qtdRegistros = 0;
@@ -93,7 +94,7 @@ void runFile(RunContext& ctx, const TableEntry& entry, const std::string& path,
 
     ctx.named = NamedFields{};
     ctx.named.depende.assign(ctx.catalogue.rows().size(), nullptr);
-    dados.SetFileName(path);
+    dados.SetFileName(file);
     dados.Open();
     if (out) out->opened = true;
 
@@ -225,7 +226,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
 
         for (const TableEntry& entry : ctx.catalogue.tables()) {
             const bool active = entry.ordem == static_cast<int>(Role::Active);
-            const std::string& path = active ? input.activePath : input.exitsPath;
+            const platform::FilePath& path = active ? input.activePath : input.exitsPath;
             current = outcome ? (active ? &outcome->active : &outcome->exits) : nullptr;
             ctx.checkStop();
             runFile(ctx, entry, path, dados, companies, current);

@@ -3,6 +3,7 @@
 // paths to the last report line.
 #include "base/FormatSettings.h"
 #include "platform/Clock.h"
+#include "platform/FilePath.h"
 #include "validation/Findings.h"
 #include "validation/Kind.h"
 #include "validation/RunHost.h"
@@ -18,14 +19,17 @@
 namespace ledra::validation {
 
 
+// Paths carry the native form the file system gets beside the Windows-1252
+// text the report and the error texts show; a plain string is taken as
+// Windows-1252 text.
 struct RunInput {
-    int kind = -1;              // -1 none chosen, else 0..3
-    std::string activePath;     // as typed (Windows-1252), untrimmed
-    std::string exitsPath;
+    int kind = -1;                   // -1 none chosen, else 0..3
+    platform::FilePath activePath;   // as typed, untrimmed
+    platform::FilePath exitsPath;
 };
 
 struct RunEnvironment {
-    std::string catalogFolder;  // Windows-1252, with its trailing separator
+    platform::FilePath catalogFolder;  // with its trailing separator
     const FormatSettings* formats = nullptr;
     const platform::Clock* clock = nullptr;
     FindingObserver* observer = nullptr;  // optional

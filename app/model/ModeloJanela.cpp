@@ -5,6 +5,7 @@
 #include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/FileIdentity.h"
+#include "platform/FilePath.h"
 #include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "platform/ShellOpener.h"
@@ -176,11 +177,13 @@ void ModeloJanela::critica() {
 
     validation::RunInput entrada;
     entrada.kind = tipo_;
-    entrada.activePath = utf8ToCp1252(caminhoAtivos_);
-    entrada.exitsPath = utf8ToCp1252(caminhoSaidas_);
+    // The files are opened by the names as typed; the Windows-1252 text is
+    // what the report and the messages show.
+    entrada.activePath = platform::FilePath::fromUtf8(caminhoAtivos_);
+    entrada.exitsPath = platform::FilePath::fromUtf8(caminhoSaidas_);
 
     validation::RunEnvironment ambiente;
-    ambiente.catalogFolder = utf8ToCp1252(pastaPrograma_);
+    ambiente.catalogFolder = platform::FilePath::fromUtf8(pastaPrograma_);
     ambiente.formats = formatos_;
     ambiente.clock = relogio_;
     ambiente.stop = &parar_;

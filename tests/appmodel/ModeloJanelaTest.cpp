@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
+#include "platform/ExecutableFolder.h"
 #include "platform/OutputFile.h"
 #include "tests/appmodel/Submissao.h"
 #include "tests/support/TestSupport.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -29,6 +31,8 @@
 
 namespace ledra::test {
 namespace {
+
+using ledra::platform::utf8ToCp1252;
 
 using app::model::Entrada;
 using app::model::Exportacao;
@@ -225,6 +229,29 @@ TEST_F(ModeloJanelaTest, ARunFillsTheReportAsTheRunWritesItWithTheInputsFrozenMe
     EXPECT_EQ(m->linhas(), direto(0, sub.ativos, "   ").host.lines);
     EXPECT_EQ(visao.relatorio, emUtf8(m->linhas()));
     EXPECT_EQ(visao.limpezas, 2);
+}
+
+// The edit box's text is the file's name as the file system has it, even
+// with a character Windows-1252 lacks; the report shows it with '?'. The file
+// the converted name would name is there too, and is not read.
+TEST_F(ModeloJanelaTest, APathOutsideWindows1252OpensTheFileAsTyped) {
+    const std::filesystem::path arquivo = sub.dir.path() / std::filesystem::path(u8"ativos_\u0151.DBF");
+    std::filesystem::copy_file(sub.ativos, arquivo);
+    const std::u8string u8 = arquivo.u8string();
+    const std::string nome(u8.begin(), u8.end());  // UTF-8, as the edit box hands it over
+    const std::string mostrado = utf8ToCp1252(nome);
+    ASSERT_NE(mostrado.find("ativos_?.DBF"), std::string::npos) << mostrado;
+#ifndef _WIN32  // no Windows file name holds a '?'
+    { std::ofstream(mostrado, std::ios::binary) << "not a table"; }
+#endif
+    auto m = modelo();
+    m->defineTipo(0);
+    m->defineCaminho(Entrada::Ativos, nome);
+    m->defineCaminho(Entrada::Saidas, utf8(sub.saidas));
+    critica(*m);
+    EXPECT_TRUE(visao.erros.empty()) << (visao.erros.empty() ? "" : visao.erros[0]);
+    const auto& linhas = m->linhas();
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(), "Arquivo: " + mostrado), linhas.end());
 }
 
 TEST_F(ModeloJanelaTest, WithoutAKindOnlyTheMessageShowsAndTheReportStays) {
@@ -516,6 +543,22 @@ TEST_F(ModeloJanelaTest, HelpOpensTheBookTheDesktopCanShowAndTellsTheShellsFailu
     EXPECT_EQ(visao.abertos.back(), sub.dir.folder() + "ajuda/index.html");
 #endif
     EXPECT_TRUE(visao.erros.empty());
+}
+
+// The files the help button opens are where it looks for them: next to the
+// executables of the build (the test runs from that folder), the compiled
+// book and, for a desktop without a program for it, the HTML pages.
+TEST_F(ModeloJanelaTest, TheHelpButtonsFilesAreInTheBuildFolder) {
+    ModeloJanela m(visao);
+    ASSERT_EQ(m.pastaPrograma(), platform::executableFolder());
+    for (bool programaChm : {true, false}) {
+        visao.programaChm = programaChm;
+        const std::string arquivo = m.arquivoAjuda();
+        SCOPED_TRACE(arquivo);
+        EXPECT_EQ(arquivo.size() >= 4 && arquivo.substr(arquivo.size() - 4) == ".chm", programaChm);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::u8path(arquivo)));
+        EXPECT_GT(std::filesystem::file_size(std::filesystem::u8path(arquivo)), 1000u);
+    }
 }
 
 TEST_F(ModeloJanelaTest, TheFileButtonsSetTheirPathAndCancelLeavesTheTypedText) {

@@ -1,6 +1,7 @@
 #include "tests/catalog/Leitura.h"
 
 #include "dbf/DbfTable.h"
+#include "validation/ValueText.h"
 
 namespace ledra::test {
 
@@ -15,12 +16,8 @@ std::optional<int> inteiro(dbf::DbfField& f) {
 
 } // namespace
 
-std::string apara(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
-}
+// Trimmed as the run trims the catalogue's cells.
+std::string apara(const std::string& s) { return std::string(validation::trimView(s)); }
 
 std::vector<LinhaEstrutura> leTabelas(const std::string& path) {
     dbf::DbfTable t("tbTabelas");

@@ -2,19 +2,21 @@
 // here, and checks what it prints, what files it writes and how it exits.
 #include "dbf/DbfWriter.h"
 #include "platform/Encoding.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/SystemError.h"
 #include "platform/ExecutableFolder.h"
-#include "tests/cli/MiniJson.h"
+#include "tests/support/MiniJson.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -778,3 +780,53 @@ TEST(CliListing, ShippedExamplesOfEveryKindAgreeWithTheReport) {
 }
 
 } // namespace
+
+// Readers do not exclude readers: forty validations at once, of one
+// submission against one catalogue, all complete with the same report.
+TEST(CliRun, FortyRunsAtOnceOnOneCatalogueAllCompleteAlike) {
+    Submission s = cleanSubmission();
+    const auto active = s.active;
+    for (int i = 0; i < 5000; ++i) s.active.insert(s.active.end(), active.begin(), active.end());
+    const Fixture fx(s);
+    const auto withoutClock = [](const std::string& report) {
+        std::string out;
+        for (const auto& line : Result::lines(report))
+            if (line.rfind("In\xC3\xAD" "cio do processamento: ", 0) != 0 && line.rfind("Fim do processamento: ", 0) != 0)
+                out += line + '\n';
+        return out;
+    };
+    std::vector<Result> results(40);
+    std::vector<std::thread> runs;
+    for (auto& r : results) runs.emplace_back([&fx, &r] { r = runCli(fx.args()); });
+    for (auto& t : runs) t.join();
+    const std::string expected = withoutClock(results[0].out);
+    EXPECT_NE(expected.find("Total de Registros: 10002"), std::string::npos) << results[0].out;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].status, 0) << i << ": " << results[i].err;
+        EXPECT_EQ(withoutClock(results[i].out), expected) << i;
+    }
+}
+
+// A name with a character Windows-1252 lacks opens the file the user named;
+// only the report shows the name in Windows-1252, with '?' for it. The file
+// that the converted name would name is there too, and is not read.
+TEST(CliRun, APathOutsideWindows1252OpensTheFileAsGiven) {
+    Fixture fx(cleanSubmission());
+    const std::string named = fx.dir.folder() + "ativos_\xC5\x91.DBF";  // U+0151, UTF-8
+    const std::string shown = fx.dir.folder() + "ativos_?.DBF";
+    std::filesystem::rename(fx.activePath, ledra::test::utf8Path(named));
+#ifndef _WIN32  // no Windows file name holds a '?'
+    std::ofstream(shown, std::ios::binary) << "not a table";
+#endif
+
+    const auto r = runCli({"--tipo", "0", "--ativos", named, "--saidas", fx.exitsPath, "--catalogo", fx.dir.folder()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Arquivo: " + shown + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Total de Registros: 2"), std::string::npos) << r.out;
+
+    // Missing, it is named in the error text the same way.
+    std::filesystem::remove(ledra::test::utf8Path(named));
+    const auto missing = runCli({"--tipo", "0", "--ativos", named, "--saidas", fx.exitsPath, "--catalogo", fx.dir.folder()});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.errLines().back(), "DbfTable.Open: Open error \"" + shown + "\"");
+}

@@ -144,6 +144,38 @@ TEST(DbfValues, DBaseIIIFamilyDecoding) {
     }
 }
 
+// A stored date with a byte that is no digit among its eight is no date,
+// even where the digit arithmetic alone would land on a real calendar day
+// (a blank in the year, a colon in the day).
+TEST(DbfValues, DateWithNonDigitBytesAmongTheEightHasNoValue) {
+    const struct {
+        std::string stored;
+        std::string variant;
+    } cases[] = {
+        {"202 0315", "null"},   // 2020 - 16 would read as 2004
+        {" 0240315", "null"},   // leading blank in the year
+        {"2024031 ", "null"},   // trailing blank: day 10 - 16 < 0 already
+        {"20240/15", "null"},   // '/' in the month
+        {"2024031:", "null"},   // ':' would be a tenth digit: day 20
+        {"20240:01", "null"},   // month 0 * 10 + 10 = 10
+        {"20240315", "date:2024-03-15"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.stored + "'");
+        DbfWriter w({{"DT", 'D', 8}});
+        w.addRecord({c.stored});
+        w.writeFile(dir.file("t.dbf"));
+        DbfTable t("tbDados");
+        t.SetFileName(dir.file("t.dbf"));
+        t.Open();
+        const DbfField& f = t.Fields(0);
+        EXPECT_FALSE(f.IsNull());
+        EXPECT_EQ(describe(f.AsVariant()), c.variant);
+        EXPECT_EQ(f.AsString(), c.variant == "null" ? "" : "15/03/2024");
+    }
+}
+
 TEST(DbfValues, TextsFollowTheTableFormats) {
     FormatSettings us;
     us.decimalSeparator = '.';
@@ -420,6 +452,18 @@ TEST(DbfValues, MachineEncodedTypes) {
         {0x04, {"F", '@', 8}, flippedDouble(ms2024), false, "29/02/2024", "date:2024-02-29"},
         {0x04, {"F", '@', 8}, ledra::test::be64(ledra::test::doubleBits(ms2024)), false, "29/02/2024", "date:2024-02-29"},
         {0x04, {"F", '@', 8}, std::string(8, '\0'), true, "", "null"},
+        // dBase 7 numbers never written: all zero bytes are no encoding of a
+        // number there, so the field is null like a blank N field; a stored
+        // zero is 0x80 00 ... In VisualFoxPro all zero bytes are the zero.
+        {0x04, {"F", 'O', 8}, std::string(8, '\0'), true, "", "null"},
+        {0x04, {"F", 'I', 4}, std::string(4, '\0'), true, "", "null"},
+        {0x04, {"F", '+', 4}, std::string(4, '\0'), true, "", "null"},
+        {0x04, {"F", 'O', 8}, flippedDouble(0.0), false, "0", "d:0"},
+        {0x04, {"F", 'I', 4}, flipped32(0), false, "0", "i32:0"},
+        {0x30, {"F", 'B', 8}, std::string(8, '\0'), false, "0", "d:0"},
+        {0x30, {"F", 'O', 8}, std::string(8, '\0'), false, "0", "d:0"},
+        {0x30, {"F", 'Y', 8}, std::string(8, '\0'), false, "0", "d:0"},
+        {0x30, {"F", 'I', 4}, std::string(4, '\0'), false, "0", "i32:0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(1, c.fieldSpec.type) + " in " + std::to_string(c.version));

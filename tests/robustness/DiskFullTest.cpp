@@ -8,7 +8,7 @@
 #include "cli/Critica.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/OutputFile.h"
-#include "tests/cli/MiniJson.h"
+#include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "dbf/DbfTable.h"
 #include "base/Error.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/ExclusiveFile.h"
-#include "tests/cli/MiniJson.h"
+#include "platform/ReadOnlyFile.h"
+#include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "catalog/Verificacao.h"
 #include "dbf/DbfWriter.h"
 #include "platform/Clock.h"
+#include "platform/ReadOnlyFile.h"
 #include "tests/support/TestSupport.h"
 #include "validation/CatalogueCheck.h"
 #include "validation/Run.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -478,6 +480,19 @@ std::vector<Case> cases() {
              const RunResult r = runOn(dir);
              EXPECT_EQ(r.outcome.nomeEmpresa.substr(0, 16), "SEGURADORA TESTE");
          }},
+        {"companyCodeColumnWider", [](Catalogue& c) { c.empresas.columns[0].length = 6; },
+         [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 0, "codigo_largura", E, {"COD_SEG"}}}; },
+         [](const TempDir& dir) {
+             const RunResult r = runOn(dir);
+             EXPECT_EQ(r.outcome.codEmpresa, "00001");
+             EXPECT_EQ(r.outcome.nomeEmpresa, "");
+         }},
+        {"companyCodeWithoutItsZeros", [](Catalogue& c) { c.empresas.rows[0][0] = "1"; },
+         [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 1, "codigo_incompleto", E, {"COD_SEG"}}}; },
+         [](const TempDir& dir) {
+             const RunResult r = runOn(dir);
+             EXPECT_EQ(r.outcome.nomeEmpresa, "");
+         }},
         {"companyColumnMissing", [](Catalogue& c) { c.empresas.removeColumn("FIMVIG"); },
          [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 0, "coluna_ausente", E, {"FIMVIG"}}}; },
          endsWith("tbDadosOrn: Field 'FIMVIG' not found")},
@@ -547,6 +562,21 @@ TEST(CatalogueCheck, AFileThatCannotBeReadGivesStatus3) {
     EXPECT_EQ(check.findings[0].code, "arquivo_ilegivel");
     EXPECT_NE(check.findings[0].message.find("DbfTable.Open: Open error"), std::string::npos);
     EXPECT_NE(check.findings[0].message.find("(motivo: "), std::string::npos) << check.findings[0].message;
+    EXPECT_EQ(check.exitStatus(), 3);
+}
+
+TEST(CatalogueCheck, AReadErrorPartWayGivesStatus3WithTheSystemsReason) {
+    TempDir dir;
+    Catalogue().write(dir);
+    platform::setReadFault({"anexos.dbf", 400, EIO, -1});
+    const CatalogueCheck check = validation::verificaCatalogo(dir.folder());
+    platform::clearReadFault();
+    ASSERT_FALSE(check.findings.empty());
+    const auto& f = check.findings.back();
+    EXPECT_EQ(f.file, "anexos.dbf") << describe(check);
+    EXPECT_EQ(f.code, "arquivo_ilegivel");
+    EXPECT_TRUE(f.unreadable);
+    EXPECT_NE(f.message.find("(motivo: "), std::string::npos) << f.message;
     EXPECT_EQ(check.exitStatus(), 3);
 }
 

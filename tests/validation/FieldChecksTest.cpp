@@ -204,3 +204,59 @@ TEST_P(FieldChecks, NullErrorKeepsTheReportLinesWrittenAndNoBlock) {
 
 } // namespace
 } // namespace ledra::test
+
+namespace ledra::test {
+namespace {
+
+// A dBase 7 O field of eight zero bytes was never written: the field checks
+// see no value, exactly as for a blank N field under the same rules, instead
+// of a NaN that no domain conversion survives.
+TEST(FieldChecks, ADBase7NumberNeverWrittenIsJudgedLikeABlankNumber) {
+    const auto outcomeOf = [](const dbf::FieldSpec& field, const std::string& stored, const Rules& rules,
+                              std::uint8_t version) {
+        RunFixture fx;
+        const std::vector<dbf::FieldSpec> fields{{"COD_EMP", 'C', 5}, {"DATA_NASC", 'C', 8}, {"DATA_INGR", 'C', 8}};
+        fx.addTable("AT_SOB", fields);
+        fx.addTable("SA_SOB", saSobFields());
+        RuleRow r;
+        r.tabela = "AT_SOB";
+        r.campo = "X";
+        r.tipo = "6";
+        r.tamanho = "0";
+        r.ordem = "4";
+        r.nulo = rules.nulo;
+        r.dominio = rules.dominio;
+        fx.rules.insert(fx.rules.begin() + 3, r);
+        fx.domain = {{"AT_SOB", "X", "1", ""}};
+        auto withX = fields;
+        withX.push_back(field);
+        dbf::DbfWriter w(withX, version);
+        for (int i = 0; i < 3; ++i) w.addRecord({"00001", "19800101", "20200101", stored});
+        w.writeFile(fx.dir.file("at.dbf"));
+        std::string error;
+        try {
+            fx.run(0, fx.dir.file("at.dbf"), "");
+        } catch (const Error& e) {
+            error = e.what();
+        }
+        const auto& f = fx.outcome.active.fields.at(3);
+        return std::to_string(f.erroNulo) + "/" + std::to_string(f.erroDom) + " " + error;
+    };
+    Rules required;
+    required.nulo = "0";
+    Rules domain;
+    domain.dominio = "1";
+    const std::string blankRequired = outcomeOf({"X", 'N', 8, 2}, "        ", required, 0x03);
+    EXPECT_EQ(blankRequired, "3/0 ");
+    EXPECT_EQ(outcomeOf({"X", 'O', 8}, std::string(8, '\0'), required, 0x04), blankRequired);
+    // Under a domain rule a null number ends the run as the domain check
+    // words it for a blank N field, never with a conversion of a NaN.
+    const std::string blankDomain = outcomeOf({"X", 'N', 8, 2}, "        ", domain, 0x03);
+    EXPECT_EQ(blankDomain, "0/0 Could not convert variant of type (Null) into type (Integer)");
+    EXPECT_EQ(outcomeOf({"X", 'O', 8}, std::string(8, '\0'), domain, 0x04), blankDomain);
+    // A stored zero is a value like any other.
+    EXPECT_EQ(outcomeOf({"X", 'O', 8}, std::string("\x80\0\0\0\0\0\0\0", 8), required, 0x04), "0/0 ");
+}
+
+} // namespace
+} // namespace ledra::test

@@ -1,9 +1,11 @@
-// qvd-winhelper hold <path> <share: none|all> <event-prefix>
-//     opens <path> for reading with the given sharing, signals
-//     <event-prefix>.ready and keeps the file until <event-prefix>.release is
-//     signalled (or a minute passes); exit 2 when the open fails.
-// qvd-winhelper try <path>
-//     exit 0 when <path> can be opened for reading with full sharing, 3 when not.
+// qvd-winhelper hold <path> <how: none|all|write> <event-prefix>
+//     opens <path> for reading with no sharing (none) or full sharing (all),
+//     or for writing with full sharing (write), signals <event-prefix>.ready
+//     and keeps the file until <event-prefix>.release is signalled (or a
+//     minute passes); exit 2 when the open fails.
+// qvd-winhelper try <path> [write]
+//     exit 0 when <path> can be opened with full sharing, for reading (or
+//     writing), 3 when not.
 // qvd-winhelper report <out-file> <args...>
 //     writes its folder and the arguments after <out-file>, one per line, in UTF-8.
 #include "platform/CommandLine.h"
@@ -21,15 +23,16 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HANDLE openForReading(const std::string& path, DWORD share)
+HANDLE openFor(const std::string& path, DWORD access, DWORD share)
 {
-    return CreateFileW(widen(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+    return CreateFileW(widen(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-int hold(const std::string& path, const std::string& share, const std::string& prefix)
+int hold(const std::string& path, const std::string& how, const std::string& prefix)
 {
-    HANDLE file = openForReading(path, share == "all" ? kShareAll : 0);
+    HANDLE file = how == "write" ? openFor(path, GENERIC_WRITE, kShareAll)
+                                 : openFor(path, GENERIC_READ, how == "all" ? kShareAll : 0);
     if (file == INVALID_HANDLE_VALUE)
         return 2;
     HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, widen(prefix + ".ready").c_str());
@@ -42,9 +45,9 @@ int hold(const std::string& path, const std::string& share, const std::string& p
     return 0;
 }
 
-int tryOpen(const std::string& path)
+int tryOpen(const std::string& path, bool write)
 {
-    HANDLE file = openForReading(path, kShareAll);
+    HANDLE file = openFor(path, write ? GENERIC_WRITE : GENERIC_READ, kShareAll);
     if (file == INVALID_HANDLE_VALUE)
         return 3;
     CloseHandle(file);
@@ -67,8 +70,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> args = ledra::platform::utf8Arguments(argc, argv);
     if (args.size() == 5 && args[1] == "hold")
         return hold(args[2], args[3], args[4]);
-    if (args.size() == 3 && args[1] == "try")
-        return tryOpen(args[2]);
+    if ((args.size() == 3 || (args.size() == 4 && args[3] == "write")) && args[1] == "try")
+        return tryOpen(args[2], args.size() == 4);
     if (args.size() >= 3 && args[1] == "report")
         return report(args);
     return 64;

@@ -17,7 +17,8 @@ int runProcess(const std::filesystem::path& program, const std::vector<std::wstr
 // Another process holding a file open, for as long as the object lives.
 class FileHolder {
 public:
-    // share: L"none" or L"all".
+    // how: L"none" (reading, shared with nobody), L"all" (reading, full
+    // sharing) or L"write" (writing, full sharing).
     FileHolder(const std::filesystem::path& file, const std::wstring& share);
     ~FileHolder();
     FileHolder(const FileHolder&) = delete;

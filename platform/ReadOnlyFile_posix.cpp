@@ -1,4 +1,4 @@
-#include "platform/ExclusiveFile.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/Encoding.h"
 
 #include <algorithm>
@@ -12,25 +12,9 @@
 
 namespace ledra::platform {
 
-namespace {
+ReadOnlyFile::~ReadOnlyFile() { close(); }
 
-// strerror_r comes in two shapes (GNU returns the text, XSI fills the buffer).
-[[maybe_unused]] const char* errorText(int rc, const char* buffer) { return rc == 0 ? buffer : nullptr; }
-[[maybe_unused]] const char* errorText(const char* text, const char*) { return text; }
-
-} // namespace
-
-std::string systemErrorText(int code) {
-    char buffer[256] = {};
-    const char* text = errorText(::strerror_r(code, buffer, sizeof buffer), buffer);
-    if (!text || !*text) return "error " + std::to_string(code);
-    // The C library speaks the locale's language, in UTF-8 where it has one.
-    return utf8ToCp1252(text);
-}
-
-ExclusiveFile::~ExclusiveFile() { close(); }
-
-bool ExclusiveFile::open(const FilePath& path) {
+bool ReadOnlyFile::open(const FilePath& path) {
     close();
     failureReason_.clear();
     const std::string& native = path.native.native();
@@ -59,11 +43,11 @@ bool ExclusiveFile::open(const FilePath& path) {
     const int fl = ::fcntl(fd, F_GETFL);
     if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 
-    // flock locks belong to the open file description, so a second open of
-    // the same file in this process conflicts just like another program.
+    // Readers share the lock; a writer that takes the exclusive one keeps
+    // them out while it writes, and cannot take it while anyone reads.
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        rc = ::flock(fd, LOCK_SH | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         failureReason_ = systemErrorText(errno);
@@ -75,7 +59,7 @@ bool ExclusiveFile::open(const FilePath& path) {
     return true;
 }
 
-void ExclusiveFile::close() {
+void ReadOnlyFile::close() {
     if (fd_ >= 0) {
         ::close(fd_);  // drops the flock with the last descriptor
         fd_ = -1;
@@ -83,9 +67,9 @@ void ExclusiveFile::close() {
     faultWatched_ = false;
 }
 
-bool ExclusiveFile::isOpen() const { return fd_ >= 0; }
+bool ReadOnlyFile::isOpen() const { return fd_ >= 0; }
 
-std::size_t ExclusiveFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) {
+std::size_t ReadOnlyFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) {
     if (fd_ < 0 || n == 0) return 0;
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
@@ -113,7 +97,7 @@ std::size_t ExclusiveFile::readAt(std::uint64_t offset, void* buffer, std::size_
     return done;
 }
 
-std::uint64_t ExclusiveFile::size() const {
+std::uint64_t ReadOnlyFile::size() const {
     if (fd_ < 0) return 0;
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || st.st_size < 0) return 0;

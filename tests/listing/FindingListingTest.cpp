@@ -1,16 +1,24 @@
 #include "listing/FindingListing.h"
-#include "tests/cli/MiniJson.h"
+#include "dbf/DbfWriter.h"
+#include "tests/support/MiniJson.h"
+#include "tests/support/TestSupport.h"
+#include "validation/Run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
 
+using ledra::dbf::DbfWriter;
+using ledra::dbf::FieldSpec;
 using ledra::listing::FindingListing;
 using ledra::listing::ListingFormat;
 using ledra::test::Json;
 using ledra::test::JsonParser;
+using ledra::test::RecordingHost;
+using ledra::test::TempDir;
 using ledra::validation::Finding;
 using ledra::validation::Rule;
 using ledra::validation::Role;
@@ -116,6 +124,101 @@ TEST(FindingListing, RunErrorRowOnlyWhenTheRunDidNotGiveOne) {
         EXPECT_EQ(rows[0]["arquivo"].text, "saidas");
         EXPECT_EQ(rows[0]["registro"].integer(), 4);
         EXPECT_TRUE(rows[0]["campo"].isNull());
+    }
+}
+
+
+// The listing's structure rows when a file has fewer fields than the
+// catalogue speaks for: every catalogue field the file lacks and every file
+// field no catalogue row covers gets its row, not only the first of them.
+struct CatalogueField {
+    const char* name;
+    int size;
+    int position;
+};
+
+void writeCatalogue(const TempDir& dir, const std::vector<CatalogueField>& active) {
+    DbfWriter tabelas({{"tabela", 'C', 10}, {"ramo", 'C', 10}, {"campo", 'C', 10}, {"depende", 'C', 10},
+                       {"tipo", 'N', 3}, {"tamanho", 'N', 4}, {"dominio", 'N', 1}, {"nulo", 'N', 1},
+                       {"data", 'N', 1}, {"positivo", 'N', 1}, {"zeros", 'N', 1}, {"ordem", 'N', 3},
+                       {"zerosesq", 'N', 1}, {"soma", 'N', 1}});
+    for (const auto& f : active)
+        tabelas.addRecord({"AT_SOB", "LEDRA", f.name, "", "1", std::to_string(f.size), "0", "0", "0", "0", "0",
+                           std::to_string(f.position), "0", "0"});
+    tabelas.addRecord({"SA_SOB", "LEDRA", "COD_EMP", "", "1", "5", "0", "0", "0", "0", "0", "1", "0", "0"});
+    tabelas.writeFile(dir.file("tabelas.dbf"));
+    DbfWriter({{"tabela", 'C', 10}, {"ramo", 'C', 10}, {"campo", 'C', 10}, {"valor1", 'C', 8}, {"valor2", 'C', 2}})
+        .writeFile(dir.file("anexos.dbf"));
+    DbfWriter orn({{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 30}, {"INIVIG", 'C', 4}, {"FIMVIG", 'C', 4}});
+    orn.addRecord({"00001", "Seguradora", "2023", "2023"});
+    orn.writeFile(dir.file("DadosOrn.DBF"));
+}
+
+struct StructureRow {
+    std::string field;
+    std::int64_t position;
+    std::string message;
+};
+
+std::vector<StructureRow> structureRows(const std::vector<CatalogueField>& catalogue,
+                                        const std::vector<FieldSpec>& fileFields) {
+    TempDir dir;
+    writeCatalogue(dir, catalogue);
+    DbfWriter at(fileFields);
+    at.addRecord(std::vector<std::string>(fileFields.size(), ""));
+    at.writeFile(dir.file("AT_SOB.DBF"));
+
+    std::ostringstream out;
+    ledra::listing::FindingListing listing(out, ledra::listing::ListingFormat::JsonLines, 1000, 0);
+    ledra::validation::RunInput input{0, dir.file("AT_SOB.DBF"), ""};
+    ledra::validation::RunEnvironment env;
+    env.catalogFolder = dir.folder();
+    env.observer = &listing;
+    RecordingHost host;
+    ledra::validation::executaCritica(input, env, host);
+    listing.finish(std::nullopt);
+    EXPECT_NE(std::find(host.lines.begin(), host.lines.end(), "Erro: estrutura incorreta na tabela AT_SOB"),
+              host.lines.end());
+
+    std::vector<StructureRow> rows;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) {
+        const Json j = JsonParser::parse(line);
+        if (j["regra"].text != "estrutura") continue;
+        rows.push_back({j["campo"].text, j["posicao"].integer(), j["mensagem"].text});
+    }
+    return rows;
+}
+
+TEST(FindingListing, EveryStructureFieldThatDoesNotMatchHasItsRow) {
+    struct Case {
+        const char* what;
+        std::vector<CatalogueField> catalogue;
+        std::vector<FieldSpec> file;
+        std::vector<std::pair<std::string, std::int64_t>> expected;  // field, position
+        std::vector<std::string> wording;                            // a piece of each row's message
+    };
+    const std::vector<Case> cases = {
+        {"two trailing fields missing, one before them of the wrong size",
+         {{"COD_EMP", 5, 1}, {"NOME", 20, 2}, {"SEXO", 1, 3}, {"TABUA", 8, 4}},
+         {{"COD_EMP", 'C', 5}, {"NOME", 'C', 10}},
+         {{"NOME", 2}, {"SEXO", 3}, {"TABUA", 4}},
+         {"encontrado NOME tipo 1 tamanho 10", "ausente", "ausente"}},
+        {"a field beyond the file's last and a file field no row covers",
+         {{"COD_EMP", 5, 1}, {"NOME", 20, 2}, {"TABUA", 8, 4}},
+         {{"COD_EMP", 'C', 5}, {"NOME", 'C', 20}, {"EXTRA", 'C', 3}},
+         {{"TABUA", 4}, {"EXTRA", 3}},
+         {"ausente", "inesperado EXTRA tipo 1 tamanho 3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto rows = structureRows(c.catalogue, c.file);
+        ASSERT_EQ(rows.size(), c.expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].field, c.expected[i].first);
+            EXPECT_EQ(rows[i].position, c.expected[i].second);
+            EXPECT_NE(rows[i].message.find(c.wording[i]), std::string::npos) << rows[i].message;
+        }
     }
 }
 

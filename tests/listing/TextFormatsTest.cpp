@@ -1,5 +1,5 @@
 #include "listing/TextFormats.h"
-#include "tests/cli/MiniJson.h"
+#include "tests/support/MiniJson.h"
 
 #include <gtest/gtest.h>
 

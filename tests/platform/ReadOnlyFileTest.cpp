@@ -1,4 +1,4 @@
-#include "platform/ExclusiveFile.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 // checks the Windows one.
 #ifndef _WIN32
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +19,7 @@
 #include <fstream>
 #include <string>
 
-using ledra::platform::ExclusiveFile;
+using ledra::platform::ReadOnlyFile;
 
 namespace {
 
@@ -37,10 +39,10 @@ struct Folder {
 
 } // namespace
 
-TEST(ExclusiveFile, ReadsAtOffsetsAndShortAtTheEnd) {
+TEST(ReadOnlyFile, ReadsAtOffsetsAndShortAtTheEnd) {
     Folder dir;
     const auto p = dir.file("a.bin", "0123456789");
-    ExclusiveFile f;
+    ReadOnlyFile f;
     ASSERT_TRUE(f.open(p));
     EXPECT_EQ(f.size(), 10u);
     char buf[8] = {};
@@ -55,9 +57,9 @@ TEST(ExclusiveFile, ReadsAtOffsetsAndShortAtTheEnd) {
     EXPECT_EQ(f.readAt(0, buf, 8), 0u);
 }
 
-TEST(ExclusiveFile, RefusesWhatIsNotAReadableRegularFile) {
+TEST(ReadOnlyFile, RefusesWhatIsNotAReadableRegularFile) {
     Folder dir;
-    ExclusiveFile f;
+    ReadOnlyFile f;
     EXPECT_FALSE(f.open((dir.path / "missing").string()));
     EXPECT_FALSE(f.open(dir.path.string()));
     // A zero byte must not cut the path down to another file's name.
@@ -75,36 +77,50 @@ TEST(ExclusiveFile, RefusesWhatIsNotAReadableRegularFile) {
     EXPECT_FALSE(f.isOpen());
 }
 
-TEST(ExclusiveFile, OneHolderAtATime) {
+// Readers share the file, in this process and in others; a holder of the
+// exclusive lock (a program writing the file) keeps them out, and cannot
+// take it while they read.
+TEST(ReadOnlyFile, ReadersShareAndAWriterKeepsThemOut) {
     Folder dir;
     const auto p = dir.file("a.bin", "x");
-    ExclusiveFile first, second;
+    ReadOnlyFile first, second;
     ASSERT_TRUE(first.open(p));
-    EXPECT_FALSE(second.open(p));
+    EXPECT_TRUE(second.open(p));
 
-    // Another process is refused too, while we hold it, and admitted after.
-    const auto tryInChild = [&] {
+    const auto inChild = [&](bool exclusive) {
         const pid_t pid = fork();
         if (pid == 0) {
-            ExclusiveFile g;
-            _exit(g.open(p) ? 0 : 1);
+            if (!exclusive) {
+                ReadOnlyFile g;
+                _exit(g.open(p) ? 0 : 1);
+            }
+            const int fd = ::open(p.c_str(), O_RDONLY);
+            _exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
         }
         int status = 0;
         waitpid(pid, &status, 0);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     };
-    EXPECT_FALSE(tryInChild());
+    EXPECT_TRUE(inChild(false));
+    EXPECT_FALSE(inChild(true));
     first.close();
-    EXPECT_TRUE(tryInChild());
-    EXPECT_TRUE(second.open(p));
+    second.close();
+    EXPECT_TRUE(inChild(true));
+
+    const int writer = ::open(p.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(first.open(p));
+    EXPECT_EQ(first.failureReason(), std::strerror(EWOULDBLOCK));
+    ::close(writer);
+    EXPECT_TRUE(first.open(p));
 }
 
 // A failing read throws with the system's reason; the end of the file is
 // still a short count, and an interrupted read is tried again.
-TEST(ExclusiveFile, ReadFailuresThrowAndTheEndStaysShort) {
+TEST(ReadOnlyFile, ReadFailuresThrowAndTheEndStaysShort) {
     Folder dir;
     const auto p = dir.file("a.bin", "0123456789");
-    ExclusiveFile f;
+    ReadOnlyFile f;
     ledra::platform::setReadFault({"a.bin", 4, EIO, -1});
     ASSERT_TRUE(f.open(p));
     char buf[8] = {};

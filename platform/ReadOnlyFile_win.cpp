@@ -1,4 +1,4 @@
-#include "platform/ExclusiveFile.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/Encoding.h"
 #include "platform/WideText_win.h"
 
@@ -12,23 +12,9 @@ HANDLE asHandle(void* h) { return static_cast<HANDLE>(h); }
 
 } // namespace
 
-std::string systemErrorText(int code) {
-    wchar_t* text = nullptr;
-    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                         | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, static_cast<DWORD>(code), 0,
-                                     reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    std::wstring w = n && text ? std::wstring(text, n) : std::wstring();
-    if (text) ::LocalFree(text);
-    while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ' || w.back() == L'.'))
-        w.pop_back();
-    if (w.empty()) return "error " + std::to_string(code);
-    return utf8ToCp1252(win::narrow(w));
-}
+ReadOnlyFile::~ReadOnlyFile() { close(); }
 
-ExclusiveFile::~ExclusiveFile() { close(); }
-
-bool ExclusiveFile::open(const FilePath& path) {
+bool ReadOnlyFile::open(const FilePath& path) {
     close();
     failureReason_.clear();
     const std::wstring& wide = path.native.native();
@@ -37,9 +23,10 @@ bool ExclusiveFile::open(const FilePath& path) {
         failureReason_ = systemErrorText(ERROR_INVALID_NAME);
         return false;
     }
-    // Share mode 0: while we hold the file nobody else may open it, and an
-    // open by somebody else makes ours fail.
-    HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    // Shared with readers only: other validations may read the file too,
+    // while a program that has it open for writing makes ours fail, and
+    // nobody can open it for writing while we hold it.
+    HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         failureReason_ = systemErrorText(static_cast<int>(::GetLastError()));
@@ -55,7 +42,7 @@ bool ExclusiveFile::open(const FilePath& path) {
     return true;
 }
 
-void ExclusiveFile::close() {
+void ReadOnlyFile::close() {
     if (handle_ != nullptr) {
         ::CloseHandle(asHandle(handle_));
         handle_ = nullptr;
@@ -63,9 +50,9 @@ void ExclusiveFile::close() {
     faultWatched_ = false;
 }
 
-bool ExclusiveFile::isOpen() const { return handle_ != nullptr; }
+bool ReadOnlyFile::isOpen() const { return handle_ != nullptr; }
 
-std::size_t ExclusiveFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) {
+std::size_t ReadOnlyFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) {
     if (handle_ == nullptr || n == 0) return 0;
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
@@ -94,7 +81,7 @@ std::size_t ExclusiveFile::readAt(std::uint64_t offset, void* buffer, std::size_
     return done;
 }
 
-std::uint64_t ExclusiveFile::size() const {
+std::uint64_t ReadOnlyFile::size() const {
     if (handle_ == nullptr) return 0;
     LARGE_INTEGER sz{};
     if (!::GetFileSizeEx(asHandle(handle_), &sz) || sz.QuadPart < 0) return 0;

@@ -1,8 +1,13 @@
 #pragma once
-// A file opened for reading and shared with nobody: on POSIX a read-only
-// open plus a non-blocking exclusive flock, on Windows CreateFile with share
-// mode 0. Offsets are 64-bit.
+// A file opened for reading and shared with readers only: on POSIX a
+// read-only open plus a non-blocking shared flock, on Windows CreateFile with
+// share mode FILE_SHARE_READ. Any number of validations may read the same
+// catalogue or input at once; a program that holds the file for writing (or
+// its POSIX exclusive lock) makes the open fail, and cannot open the file
+// for writing (on POSIX: take that lock) while it is open here. Offsets are
+// 64-bit.
 #include "platform/FilePath.h"
+#include "platform/SystemError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,20 +28,15 @@ private:
     int code_;
 };
 
-// The system's text for an error number of this platform (errno on POSIX, a
-// Windows error code on Windows), in Windows-1252, without a final period or
-// line end.
-std::string systemErrorText(int code);
-
-class ExclusiveFile {
+class ReadOnlyFile {
 public:
-    ExclusiveFile() = default;
-    ~ExclusiveFile();
-    ExclusiveFile(const ExclusiveFile&) = delete;
-    ExclusiveFile& operator=(const ExclusiveFile&) = delete;
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    // Opens by the native path. False when the file is missing, held by
-    // another holder, or cannot be read; failureReason() then says why.
+    // Opens by the native path. False when the file is missing, held by a
+    // writer, or cannot be read; failureReason() then says why.
     bool open(const FilePath& path);
     void close();
     bool isOpen() const;
