@@ -36,7 +36,7 @@ if [ "${1:-}" = "--window-tests" ]; then
   "${wine_env[@]}" "$wine" reg add "$desktop" /v Desktop /d LedraQVD /f >/dev/null
   "${wine_env[@]}" "$wine" reg add "$desktop\Desktops" /v LedraQVD /d 1024x768 /f >/dev/null
   set +e
-  "${wine_env[@]}" ctest --test-dir "$win_dir" -j1 --timeout 300 --output-on-failure -R '^JanelaWin32\.'
+  "${wine_env[@]}" ctest --test-dir "$win_dir" -j1 --timeout 300 --output-on-failure --no-tests=error -R '^JanelaWin32\.'
   status=$?
   set -e
   "${wine_env[@]}" "$wine" reg delete "$desktop" /v Desktop /f >/dev/null 2>&1 || true
