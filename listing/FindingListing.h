@@ -1,7 +1,8 @@
 #pragma once
 // The record-level listing (qvd-critica --detalhes, and the window's export
 // of it): one row per finding, in the order the run meets them, as CSV or
-// JSON Lines, with a cap per field and rule. Counts are never capped: a closing row tells how many were left out.
+// JSON Lines, with a cap per field and rule. Counts are never capped: a
+// closing row tells how many were left out.
 #include "validation/Findings.h"
 
 #include <cstdint>
@@ -22,6 +23,11 @@ inline constexpr std::int64_t kDefaultListingLimit = 1000;
 
 // CSV when the name ends in .csv (any letter case), JSON Lines otherwise.
 ListingFormat listingFormatFor(std::string_view path);
+
+// A file's size against its header in words (UTF-8): "cabeçalho: 100000
+// registros, arquivo: 50000 registros inteiros, mais 37 bytes de um registro
+// incompleto". The listing's row and the command line's warning share it.
+std::string fileSizeText(const validation::FileSizeFact& f);
 
 class FindingListing final : public validation::FindingObserver {
 public:

@@ -380,6 +380,26 @@ TEST_F(ModeloJanelaTest, ClosingDuringARunStopsItAndNothingMoreIsShown) {
     m->fecha();  // closing when idle does nothing
 }
 
+// Closing in the middle of a long file: the run ends at its next block of
+// records, well within a second, and whatever it had queued is dropped.
+TEST_F(ModeloJanelaTest, ClosingInTheMiddleOfALongFileEndsTheRunAtOnce) {
+    sub.escreveAtivos(400000);
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    m->critica();
+    // Let it get into the active file's records.
+    ASSERT_TRUE(visao.esperaAviso());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto inicio = std::chrono::steady_clock::now();
+    m->fecha();
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(500));
+    EXPECT_FALSE(m->emExecucao());
+    m->processaPendentes();
+    EXPECT_EQ(visao.terminadas, 0);
+    EXPECT_TRUE(visao.erros.empty());
+    for (const auto& l : m->linhas()) EXPECT_EQ(l.rfind("Fim do processamento", 0), std::string::npos);
+}
+
 TEST_F(ModeloJanelaTest, ExportWritesEveryLineWithCrLfAndOpensTheFile) {
     auto m = modelo();
     escolhe(*m, 0, sub.ativos, sub.saidas);

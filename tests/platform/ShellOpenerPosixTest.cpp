@@ -130,5 +130,33 @@ TEST(ShellOpenerPosix, ThePathReachesTheOpenerAsOneAbsoluteArgumentUntouchedByAn
     EXPECT_EQ(*got, "1\n" + (std::filesystem::canonical(dir.path()) / "-h").string() + "\n");
 }
 
+#ifndef __APPLE__
+// Whether the desktop has a program for the help book's compiled form is the
+// desktop's default for its MIME types, asked of xdg-mime by argument vector;
+// no xdg-mime, a failing one or an empty answer mean none. Other types are
+// left to the opener.
+TEST(ShellOpenerPosix, AProgramForTheCompiledHelpIsTheDesktopsDefaultForItsType) {
+    TempDir bin;
+    std::string oldPath;
+    if (const char* p = std::getenv("PATH")) oldPath = p;
+    ::setenv("PATH", bin.path().c_str(), 1);
+    auto xdgMime = [&](const std::string& corpo) {
+        const std::string script = bin.file("xdg-mime");
+        std::ofstream(script) << "#!/bin/sh\n" << corpo;
+        ::chmod(script.c_str(), 0755);
+    };
+    EXPECT_FALSE(platform::hasProgramFor("/x/QVDLedra.chm")) << "no xdg-mime at all";
+    EXPECT_TRUE(platform::hasProgramFor("/x/relatorio.txt"));
+    xdgMime("[ \"$1 $2\" = \"query default\" ] && [ \"$3\" = application/vnd.ms-htmlhelp ] && echo xchm.desktop\nexit 0\n");
+    EXPECT_TRUE(platform::hasProgramFor("/x/QVDLedra.chm"));
+    EXPECT_TRUE(platform::hasProgramFor("/x/AJUDA.CHM"));
+    xdgMime("echo\nexit 0\n");
+    EXPECT_FALSE(platform::hasProgramFor("/x/QVDLedra.chm")) << "an empty answer";
+    xdgMime("echo xchm.desktop\nexit 4\n");
+    EXPECT_FALSE(platform::hasProgramFor("/x/QVDLedra.chm")) << "a failing xdg-mime";
+    ::setenv("PATH", oldPath.c_str(), 1);
+}
+#endif
+
 } // namespace
 } // namespace ledra::test
