@@ -369,7 +369,7 @@ void Janela::menuRelatorio(LPARAM ondeTela) {
     DestroyMenu(menu);
     if (escolha == kCopiar) SendMessageW(log, WM_COPY, 0, 0);
     else if (escolha == kSelecionarTudo) SendMessageW(log, EM_SETSEL, 0, -1);
-    else if (escolha == QVD_ID_MENU_OCORRENCIAS) modelo_.exportaOcorrencias();
+    else if (escolha == QVD_ID_MENU_OCORRENCIAS) comando(QVD_ID_MENU_OCORRENCIAS, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -420,6 +420,10 @@ void Janela::comando(int id, int notificacao) {
         t.resize(static_cast<std::size_t>(GetWindowTextW(e, t.data(), static_cast<int>(t.size()))));
         modelo_.defineCaminho(id == idDe(Controle::edArqRisco) ? model::Entrada::Ativos : model::Entrada::Saidas,
                               narrow(t));
+        return;
+    }
+    if (id == QVD_ID_MENU_OCORRENCIAS) {  // the report area's menu
+        modelo_.exportaOcorrencias();
         return;
     }
     if (notificacao != BN_CLICKED) return;
