@@ -131,11 +131,20 @@ bool Janela::cria(int mostrar) {
     ReleaseDC(nullptr, tela);
 
     const SIZE tamanho = tamanhoJanelaPara(px(model::kLarguraCliente), px(model::kAlturaCliente));
+    // At its drawn place, moved in only as far as it takes to stay on the
+    // screen's work area (a large dpi on a small screen).
+    POINT canto{px(model::kEsquerdaJanela), px(model::kTopoJanela)};
+    MONITORINFO monitor{sizeof monitor};
+    if (GetMonitorInfoW(MonitorFromPoint(canto, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        const RECT& area = monitor.rcWork;
+        canto.x = std::max(area.left, std::min(canto.x, area.right - tamanho.cx));
+        canto.y = std::max(area.top, std::min(canto.y, area.bottom - tamanho.cy));
+    }
     // No WS_CLIPCHILDREN: a themed group box draws its frame only, over the
     // face the window paints beneath it.
     hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, QVD_CLASSE_JANELA, texto(model::kTituloJanela).c_str(),
-                            WS_OVERLAPPEDWINDOW, px(model::kEsquerdaJanela), px(model::kTopoJanela),
-                            tamanho.cx, tamanho.cy, nullptr, nullptr, instancia_, this);
+                            WS_OVERLAPPEDWINDOW, canto.x, canto.y, tamanho.cx, tamanho.cy, nullptr, nullptr,
+                            instancia_, this);
     if (!hwnd_) return false;
     ShowWindow(hwnd_, mostrar);
     UpdateWindow(hwnd_);
