@@ -1,0 +1,36 @@
+#pragma once
+// The parts of the window's layout that depend on what the view measures of
+// its own texts and controls: where the radio group's items go, and the
+// smallest window at which nothing overlaps. Pixels are the screen's; the
+// layout is scaled by `escala` (Disposicao.h).
+#include <array>
+
+namespace ledra::app::model {
+
+// The least room between one radio item's text and the next item, at 96 dpi.
+inline constexpr int kFolgaItensTipo = 6;
+
+struct Faixa {
+    int esquerda, largura;  // within the radio group
+    bool operator==(const Faixa&) const = default;
+};
+
+// The four items side by side, given each one's natural width (its button
+// and its text, as the view measures them) and the group's width: in four
+// columns of one width, as drawn, when every item fits its column with room
+// to spare; otherwise each item as wide as its text and the room left
+// shared out between them, so no text reaches the next item's button.
+std::array<Faixa, 4> posicionaItensTipo(const std::array<int, 4>& larguras, int larguraGrupo, double escala);
+
+struct Tamanho {
+    int largura, altura;
+    bool operator==(const Tamanho&) const = default;
+};
+
+// The smallest client area at which no two controls overlap: as wide as
+// drawn (any narrower and the buttons anchored to the right edge would run
+// over the progress bar and the file buttons) and tall enough for the report
+// area to keep `alturaMinimaRelatorio` pixels, never less than 60 at 96 dpi.
+Tamanho tamanhoMinimo(double escala, int alturaMinimaRelatorio = 0);
+
+} // namespace ledra::app::model
