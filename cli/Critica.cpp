@@ -161,6 +161,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     env.catalogFolder = platform::FilePath::fromUtf8(catalogFolder);
     env.formats = &formats;
     env.clock = &clock;
+    env.threads = options.threads;
 
     TerminalHost host(err);
     validation::RunOutcome outcome;
@@ -209,6 +210,13 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         outcome.error = runError;
         outcome.errorReason = runErrorReason;
     }
+    // The report keeps its specified lines; a file whose size does not
+    // agree with its header is told here.
+    for (const validation::FileOutcome* f : {&outcome.active, &outcome.exits})
+        if (f->fileSize && !f->fileSize->agrees())
+            err << "qvd-critica: aviso: tamanho do arquivo de " << (f == &outcome.active ? "ativos" : "saídas")
+                << " '" << cp1252ToUtf8(f->path) << "' não confere com o cabeçalho ("
+                << listing::fileSizeText(*f->fileSize) << "); só os registros inteiros foram lidos\n";
 
     // Failures to write the requested files are reported, and make the exit
     // status say so, but never hide the run's own error line, which comes last.

@@ -46,11 +46,20 @@ void setLimit(Options& o, std::string_view v) {
     o.detailsLimit = n;
 }
 
+void setThreads(Options& o, std::string_view v) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < 1 || n > Options::kMaxThreads)
+        throw UsageError("valor inválido para --threads: '" + std::string(v) + "' (use um número de 1 a "
+                         + std::to_string(Options::kMaxThreads) + ")");
+    o.threads = n;
+}
+
 void requireValue(std::string_view name, std::string_view v) {
     if (v.empty()) throw UsageError("a opção " + std::string(name) + " precisa de um valor não vazio");
 }
 
-const std::array<OptionSpec, 10> kOptions{{
+const std::array<OptionSpec, 11> kOptions{{
     {"--tipo", "TIPO",
      "Tipo de arquivo: 0 ou sobrevivencia, 1 ou morte,\n"
      "2 ou invalidez, 3 ou renda (maiúsculas ou\n"
@@ -81,6 +90,12 @@ const std::array<OptionSpec, 10> kOptions{{
      "são limitadas; uma linha final informa quantas\n"
      "ocorrências foram omitidas.",
      setLimit},
+    {"--threads", "N",
+     "Linhas de execução que criticam os registros de\n"
+     "cada arquivo (1 a 64). Padrão: conforme o tamanho\n"
+     "do arquivo, 1 para arquivos pequenos. O resultado\n"
+     "é o mesmo para qualquer número.",
+     setThreads},
     {"--json", "ARQUIVO", "Grava o resultado completo da crítica em um\ndocumento JSON (UTF-8).",
      [](Options& o, std::string_view v) { requireValue("--json", v); o.jsonFile = std::string(v); }},
     {"--version", nullptr, "Mostra a versão e termina.", [](Options& o, std::string_view) { o.version = true; }},

@@ -27,6 +27,8 @@ struct Options {
     std::optional<std::string> detailsFile;  // "-": the standard output
     std::int64_t detailsLimit = listing::kDefaultListingLimit;  // rows per field and rule; 0 = no cap
     std::optional<std::string> jsonFile;
+    int threads = 0;                     // 0: the run's default for each file's size
+    static constexpr int kMaxThreads = 64;
 
     // The listing goes to the standard output, in place of the report.
     bool detailsToStdout() const { return detailsFile && *detailsFile == kStandardOutput; }

@@ -47,6 +47,18 @@ void file(JsonWriter& w, const FileOutcome& f, validation::Role role, int kind, 
     w.key("valido").boolean(f.valid);
     w.key("blocoNoRelatorio").boolean(f.blockWritten);
     w.key("registros").number(f.records);
+    // The file's size against its header; null for a file not opened.
+    w.key("tamanhoDoArquivo");
+    if (f.fileSize) {
+        w.beginObject();
+        w.key("confere").boolean(f.fileSize->agrees());
+        w.key("registrosNoCabecalho").number(f.fileSize->headerRecords);
+        w.key("registrosNoArquivo").number(f.fileSize->fileRecords);
+        w.key("bytesDeRegistroIncompleto").number(f.fileSize->partialBytes);
+        w.endObject();
+    } else {
+        w.null();
+    }
     w.key("campos").beginArray();
     for (const auto& field : f.fields) {
         w.beginObject();

@@ -281,11 +281,16 @@ struct DbfTable::Impl {
             throw Error("DbfTable.Read: Read error \"" + shown + "\"", e.what());
         }
     }
+    // A table opened as a part of another reads through the other's files.
+    platform::ReadOnlyFile* sharedFile = nullptr;
+    platform::ReadOnlyFile* sharedMemo = nullptr;
+    platform::ReadOnlyFile& tableFile() { return sharedFile ? *sharedFile : file; }
+    platform::ReadOnlyFile& memoFile() { return sharedMemo ? *sharedMemo : memo; }
     std::size_t readTable(std::uint64_t at, void* buffer, std::size_t n) {
-        return readFrom(file, fileText, at, buffer, n);
+        return readFrom(tableFile(), fileText, at, buffer, n);
     }
     std::size_t readMemoFile(std::uint64_t at, void* buffer, std::size_t n) {
-        return readFrom(memo, memoText, at, buffer, n);
+        return readFrom(memoFile(), memoText, at, buffer, n);
     }
     bool open = false;
     DbfVariant variant = DbfVariant::dBaseIII;
@@ -297,6 +302,8 @@ struct DbfTable::Impl {
     int capacity = 0;      // records of a BufferSize block: bounds the record length
     int readCapacity = 0;  // records of one read: a whole number of such blocks' worth or more
     std::uint64_t fileSize = 0;
+    std::int64_t headerRecords = 0;  // the header's count, which the cursor never uses
+    std::int64_t partialBytes = 0;   // of a last record cut short
 
     std::vector<DbfField> fields;  // one per descriptor of a Table-1 letter
     std::vector<DbfField> fixed;   // the caller's fixed fields, if any
@@ -311,6 +318,12 @@ struct DbfTable::Impl {
     int blockCount = 0;
     int blockPos = 0;
     std::int64_t blockFirst = 1;
+    bool lastRead = false;  // the read of this block reached the end of the walk
+
+    // The records walked: from firstRecord to lastRecord, 0 meaning the end
+    // of the file (a part of a table walks less).
+    std::int64_t firstRecord = 1;
+    std::int64_t lastRecord = 0;
 
     const char* record = nullptr;  // the current record, inside block
     bool hasRecord = false;
@@ -322,20 +335,24 @@ struct DbfTable::Impl {
         blockFirst = first;
         blockPos = 0;
         blockCount = 0;
+        std::int64_t want = readCapacity;
+        if (lastRecord > 0) want = std::clamp<std::int64_t>(lastRecord - first + 1, 0, readCapacity);
+        lastRead = true;
+        if (want == 0) return false;
         const std::uint64_t offset = static_cast<std::uint64_t>(headerLength)
                                      + static_cast<std::uint64_t>(first - 1)
                                            * static_cast<std::uint64_t>(recordLength);
-        const std::size_t got = readTable(offset, block.get(),
-                                          static_cast<std::size_t>(readCapacity) * recordLength);
+        const std::size_t got = readTable(offset, block.get(), static_cast<std::size_t>(want) * recordLength);
         blockCount = static_cast<int>(got / static_cast<std::size_t>(recordLength));
+        // A read that came back short was the end of the file.
+        lastRead = blockCount < readCapacity || (lastRecord > 0 && first + blockCount > lastRecord);
         return blockCount > 0;
     }
 
     void settle(bool skipDeleted) {
         for (;;) {
             if (blockPos >= blockCount) {
-                // A read that came back short was the end of the file.
-                if (blockCount < readCapacity || !loadBlock(blockFirst + blockCount)) {
+                if (lastRead || !loadBlock(blockFirst + blockCount)) {
                     hasRecord = false;
                     recNo = 0;
                     return;
@@ -392,7 +409,7 @@ struct DbfTable::Impl {
     // pointer leads nowhere.
     void readMemo(std::uint64_t blockNo, std::string& out) {
         out.clear();
-        if (!memo.isOpen()) return;
+        if (!memoFile().isOpen()) return;
         const std::uint64_t bs = memoKind == MemoKind::Dbt3 ? MemoBlockSize : memoBlockSize;
         // Block 0 is the memo file's own header in every layout; no writer
         // points a memo there, and reading it would hand out header bytes
@@ -445,6 +462,10 @@ struct DbfTable::Impl {
     void closeAll() {
         file.close();
         memo.close();
+        sharedFile = sharedMemo = nullptr;
+        firstRecord = 1;
+        lastRecord = 0;
+        lastRead = false;
         open = false;
         fields.clear();
         for (auto& f : fixed) {
@@ -469,6 +490,8 @@ struct DbfTable::Impl {
         capacity = 0;
         readCapacity = 0;
         fileSize = 0;
+        headerRecords = 0;
+        partialBytes = 0;
     }
 };
 
@@ -521,6 +544,7 @@ void DbfTable::Open() {
         const bool v7 = m.variant == DbfVariant::dBaseVII;
         if (m.variant == DbfVariant::VisualFoxPro && !(header[28] & 0x02)) m.memoKind = MemoKind::None;
 
+        m.headerRecords = le32(header + 4);
         m.headerLength = le16(header + 8);
         m.recordLength = static_cast<int>(le16(header + 10));
         if (m.recordLength == 0) throw Error(notDbf);
@@ -655,6 +679,14 @@ void DbfTable::Open() {
         m.readCapacity = static_cast<int>(std::min<std::uint64_t>(
             std::max(ReadAheadSize / m.recordLength, 1), inFile + 1));
         m.readCapacity = std::max(m.readCapacity, m.capacity);
+        // What follows the last whole record: nothing, or the end-of-file
+        // byte 0x1A, or (the file was cut short) part of a record.
+        if (m.fileSize > static_cast<std::uint64_t>(m.headerLength)) {
+            m.partialBytes = static_cast<std::int64_t>((m.fileSize - static_cast<std::uint64_t>(m.headerLength))
+                                                       % static_cast<std::uint64_t>(m.recordLength));
+            unsigned char last = 0;
+            if (m.partialBytes > 0 && m.readTable(m.fileSize - 1, &last, 1) == 1 && last == 0x1A) --m.partialBytes;
+        }
         m.block.reset(new char[static_cast<std::size_t>(m.readCapacity) * m.recordLength]);
         m.open = true;
         First();
@@ -669,8 +701,50 @@ bool DbfTable::Eof() const { return !impl_->hasRecord; }
 void DbfTable::First() {
     Impl& m = *impl_;
     if (!m.open) return;
-    m.loadBlock(1);
+    m.loadBlock(m.firstRecord);
     m.settle(skipDeleted_);
+}
+
+void DbfTable::OpenPart(DbfTable& owner, std::int64_t first, std::int64_t last) {
+    Close();
+    Impl& m = *impl_;
+    Impl& o = *owner.impl_;
+    if (!o.open || &owner == this) throw Error("DbfTable.OpenPart: the owner is not open");
+    objectName_ = owner.objectName_;
+    path_ = owner.path_;
+    skipDeleted_ = owner.skipDeleted_;
+    fixedFields_ = owner.fixedFields_;
+    formats_ = owner.formats_;
+    m.sharedFile = &o.tableFile();
+    m.sharedMemo = &o.memoFile();
+    m.fileText = o.fileText;
+    m.memoText = o.memoText;
+    m.variant = o.variant;
+    m.memoKind = o.memoKind;
+    m.memoBlockSize = o.memoBlockSize;
+    m.memoSize = o.memoSize;
+    m.headerLength = o.headerLength;
+    m.recordLength = o.recordLength;
+    m.capacity = o.capacity;
+    m.readCapacity = o.readCapacity;
+    m.fileSize = o.fileSize;
+    m.useFixed = o.useFixed;
+    m.fields = o.fields;
+    m.fixed = o.fixed;
+    for (auto* list : {&m.fields, &m.fixed})
+        for (auto& f : *list) f.table_ = this;
+    m.nullFlagsOffset = o.nullFlagsOffset;
+    m.nullFlagsWidth = o.nullFlagsWidth;
+    m.firstRecord = std::max<std::int64_t>(first, 1);
+    m.lastRecord = last > 0 ? std::max(last, m.firstRecord - 1) : 0;
+    m.block.reset(new char[static_cast<std::size_t>(m.readCapacity) * m.recordLength]);
+    m.open = true;
+    try {
+        First();
+    } catch (...) {
+        m.closeAll();
+        throw;
+    }
 }
 
 void DbfTable::Next() {
@@ -686,6 +760,10 @@ std::int64_t DbfTable::RecordCount() const {
     return static_cast<std::int64_t>((m.fileSize - static_cast<std::uint64_t>(m.headerLength))
                                      / static_cast<std::uint64_t>(m.recordLength));
 }
+
+std::int64_t DbfTable::HeaderRecordCount() const { return impl_->open ? impl_->headerRecords : 0; }
+
+std::int64_t DbfTable::PartialRecordBytes() const { return impl_->open ? impl_->partialBytes : 0; }
 
 std::int64_t DbfTable::RecNo() const { return impl_->hasRecord ? impl_->recNo : 0; }
 

@@ -136,6 +136,14 @@ public:
     void SetSkipDeleted(bool on) { skipDeleted_ = on; }
 
     void Open();    // throws ledra::Error with the open-failure texts
+    // Opens this table as a second cursor on the file `owner` has open,
+    // through the owner's open file (so it reads exactly the file the owner
+    // opened and checked): the same header, fields, memo file,
+    // settings and formats, with its own read buffer and field objects,
+    // walking only the records numbered first to last (last 0: to the end
+    // of the file). The owner must stay open while this one is; closing this
+    // one leaves the files to the owner. Reads of the two may run at once.
+    void OpenPart(DbfTable& owner, std::int64_t first, std::int64_t last);
     void Close();   // closing a closed table does nothing
     bool Active() const;
 
@@ -145,6 +153,13 @@ public:
 
     // Whole records in the file, deleted ones included (from the file size).
     std::int64_t RecordCount() const;
+    // The record count the header states (bytes 4 to 7). The cursor never
+    // goes by it; a count that differs from RecordCount() tells of a file
+    // cut short or grown since its header was written.
+    std::int64_t HeaderRecordCount() const;
+    // Bytes after the last whole record, apart from one end-of-file byte
+    // 0x1A: the part of a record cut short (0 when the file ends cleanly).
+    std::int64_t PartialRecordBytes() const;
     // Record number (from 1, deleted records counted) of the current record;
     // 0 when there is none.
     std::int64_t RecNo() const;

@@ -297,8 +297,10 @@ struct RunResult {
     bool operator==(const RunResult&) const = default;
 };
 
-RunResult runOnce(const validation::RunInput& input, const std::string& catalogFolder, bool observe) {
+RunResult runOnce(const validation::RunInput& input, const std::string& catalogFolder, bool observe,
+                  int threads = 1) {
     validation::RunEnvironment env;
+    env.threads = threads;
     env.catalogFolder = catalogFolder;
     env.formats = &formatsFor(false);
     env.clock = &fixedClock();
@@ -325,13 +327,18 @@ RunResult runOnce(const validation::RunInput& input, const std::string& catalogF
 // The run, and without an observer also the run with every field through the
 // general checks: the rule plan stands in for them, so any difference in what
 // the two leave behind is a finding. (With an observer the run takes the
-// general checks anyway.)
+// general checks anyway.) Either of them on several threads must leave what
+// it leaves on one.
 void runBothPaths(const validation::RunInput& input, const std::string& catalogFolder, bool observe) {
     const RunResult planned = runOnce(input, catalogFolder, observe);
     if (observe) return;
+    if (!(runOnce(input, catalogFolder, false, 3) == planned))
+        finding("the rule plan on three threads and on one disagree");
     validation::ForceGenericFieldChecks generic;
     if (!(runOnce(input, catalogFolder, false) == planned))
         finding("the rule plan and the general checks disagree");
+    if (!(runOnce(input, catalogFolder, false, 2) == planned))
+        finding("the general checks on two threads and on one disagree");
 }
 
 } // namespace

@@ -35,6 +35,22 @@ std::string shape(const validation::FieldShape& s) {
     return utf8(s.name) + " tipo " + opt(s.type) + " tamanho " + opt(s.size);
 }
 
+std::string counted(std::int64_t n, const char* one, const char* many) {
+    return number(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+std::string fileSizeText(const validation::FileSizeFact& f) {
+    std::string s = "cabeçalho: " + counted(f.headerRecords, "registro", "registros") + ", arquivo: "
+                    + counted(f.fileRecords, "registro inteiro", "registros inteiros");
+    if (f.partialBytes > 0)
+        s += ", mais " + counted(f.partialBytes, "byte", "bytes") + " de um registro incompleto";
+    return s;
+}
+
+namespace {
+
 // What the finding's parts add to the rule's message, in parentheses; empty
 // when nothing.
 std::string parts(const Finding& f) {
@@ -54,6 +70,8 @@ std::string parts(const Finding& f) {
     case Rule::Structure:
         if (!f.expected.present) return "inesperado " + shape(f.found);
         return "esperado " + shape(f.expected) + (f.found.present ? ", encontrado " + shape(f.found) : ", ausente");
+    case Rule::FileSize:
+        return fileSizeText(f.fileSize);
     default:
         return {};
     }
@@ -76,6 +94,7 @@ std::string message(const Finding& f, int kind) {
     case Rule::ExitOutOfTable: m = "Motivo Saída ou Data de Aviso inválidos"; break;
     case Rule::SecondCompany: m = "Mais de uma empresa encontrada no arquivo"; break;
     case Rule::Structure: m = "Estrutura incorreta"; break;
+    case Rule::FileSize: m = "Tamanho do arquivo não confere com o cabeçalho"; break;
     case Rule::RunError:
         // The error's own text, as the user is shown it.
         return "Erro que encerrou a crítica: " + utf8(f.errorText);

@@ -24,6 +24,11 @@ inline constexpr std::int64_t kDefaultListingLimit = 1000;
 // CSV when the name ends in .csv (any letter case), JSON Lines otherwise.
 ListingFormat listingFormatFor(std::string_view path);
 
+// A file's size against its header in words (UTF-8): "cabeçalho: 100000
+// registros, arquivo: 50000 registros inteiros, mais 37 bytes de um registro
+// incompleto". The listing's row and the command line's warning share it.
+std::string fileSizeText(const validation::FileSizeFact& f);
+
 class FindingListing final : public validation::FindingObserver {
 public:
     // limit: rows per field and rule, 0 for none. kind picks the wording of

@@ -3,9 +3,10 @@
 # side with the machine's limit (a byte scan of the same files in 1 MiB blocks)
 # and a peer (shapelib reading every field of every record).
 #
-# Usage: scripts/bench.sh [--kind KIND|all] [--sizes "N1 N2 ..."] [--pairs N]
-#                         [--rounds N] [--peer-runs N] [--cpus LIST] [--callgrind] [--micro]
+# Usage: scripts/bench.sh [--kind KIND|all] [--sizes "N1 N2 ..."] [--threads "T1 T2 ..."]
+#                         [--pairs N] [--rounds N] [--peer-runs N] [--cpus LIST] [--callgrind] [--micro]
 #   --kind       sobrevivencia, morte, invalidez, renda, or all (default all)
+#   --threads    qvd-critica --threads values to time, beside one thread (default "1 8")
 #   --pairs      validator/byte-scan pairs per round and configuration (default 15)
 #   --rounds     rounds, each a median of its own pairs (default 3)
 #   --peer-runs  runs of the shapelib peer per configuration (default 3; 0 none)
@@ -26,6 +27,7 @@ peer_runs=3
 kinds=all
 sizes="1000000 5000000"
 cpus=
+threads_list="1 8"
 callgrind=0
 micro=0
 while [ $# -gt 0 ]; do
@@ -38,7 +40,8 @@ while [ $# -gt 0 ]; do
     --kind) kinds=$2; shift ;;
     --sizes) sizes=$2; shift ;;
     --cpus) cpus=$2; shift ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --threads) threads_list=$2; shift ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
   shift
@@ -48,6 +51,14 @@ for v in "$pairs" "$rounds"; do
 done
 case "$peer_runs" in ''|*[!0-9]*) echo "bench.sh: --peer-runs wants a number" >&2; exit 2 ;; esac
 [ "$kinds" = all ] && kinds="sobrevivencia morte invalidez renda"
+# The validator's variants: one thread always (the one-thread targets), and
+# each other thread count asked for.
+variants=(qvd-critica)
+for t in $threads_list; do
+  case "$t" in ''|*[!0-9]*|0) echo "bench.sh: --threads wants positive numbers" >&2; exit 2 ;; esac
+  [ "$t" -gt 1 ] && variants+=("critica-${t}t")
+done
+threads_of() { case "$1" in qvd-critica) echo 1 ;; *) t=${1#critica-}; echo "${t%t}" ;; esac; }
 
 groups=(base bench)
 [ "$callgrind" -eq 1 ] && groups+=(profile)
@@ -141,8 +152,8 @@ done
 # The files of a configuration into F, and qvd-critica's arguments into C, as
 # arrays, so paths are passed whole whatever they hold.
 set_files() { F=("${fa[$1]}"); if [ -n "${fs[$1]}" ]; then F+=("${fs[$1]}"); fi; }
-set_critica() {
-  C=(--tipo "${kind_of[$1]}" --ativos "${fa[$1]}")
+set_critica() {  # config [threads]
+  C=(--tipo "${kind_of[$1]}" --threads "${2:-1}" --ativos "${fa[$1]}")
   if [ -n "${fs[$1]}" ]; then C+=(--saidas "${fs[$1]}"); fi
 }
 for c in "${configs[@]}"; do
@@ -174,19 +185,26 @@ started=$(date +%s)
 
 # Paired and interleaved: each validator run has its own byte scan right
 # beside it, their order alternating, so that a slow moment of the machine
-# hits both sides of a pair alike; the ratio is taken pair by pair.
+# hits both sides of a pair alike; the ratio is taken pair by pair. Every
+# thread count of the validator is paired with the same scan.
+run_variants() {  # round pair config
+  local v
+  for v in "${variants[@]}"; do
+    set_critica "$3" "$(threads_of "$v")"
+    measure "$1" "$2" "$3" "$v" "$bin/qvd-critica" "${C[@]}"
+  done
+}
 for ((round = 1; round <= rounds; round++)); do
   for ((i = 1; i <= pairs; i++)); do
     echo "round $round/$rounds, pair $i/$pairs ..." >&2
     for c in "${configs[@]}"; do
       set_files "$c"
-      set_critica "$c"
       if ((i % 2)); then
-        measure "$round" "$i" "$c" qvd-critica "$bin/qvd-critica" "${C[@]}"
+        run_variants "$round" "$i" "$c"
         measure "$round" "$i" "$c" bytescan "$bin/qvd-bytescan" "${F[@]}"
       else
         measure "$round" "$i" "$c" bytescan "$bin/qvd-bytescan" "${F[@]}"
-        measure "$round" "$i" "$c" qvd-critica "$bin/qvd-critica" "${C[@]}"
+        run_variants "$round" "$i" "$c"
       fi
     done
   done
@@ -203,11 +221,11 @@ fi
 minutes=$(( ($(date +%s) - started + 59) / 60 ))
 
 median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else printf "%.6f\n", (v[NR/2]+v[NR/2+1])/2}'; }
-# Ratios of the pairs of a configuration (column 5 wall, 7 CPU), optionally
-# of one round only.
-pair_ratios() {  # config column [round]
-  awk -v c="$1" -v col="$2" -v r="${3:-}" '
-    $3==c && (r=="" || $1==r) && $4=="qvd-critica" {v[$1" "$2]=$col}
+# Ratios of the pairs of a configuration and validator variant (column 5
+# wall, 7 CPU), optionally of one round only.
+pair_ratios() {  # config variant column [round]
+  awk -v c="$1" -v p="$2" -v col="$3" -v r="${4:-}" '
+    $3==c && (r=="" || $1==r) && $4==p {v[$1" "$2]=$col}
     $3==c && (r=="" || $1==r) && $4=="bytescan" {b[$1" "$2]=$col}
     END {for (k in v) if ((k in b) && b[k] > 0) print v[k] / b[k]}' "$results"
 }
@@ -222,7 +240,8 @@ echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(uname -sr); $(date -u '+%Y
 echo "Warm page cache; $rounds rounds of $pairs interleaved pairs (validator, byte scan) per row${cpus:+, pinned to CPUs $cpus};"
 echo "ratio = median over the pairs of validator time / byte-scan time of the same pair; the CPU"
 echo "ratio (user+system) is the steadier one on a shared machine; 'rounds' gives each round's CPU"
-echo "ratio and their spread. Times are medians; shapelib: $peer_runs runs, ratio to the median scan."
+echo "ratio and their spread (wall for several threads, whose CPU time is the sum of the threads').
+Times are medians; shapelib: $peer_runs runs, ratio to the median scan."
 echo
 printf '| %-28s | %-11s | %9s | %7s | %7s | %10s | %6s | %8s | %6s | %6s | %-26s |\n' \
   files program records "wall s" "CPU s" "records/s" "MB/s" "peak RSS" "wall x" "CPU x" "rounds (CPU x), spread"
@@ -231,17 +250,19 @@ printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------------------------ ---
 spread_bad=0
 for c in "${configs[@]}"; do
   base=$(column_of "$c" bytescan 5 | median)
-  for p in qvd-critica bytescan shapelib; do
+  for p in "${variants[@]}" bytescan shapelib; do
     [ "$p" = shapelib ] && [ "$peer" -eq 0 ] && continue
     t=$(column_of "$c" "$p" 5 | median)
     u=$(column_of "$c" "$p" 7 | median)
     rss=$(column_of "$c" "$p" 6 | sort -n | tail -1)
     rw=1 rc=1 rounds_text=
-    if [ "$p" = qvd-critica ]; then
-      rw=$(pair_ratios "$c" 5 | median)
-      rc=$(pair_ratios "$c" 7 | median)
+    if [ "$p" != bytescan ] && [ "$p" != shapelib ]; then
+      rw=$(pair_ratios "$c" "$p" 5 | median)
+      rc=$(pair_ratios "$c" "$p" 7 | median)
+      col=7
+      [ "$p" != qvd-critica ] && col=5
       per=()
-      for ((round = 1; round <= rounds; round++)); do per+=("$(pair_ratios "$c" 7 "$round" | median)"); done
+      for ((round = 1; round <= rounds; round++)); do per+=("$(pair_ratios "$c" "$p" "$col" "$round" | median)"); done
       rounds_text=$(printf '%s\n' "${per[@]}" | awk '
         {v[NR]=$1; if (NR==1 || $1<lo) lo=$1; if (NR==1 || $1>hi) hi=$1}
         END {s=""; for (i=1;i<=NR;i++) s=s sprintf("%s%.2f", i>1?"/":"", v[i]);
@@ -258,7 +279,8 @@ for c in "${configs[@]}"; do
   done
 done
 
-# Memory flat: the validator's peak RSS, smallest against largest size.
+# Memory flat: the validator's peak RSS on one thread, smallest against
+# largest size, and the largest with threads.
 set -- $sizes
 if [ $# -ge 2 ]; then
   small=$1; for n in "$@"; do large=$n; done
@@ -273,6 +295,10 @@ if [ $# -ge 2 ]; then
     done
   done
 fi
+for v in "${variants[@]}"; do
+  [ "$v" = qvd-critica ] && continue
+  awk -v v="$v" '$4==v && $6>m {m=$6} END {printf "Peak RSS with %s: %.1f MiB at most\n", v, m / 1024}' "$results"
+done
 if [ "$spread_bad" -eq 1 ]; then
   echo
   echo "bench.sh: the rounds of some row disagree by more than 5 %; run again with more --pairs" >&2
@@ -284,7 +310,7 @@ if [ "$callgrind" -eq 1 ]; then
     read -r at st <<<"$(tables_of "$k")"
     d=$(make_data "$k" 100000)
     for f in active both; do
-      args=(--tipo "$k" --ativos "$d/$at.DBF")
+      args=(--tipo "$k" --threads 1 --ativos "$d/$at.DBF")
       n=$(header_records "$d/$at.DBF")
       if [ "$f" = both ]; then args+=(--saidas "$d/$st.DBF"); n=$((n + $(header_records "$d/$st.DBF"))); fi
       valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$bin/qvd-critica" "${args[@]}" \

@@ -16,6 +16,7 @@ const char* ruleCode(Rule r) {
     case Rule::SecondCompany: return "segunda_empresa";
     case Rule::Structure: return "estrutura";
     case Rule::RunError: return "erro_de_execucao";
+    case Rule::FileSize: return "tamanho_do_arquivo";
     }
     return "";
 }

@@ -24,7 +24,19 @@ enum class Rule {
     ExitOutOfTable,   // exit month or reason outside the monthly table (message box)
     SecondCompany,    // one-company check failed
     Structure,        // structure mismatch, one per catalogue row that does not match
-    RunError          // the error that ended the run
+    RunError,         // the error that ended the run
+    FileSize          // the header's record count disagrees with the file's size
+};
+
+// An input file's size against its header, as the reader found it at open.
+// The run reads the whole records the file holds whatever the header says;
+// a disagreement tells of a file cut short (or grown) since it was written.
+struct FileSizeFact {
+    std::int64_t headerRecords = 0;  // the count the header states
+    std::int64_t fileRecords = 0;    // whole records in the file, deleted ones included
+    std::int64_t partialBytes = 0;   // bytes of a last record cut short; 0 none
+    bool agrees() const { return headerRecords == fileRecords && partialBytes == 0; }
+    bool operator==(const FileSizeFact&) const = default;
 };
 
 // The rule's code in the record-level listing ("nulo", "cpf", ...).
@@ -57,6 +69,7 @@ struct Finding {
     std::string_view expectedCompany;    // SecondCompany: the company code the file is bound to
     FieldShape expected, found;          // Structure: the catalogue's row, the file's field
     std::string_view errorText;          // RunError: the error's text
+    FileSizeFact fileSize;               // FileSize: the header's count against the file's
 };
 
 class FindingObserver {

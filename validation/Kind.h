@@ -24,7 +24,6 @@ struct Kind {
     // first digit and the table shows it in hundreds (100 to 900).
     bool income;
 
-    const char* table(Role r) const { return r == Role::Active ? activeTable : exitsTable; }
     int reasonLabel(int reason) const { return income ? reason : reason * 100; }
 };
 

@@ -100,7 +100,9 @@ void RulePlan::build(RunContext& ctx) {
 
         if (handled && plainText(f, variant, recordLength) && r.isText) {
             s.kind = Kind::Text;
-            if (s.checkDate && !s.checkLength && !s.checkDomain && s.width >= 6)
+            if (s.checkNull && !s.checkLength && !s.checkDate && !s.checkDomain)
+                s.kind = Kind::NullText;
+            else if (s.checkDate && !s.checkLength && !s.checkDomain && s.width >= 6)
                 s.kind = Kind::DateText;
             else if (s.checkCpf && !s.checkDate && !s.checkDomain && s.width == 11 && s.tamanho == 11)
                 s.kind = Kind::CpfText;
@@ -299,13 +301,17 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
                 runText(ctx, s, rec);
             break;
         }
+        case Kind::NullText:
+            // A first byte that trimming keeps (and so not a zero byte): the
+            // text is not blank.
+            if (trimmedAway(rec[s.offset])) runText(ctx, s, rec);
+            break;
         case Kind::LengthText: {
             // No zero byte and no blank or control byte at either end: the
             // trimmed text is the whole field, as long as the rule wants.
             const char* p = rec + s.offset;
-            const auto first = static_cast<unsigned char>(p[0]);
-            const auto last = static_cast<unsigned char>(p[s.width - 1]);
-            if (first <= 32 || last <= 32 || upToZero(p, s.width).size() != s.width) runText(ctx, s, rec);
+            if (trimmedAway(p[0]) || trimmedAway(p[s.width - 1]) || upToZero(p, s.width).size() != s.width)
+                runText(ctx, s, rec);
             break;
         }
         case Kind::CpfText: {

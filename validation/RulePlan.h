@@ -38,6 +38,7 @@ private:
         BlankOnly,  // a number, date or logical under the null check alone
         // Text steps with a short way for the value nearly every record
         // holds, and runText for any other:
+        NullText,   // under the null rule alone; a first byte that trimming keeps
         DateText,   // under the date rule alone; six digits of a good year and month
         CpfText,    // a CPF under the length rule; eleven digits
         LengthText, // under the length rule alone, as long as the field: filled to both ends

@@ -5,6 +5,7 @@
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
 #include "validation/RecordChecks.h"
+#include "validation/RecordWalk.h"
 #include "validation/RulePlan.h"
 #include "validation/ReportBlock.h"
 #include "validation/RunContext.h"
@@ -20,6 +21,9 @@ bool RunOutcome::clean() const {
     for (const FileOutcome* f : {&active, &exits}) {
         if (!f->given || !f->valid || f->records == 0) return false;
         if (f->prodSemDataNasc != 0 || f->nascMaior != 0) return false;
+        // A file cut short (or grown) past its header is no clean file,
+        // however clean the records it still holds.
+        if (f->fileSize && !f->fileSize->agrees()) return false;
         for (const auto& fld : f->fields)
             if (fld.erroNulo != 0 || fld.erroDom != 0) return false;
     }
@@ -27,8 +31,6 @@ bool RunOutcome::clean() const {
 }
 
 namespace {
-
-constexpr std::int32_t kStopCheckRecords = 4096;  // a power of two
 
 const char* const kNoKindMessage = "\xC9 necess\xE1rio especificar o tipo de arquivo a ser criticado !";
 const std::string kRule(80, '=');
@@ -97,6 +99,14 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
     dados.SetFileName(file);
     dados.Open();
     if (out) out->opened = true;
+    const FileSizeFact size{dados.HeaderRecordCount(), dados.RecordCount(), dados.PartialRecordBytes()};
+    if (out) out->fileSize = size;
+    if (!size.agrees() && ctx.observer) {
+        Finding f;
+        f.rule = Rule::FileSize;
+        f.fileSize = size;
+        ctx.report(f);
+    }
 
     if (ctx.codEmpresa.empty()) buscaEmpresa(ctx, companies);
     verificaEstrutura(ctx);
@@ -115,49 +125,11 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
         // checks report one by one; without one the file's rules run as a
         // plan over the record bytes.
         const bool planned = !ctx.observer && !genericFieldChecksForced();
-        RulePlan plan;
-        if (planned) plan.build(ctx);
-        if (planned) {
-            // The plan takes the records where the reader read them, a
-            // buffer at a time; it moves the cursor onto a record only for
-            // a check that reads the field objects.
-            const std::size_t length = static_cast<std::size_t>(dados.RecordLength());
-            const bool skipDeleted = dados.SkipDeleted();
-            bool stopped = false;
-            for (; !dados.Eof() && !stopped; dados.NextBuffer()) {
-                // A stop request is looked at once per buffer of records.
-                ctx.checkStop();
-                const dbf::DbfTable::Buffered buffered = dados.BufferedRecords();
-                const char* rec = buffered.data;
-                for (int k = 0; k < buffered.count; ++k, rec += length) {
-                    if (skipDeleted && rec[0] == '*') continue;
-                    ++ctx.qtdRegistros;
-                    const std::string_view record(rec, length);
-                    if (!plan.company(ctx, record)) {
-                        dados.StandOn(rec);
-                        ctx.arquivoValido = false;
-                        stopped = true;
-                        break;
-                    }
-                    plan.run(ctx, record);
-                    plan.crossChecks(ctx, record);
-                }
-            }
-        }
-        for (; !planned && !dados.Eof(); dados.Next()) {
-            ++ctx.qtdRegistros;
-            // A stop request is looked at once per block of records: one
-            // relaxed load every few thousand records costs nothing
-            // measurable and still ends a run within a millisecond or so.
-            if ((ctx.qtdRegistros & (kStopCheckRecords - 1)) == 0) ctx.checkStop();
-            if (!verificaEmpresa(ctx)) {
-                ctx.arquivoValido = false;
-                break;
-            }
-            for (int i = 0; i < fieldCount; ++i)
-                criticaCampo(ctx, i, ctx.catalogue.findStructure(ctx.ordemTabela, i + 1));
-            criticaRegistro(ctx, ctx.role(), ctx.kind);
-        }
+        // A listing takes the findings in the order they are met, so a run
+        // with an observer walks on one thread.
+        int threads = ctx.threads > 0 ? ctx.threads : defaultThreadCount(dados.RecordCount(), dados.RecordLength());
+        if (ctx.observer) threads = 1;
+        walkRecords(ctx, planned, threads);
 
         if (ctx.role() == Role::Active) ctx.qtdAtivos = ctx.qtdRegistros;
         else ctx.qtdSaidas = ctx.qtdRegistros;
@@ -201,6 +173,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     ctx.stop = env.stop;
     ctx.kind = input.kind;
     ctx.currentYear = clock.now().date.year;
+    ctx.threads = env.threads;
     if (outcome) {
         outcome->started = true;
         outcome->kind = input.kind;

@@ -33,6 +33,10 @@ struct RunEnvironment {
     const FormatSettings* formats = nullptr;
     const platform::Clock* clock = nullptr;
     FindingObserver* observer = nullptr;  // optional
+    // Threads that check a file's records: 0 for the default, which the
+    // file's size decides (1 for small files; see defaultThreadCount). The
+    // report, the outcome and every message are the same for any number.
+    int threads = 0;
     // Set from another thread to stop the run: it is looked at between
     // blocks of records and between steps, and the run then ends by
     // RunStopped. Null: the run cannot be stopped.
@@ -69,6 +73,7 @@ struct FileOutcome {
     std::int32_t nascMaior = 0;   // qtdNascMaiorInicio or qtdNascMaiorEvento
     std::vector<std::string> errors;  // the report's "Erro: " lines about the file, in order
     std::string notice;               // the report's empty-file notice; empty when none
+    std::optional<FileSizeFact> fileSize;  // once opened: its size against its header
     bool operator==(const FileOutcome&) const = default;
 };
 

@@ -44,6 +44,7 @@ struct RunContext {
     const std::atomic<bool>* stop = nullptr;  // null: the run cannot be stopped
     int kind = -1;
     int currentYear = 0;
+    int threads = 0;  // for the record loop; 0: as the file's size suggests
 
     Catalogue catalogue;
 

@@ -10,12 +10,17 @@
 
 namespace ledra::validation {
 
-// Blanks and control characters (codes 32 and lower) removed at both ends.
+// What trimming removes: blanks and control characters (codes 32 and lower).
+// A text whose first byte is not one of them is not empty once trimmed,
+// which the rule plan tells from that byte alone.
+inline bool trimmedAway(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Blanks and control characters removed at both ends.
 // Inline: the checks trim several texts of every field.
 inline std::string_view trimView(std::string_view s) {
     std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    while (b < e && trimmedAway(s[b])) ++b;
+    while (e > b && trimmedAway(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
 // Letters a to z to upper case; every other byte unchanged.

@@ -187,6 +187,9 @@ void ModeloJanela::critica() {
     ambiente.formats = formatos_;
     ambiente.clock = relogio_;
     ambiente.stop = &parar_;
+    // As many threads as the core finds worth it for each file's size, as
+    // qvd-critica without --threads.
+    ambiente.threads = 0;
 
     parar_.store(false);
     portao_ = std::make_shared<Portao>();

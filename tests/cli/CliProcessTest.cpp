@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -829,4 +830,62 @@ TEST(CliRun, APathOutsideWindows1252OpensTheFileAsGiven) {
     const auto missing = runCli({"--tipo", "0", "--ativos", named, "--saidas", fx.exitsPath, "--catalogo", fx.dir.folder()});
     EXPECT_EQ(missing.status, 3);
     EXPECT_EQ(missing.errLines().back(), "DbfTable.Open: Open error \"" + shown + "\"");
+}
+
+// A file whose header's record count disagrees with its size, or whose last
+// record was cut short: the report stays as the whole records make it, and
+// the disagreement is told on stderr, in the listing and in the summary; the
+// run is no clean one.
+TEST(CliListing, AFileThatDisagreesWithItsHeaderIsToldAndReadAsItsWholeRecords) {
+    const struct {
+        const char* name;
+        std::optional<std::uint32_t> headerCount;
+        std::string trailing;  // in place of the end-of-file byte
+        const char* words;
+    } cases[] = {
+        {"lyingRecordCount", 100000u, "\x1A", "cabeçalho: 100000 registros, arquivo: 2 registros inteiros"},
+        {"partialLastRecord", std::nullopt, "00001529",
+         "cabeçalho: 2 registros, arquivo: 2 registros inteiros, mais 8 bytes de um registro incompleto"},
+    };
+    const auto withoutClock = [](const std::string& report) {
+        std::string out;
+        for (const auto& line : Result::lines(report))
+            if (line.rfind("In\xC3\xAD" "cio do processamento: ", 0) != 0 && line.rfind("Fim do processamento: ", 0) != 0)
+                out += line + '\n';
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx(cleanSubmission());
+        const Result clean = runCli(fx.args({"--json", fx.dir.file("limpo.json")}));
+        ASSERT_EQ(clean.status, 0) << clean.err;
+        EXPECT_TRUE(JsonParser::parse(readFile(fx.dir.file("limpo.json")))["arquivos"]["ativos"]["tamanhoDoArquivo"]["confere"].boolean);
+
+        std::string bytes = readFile(fx.activePath);
+        ASSERT_EQ(bytes.back(), '\x1A');
+        bytes.pop_back();
+        bytes += c.trailing;
+        if (c.headerCount)
+            for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((*c.headerCount >> (8 * i)) & 0xFF);
+        std::ofstream(ledra::test::utf8Path(fx.activePath), std::ios::binary | std::ios::trunc) << bytes;
+
+        const Result r = runCli(fx.args({"--detalhes", fx.dir.file("d.csv"), "--json", fx.dir.file("r.json")}));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(withoutClock(r.out), withoutClock(clean.out));
+        EXPECT_EQ(r.errLines(), std::vector<std::string>{"qvd-critica: aviso: tamanho do arquivo de ativos '" + fx.activePath
+                                                         + "' não confere com o cabeçalho (" + c.words
+                                                         + "); só os registros inteiros foram lidos"});
+        const auto rows = listingRows(readFile(fx.dir.file("d.csv")), true);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].at("arquivo"), "ativos");
+        EXPECT_EQ(rows[0].at("registro"), "");
+        EXPECT_EQ(rows[0].at("regra"), "tamanho_do_arquivo");
+        EXPECT_EQ(rows[0].at("mensagem"), std::string("Tamanho do arquivo não confere com o cabeçalho (") + c.words + ")");
+
+        const Json size = JsonParser::parse(readFile(fx.dir.file("r.json")))["arquivos"]["ativos"]["tamanhoDoArquivo"];
+        EXPECT_FALSE(size["confere"].boolean);
+        EXPECT_EQ(size["registrosNoCabecalho"].integer(), c.headerCount ? 100000 : 2);
+        EXPECT_EQ(size["registrosNoArquivo"].integer(), 2);
+        EXPECT_EQ(size["bytesDeRegistroIncompleto"].integer(), c.headerCount ? 0 : 8);
+    }
 }

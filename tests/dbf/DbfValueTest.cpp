@@ -305,12 +305,14 @@ TEST(DbfCursor, OnlyWholeRecordsAreRead) {
         std::string trailing;
         bool eofMarker;
         std::optional<std::uint32_t> headerCount;
+        std::int64_t headerRecords, partialBytes;  // what the table tells of its size
     } cases[] = {
-        {"partialLastRecord", " Z", false, std::nullopt},
-        {"endOfFileByte", "", true, std::nullopt},
-        {"partialRecordThenEofByte", " Z", true, std::nullopt},
-        {"lyingRecordCountHigh", "", true, 50u},
-        {"lyingRecordCountLow", "", true, 1u},
+        {"partialLastRecord", " Z", false, std::nullopt, 3, 2},
+        {"endOfFileByte", "", true, std::nullopt, 3, 0},
+        {"noEndOfFileByte", "", false, std::nullopt, 3, 0},
+        {"partialRecordThenEofByte", " Z", true, std::nullopt, 3, 2},
+        {"lyingRecordCountHigh", "", true, 50u, 50, 0},
+        {"lyingRecordCountLow", "", true, 1u, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +329,8 @@ TEST(DbfCursor, OnlyWholeRecordsAreRead) {
         t.SetFileName(dir.file("t.dbf"));
         t.Open();
         EXPECT_EQ(t.RecordCount(), 3);
+        EXPECT_EQ(t.HeaderRecordCount(), c.headerRecords);
+        EXPECT_EQ(t.PartialRecordBytes(), c.partialBytes);
         EXPECT_EQ(walk(t), "A B C ");
     }
 }

@@ -5,6 +5,7 @@
 // failing disk would put them.
 #include "cli/Critica.h"
 #include "dbf/DbfTable.h"
+#include "dbf/DbfWriter.h"
 #include "base/Error.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/ReadOnlyFile.h"
@@ -134,6 +135,29 @@ TEST(ReadFault, InterruptedReadsAreRetried) {
     EXPECT_EQ(interrupted.err, clean.err);
     EXPECT_EQ(linesOf(interrupted.out).size(), linesOf(clean.out).size());
     EXPECT_NE(clean.out.find("Total de Registros: 30000"), std::string::npos) << clean.out;
+}
+
+// A memo file that fails while a text is read from it ends the read with the
+// same error, naming the memo file.
+TEST(ReadFault, AFailingMemoFileIsAReadErrorToo) {
+    TempDir dir;
+    // dBase III: a 512-byte header block, then the text up to its end bytes.
+    ledra::fuzz::writeBytes(dir.file("t.dbt"), std::string(512, '\0') + "um texto\x1A\x1A");
+    ledra::dbf::DbfWriter w({{"OBS", 'M', 10}}, 0x83);
+    w.addRecord({"1"});
+    w.writeFile(dir.file("t.dbf"));
+    ledra::dbf::DbfTable t("tbDados");
+    t.SetFileName(dir.file("t.dbf"));
+    ledra::platform::setReadFault({dir.file("t.dbt"), 512, EIO, -1});
+    t.Open();
+    try {
+        t.Fields(0).AsString();
+        ADD_FAILURE() << "the memo text was read";
+    } catch (const ledra::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "DbfTable.Read: Read error \"" + dir.file("t.dbt") + "\"");
+        EXPECT_EQ(std::string(e.reason()), std::strerror(EIO));
+    }
+    ledra::platform::clearReadFault();
 }
 
 // The open error keeps its text and gains the system's reason.

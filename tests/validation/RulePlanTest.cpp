@@ -1,6 +1,7 @@
 // The record walk's rule plan against the field-by-field checks it stands in
-// for: the same report lines, message boxes, outcome and error text, on
-// generated submissions full of faults and on small files of the corner cases.
+// for, and either of them on one thread against several: the same report
+// lines, message boxes, outcome and error text, on generated submissions full
+// of faults and on small files of the corner cases.
 #include "catalog/CsvTabela.h"
 #include "examples/Gerador.h"
 #include "tests/validation/Fixtures.h"
@@ -10,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace ledra::test {
@@ -31,6 +33,8 @@ void describeFile(std::ostringstream& o, const char* which, const FileOutcome& f
     for (const auto& fld : f.fields)
         o << "  " << fld.position << " " << fld.name << " nulo " << fld.erroNulo << " dom "
           << fld.erroDom << "\n";
+    for (const auto& e : f.errors) o << "  error line: " << e << "\n";
+    if (!f.notice.empty()) o << "  notice: " << f.notice << "\n";
 }
 
 Result describe(const RunOutcome& out, const RecordingHost& host, const std::string& thrown) {
@@ -54,17 +58,35 @@ Result describe(const RunOutcome& out, const RecordingHost& host, const std::str
     return {o.str()};
 }
 
-// Runs `go` twice, through the plan and through the generic checks, and
-// returns both descriptions.
-std::pair<std::string, std::string> bothPaths(const std::function<Result()>& go) {
-    const Result planned = go();
-    validation::ForceGenericFieldChecks generic;
-    const Result reference = go();
-    return {planned.text, reference.text};
+// Every way of walking the records: the plan and the generic checks, each
+// on one to eight threads (given to `go`).
+struct Ways {
+    std::string reference;  // the plan on one thread
+    std::string differing;  // the first description that differs from it; empty when none
+    std::string which;      // and the way that gave it
+};
+Ways everyWay(const std::function<Result(int threads)>& go) {
+    Ways w;
+    w.reference = go(1).text;
+    for (const bool generic : {false, true}) {
+        std::optional<validation::ForceGenericFieldChecks> force;
+        if (generic) force.emplace();
+        for (int threads = generic ? 1 : 2; threads <= 8; ++threads) {
+            std::string text = go(threads).text;
+            if (text != w.reference) {
+                w.differing = std::move(text);
+                w.which = std::string(generic ? "generic" : "plan") + " on " + std::to_string(threads) + " threads";
+                return w;
+            }
+        }
+    }
+    return w;
 }
+#define EXPECT_EVERY_WAY_ALIKE(w) EXPECT_EQ((w).differing, "") << (w).which << "; one thread gave:\n" << (w).reference
 
 // One run, described with whatever it wrote, showed or threw.
-Result runAndDescribe(const validation::RunInput& in, const validation::RunEnvironment& env) {
+Result runAndDescribe(const validation::RunInput& in, validation::RunEnvironment env, int threads) {
+    env.threads = threads;
     RecordingHost host;
     RunOutcome out;
     std::string thrown;
@@ -86,7 +108,7 @@ void writeCatalogueFromSources(const TempDir& dir) {
     }
 }
 
-Result runGenerated(const std::string& catalogue, const std::string& data, int tipo) {
+Result runGenerated(const std::string& catalogue, const std::string& data, int tipo, int threads) {
     const FormatSettings fs = FormatSettings::brazilian();
     const platform::FixedClock clock(DateTime{{2026, 12, 22}, 10, 30, 0});
     validation::RunInput in;
@@ -97,7 +119,7 @@ Result runGenerated(const std::string& catalogue, const std::string& data, int t
     env.catalogFolder = catalogue;
     env.formats = &fs;
     env.clock = &clock;
-    return runAndDescribe(in, env);
+    return runAndDescribe(in, env, threads);
 }
 
 TEST(RulePlan, GeneratedSubmissionsOfEveryKindWithManyFaults) {
@@ -115,9 +137,9 @@ TEST(RulePlan, GeneratedSubmissionsOfEveryKindWithManyFaults) {
         o.todasAsFalhas = true;
         o.maxForaDaTabela = 3;
         gerador::gera(o, data.path().string());
-        const auto [planned, reference] =
-            bothPaths([&] { return runGenerated(catalogue.folder(), data.folder(), tipo); });
-        EXPECT_EQ(planned, reference);
+        const Ways w = everyWay([&](int threads) { return runGenerated(catalogue.folder(), data.folder(), tipo, threads); });
+        EXPECT_EVERY_WAY_ALIKE(w);
+        const std::string& planned = w.reference;
         // Not vacuous: the faults were counted.
         EXPECT_NE(planned.find(" dom 1"), std::string::npos) << planned;
         EXPECT_NE(planned.find("completed 1"), std::string::npos) << planned;
@@ -137,8 +159,8 @@ struct Corner {
     const char* birth = "19800101";  // DATA_NASC of every record
 };
 
-// Both paths over the same files, each with a host and outcome of its own.
-std::pair<std::string, std::string> runCorner(const Corner& c) {
+// Every way over the same files, each with a host and outcome of its own.
+Ways runCorner(const Corner& c) {
     RunFixture fx;
     std::vector<dbf::FieldSpec> fields{{"COD_EMP", 'C', 5}, {"DATA_NASC", 'C', 8}, {"DATA_INGR", 'C', 8}};
     fields.insert(fields.end(), c.fields.begin(), c.fields.end());
@@ -160,7 +182,7 @@ std::pair<std::string, std::string> runCorner(const Corner& c) {
     env.catalogFolder = fx.dir.folder();
     env.formats = &fx.formats;
     env.clock = &fx.clock;
-    return bothPaths([&] { return runAndDescribe(in, env); });
+    return everyWay([&](int threads) { return runAndDescribe(in, env, threads); });
 }
 
 RuleRow& on(RunFixture& fx, const char* campo, std::initializer_list<std::pair<const char*, const char*>> set) {
@@ -252,10 +274,65 @@ TEST(RulePlan, CornerCasesGiveTheSameCountsAndErrors) {
     };
     for (const Corner& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto [planned, reference] = runCorner(c);
-        EXPECT_EQ(planned, reference);
-        const bool threw = planned.rfind("thrown: \n", 0) != 0;
-        EXPECT_EQ(threw, c.endsWithError) << planned;
+        const Ways w = runCorner(c);
+        EXPECT_EVERY_WAY_ALIKE(w);
+        const bool threw = w.reference.rfind("thrown: \n", 0) != 0;
+        EXPECT_EQ(threw, c.endsWithError) << w.reference;
+    }
+}
+
+// Several threads check ranges of records, and their outcomes are merged in
+// file order: the ranges before the first that stopped count in full, that
+// one up to where it stopped, later ones not at all, and message boxes come
+// out in file order before the stop. An exits file of 12 records (some
+// deleted, some across range edges) shows exits outside the monthly table
+// at records 2, 3, 7 and 11, and stops at record 9: by a second company or
+// by a month that is not a number.
+TEST(RulePlan, ThreadsStopAndSpeakInFileOrder) {
+    const struct {
+        const char* what;
+        const char* atRecord9;  // COD_EMP and DATA_AVISO of record 9
+        const char* aviso9;
+        bool endsWithError;
+    } cases[] = {
+        {"a second company", "00002", "20260301", false},
+        {"a month that is not a number", "00001", "20261x01", true},
+        {"no stop", "00001", "20260301", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture fx;
+        fx.addTable("AT_SOB", atSobFields());
+        fx.addTable("SA_SOB", saSobFields());
+        fx.rule("SA_SOB", "DAT_EVENTO").nulo = "0";
+        fx.writeCatalogue();
+        std::vector<std::vector<std::string>> recs;
+        std::vector<bool> deleted;
+        for (int i = 1; i <= 12; ++i) {
+            const bool outside = i == 2 || i == 3 || i == 7 || i == 11;
+            recs.push_back({i == 9 ? c.atRecord9 : "00001", i == 5 ? "20300101" : "19700101",
+                            i % 4 == 0 ? "" : "20260210", i == 9 ? c.aviso9 : (outside ? "20261301" : "20260301"),
+                            i == 6 ? "7" : "1", i % 2 ? "M" : "F"});
+            deleted.push_back(i == 4 || i == 10);
+        }
+        validation::RunInput in;
+        in.kind = 0;
+        in.exitsPath = fx.writeInput("sa.dbf", saSobFields(), recs, deleted);
+        validation::RunEnvironment env;
+        env.catalogFolder = fx.dir.folder();
+        env.formats = &fx.formats;
+        env.clock = &fx.clock;
+        const Ways w = everyWay([&](int threads) { return runAndDescribe(in, env, threads); });
+        EXPECT_EVERY_WAY_ALIKE(w);
+        const std::string& one = w.reference;
+        EXPECT_EQ(one.rfind("thrown: \n", 0) != 0, c.endsWithError) << one;
+        // Not vacuous: three boxes before a stop at record 9, four without one.
+        const auto boxes = [&] {
+            int n = 0;
+            for (std::size_t at = one.find("message box:"); at != std::string::npos; at = one.find("message box:", at + 1)) ++n;
+            return n;
+        }();
+        EXPECT_EQ(boxes, std::string(c.what) == "no stop" ? 4 : 3) << one;
     }
 }
 

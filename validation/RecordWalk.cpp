@@ -1,0 +1,274 @@
+#include "validation/RecordWalk.h"
+
+#include "validation/CompanyChecks.h"
+#include "validation/FieldChecks.h"
+#include "validation/RecordChecks.h"
+#include "validation/RulePlan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <exception>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace ledra::validation {
+
+namespace {
+
+// The lowest range that stopped (second company or error): later ranges
+// are never merged, so their threads may give up.
+class StopSignal {
+public:
+    void note(int range) {
+        int seen = lowest_.load(std::memory_order_relaxed);
+        while (range < seen && !lowest_.compare_exchange_weak(seen, range, std::memory_order_relaxed)) {
+        }
+    }
+    bool before(int range) const { return lowest_.load(std::memory_order_relaxed) < range; }
+
+private:
+    std::atomic<int> lowest_{INT_MAX};
+};
+
+constexpr std::uint32_t kCheckEvery = 4096;  // records; a power of two
+
+// One thread's walk. Returns false when the one-company check stopped it.
+bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range) {
+    dbf::DbfTable& dados = *ctx.dados;
+    if (planned) {
+        RulePlan plan;
+        plan.build(ctx);
+        // The plan takes the records where the reader read them, a buffer at
+        // a time; it moves the cursor onto a record only for a check that
+        // reads the field objects.
+        const std::size_t length = static_cast<std::size_t>(dados.RecordLength());
+        const bool skipDeleted = dados.SkipDeleted();
+        for (; !dados.Eof(); dados.NextBuffer()) {
+            // A stop request is looked at once per buffer of records.
+            ctx.checkStop();
+            if (stop && stop->before(range)) return true;
+            const dbf::DbfTable::Buffered buffered = dados.BufferedRecords();
+            const char* rec = buffered.data;
+            for (int k = 0; k < buffered.count; ++k, rec += length) {
+                if (skipDeleted && rec[0] == '*') continue;
+                ++ctx.qtdRegistros;
+                const std::string_view record(rec, length);
+                if (!plan.company(ctx, record)) {
+                    dados.StandOn(rec);
+                    return false;
+                }
+                plan.run(ctx, record);
+                plan.crossChecks(ctx, record);
+            }
+        }
+        return true;
+    }
+    const int fieldCount = dados.FieldCount();
+    for (std::uint32_t n = 0; !dados.Eof(); dados.Next(), ++n) {
+        // A stop request is looked at once per block of records: one relaxed
+        // load every few thousand records costs nothing measurable and still
+        // ends a run within a millisecond or so.
+        if ((n & (kCheckEvery - 1)) == 0) {
+            ctx.checkStop();
+            if (stop && stop->before(range)) return true;
+        }
+        ++ctx.qtdRegistros;
+        if (!verificaEmpresa(ctx)) return false;
+        for (int i = 0; i < fieldCount; ++i)
+            criticaCampo(ctx, i, ctx.catalogue.findStructure(ctx.ordemTabela, i + 1));
+        criticaRegistro(ctx, ctx.role(), ctx.kind);
+    }
+    return true;
+}
+
+// What a range's checks say to the world, kept to be said again in file
+// order once the ranges before it have had their say. Repeats of one call
+// are kept as a count, so a file whose every record shows a message box
+// costs no memory per record.
+class CollectingHost final : public RunHost {
+public:
+    void clearReport() override { add(Kind::Clear, 0, {}); }
+    void appendLine(std::string_view line) override { add(Kind::Append, 0, line); }
+    void replaceLine(int index, std::string_view line) override { add(Kind::Replace, index, line); }
+    void setProgress(int position) override { add(Kind::Progress, position, {}); }
+    void showMessage(std::string_view text) override { add(Kind::Message, 0, text); }
+
+    // Says it all again through the run's own host.
+    void replay(RunContext& main) const {
+        for (const Event& e : events_)
+            for (std::int64_t i = 0; i < e.repeat; ++i) {
+                switch (e.kind) {
+                case Kind::Clear: main.host.clearReport(); break;
+                case Kind::Append: main.host.appendLine(e.text); break;
+                case Kind::Replace: main.host.replaceLine(e.number, e.text); break;
+                case Kind::Progress: main.host.setProgress(e.number); break;
+                case Kind::Message: main.host.showMessage(e.text); break;
+                }
+            }
+    }
+
+private:
+    enum class Kind { Clear, Append, Replace, Progress, Message };
+    struct Event {
+        Kind kind;
+        int number;
+        std::string text;
+        std::int64_t repeat;
+    };
+    void add(Kind kind, int number, std::string_view text) {
+        if (!events_.empty()) {
+            Event& last = events_.back();
+            if (last.kind == kind && last.number == number && last.text == text) {
+                ++last.repeat;
+                return;
+            }
+        }
+        events_.push_back({kind, number, std::string(text), 1});
+    }
+    std::vector<Event> events_;
+};
+
+// One range of records and the run state its thread counts into.
+struct Range {
+    std::int64_t first = 1, last = 0;  // last 0: to the end of the file
+    CollectingHost host;
+    RunOutcome outcome;  // what the checks file there (message boxes, error lines)
+    std::unique_ptr<RunContext> ctx;
+    dbf::DbfTable table{"tbDados"};
+    bool stopped = false;  // by a second company
+    std::exception_ptr error;
+};
+
+// The state a range starts from: the run's, with every count at 0.
+std::unique_ptr<RunContext> rangeContext(const RunContext& main, RunHost& host) {
+    auto c = std::make_unique<RunContext>(host, main.formats);
+    c->stop = main.stop;
+    c->kind = main.kind;
+    c->currentYear = main.currentYear;
+    c->catalogue = main.catalogue;
+    for (StructureRow* row : c->catalogue.structureRows(main.ordemTabela)) row->erroNulo = row->erroDom = 0;
+    c->anoAnalise = main.anoAnalise;
+    c->codEmpresa = main.codEmpresa;
+    c->nomeEmpresa = main.nomeEmpresa;
+    c->nomeTabela = main.nomeTabela;
+    c->ordemTabela = main.ordemTabela;
+    c->estruturaOk = main.estruturaOk;
+    c->arquivoValido = true;
+    return c;
+}
+
+void walkRange(Range& r, dbf::DbfTable& owner, bool planned, StopSignal& stop, int index) {
+    try {
+        RunContext& c = *r.ctx;
+        r.table.OpenPart(owner, r.first, r.last);
+        c.dados = &r.table;
+        c.named.depende.assign(c.catalogue.rows().size(), nullptr);
+        for (int i = 0; i < r.table.FieldCount(); ++i) c.named.byIndex.push_back(&r.table.Fields(i));
+        r.stopped = !walkSerial(c, planned, &stop, index);
+        if (r.stopped) stop.note(index);
+    } catch (...) {
+        r.error = std::current_exception();
+        stop.note(index);
+    }
+    r.table.Close();
+}
+
+// Adds a range's counts to the run's, and what its checks filed in the
+// outcome after what the ranges before it filed.
+void merge(RunContext& main, RunContext& part) {
+    if (main.outcome && part.outcome) {
+        auto& to = *main.outcome;
+        const auto& from = *part.outcome;
+        to.messages.insert(to.messages.end(), from.messages.begin(), from.messages.end());
+        for (auto [t, f] : {std::pair{&to.active, &from.active}, std::pair{&to.exits, &from.exits}})
+            t->errors.insert(t->errors.end(), f->errors.begin(), f->errors.end());
+    }
+    main.qtdRegistros += part.qtdRegistros;
+    main.qtdProdSemDataNasc += part.qtdProdSemDataNasc;
+    main.qtdNascMaiorInicio += part.qtdNascMaiorInicio;
+    main.qtdNascMaiorEvento += part.qtdNascMaiorEvento;
+    for (std::size_t m = 0; m < main.tabMensalSaidas.size(); ++m)
+        for (std::size_t k = 0; k < main.tabMensalSaidas[m].size(); ++k) {
+            main.tabMensalSaidas[m][k].qtdM += part.tabMensalSaidas[m][k].qtdM;
+            main.tabMensalSaidas[m][k].qtdF += part.tabMensalSaidas[m][k].qtdF;
+        }
+    const std::vector<StructureRow*> to = main.catalogue.structureRows(main.ordemTabela);
+    const std::vector<StructureRow*> from = part.catalogue.structureRows(part.ordemTabela);
+    for (std::size_t i = 0; i < to.size() && i < from.size(); ++i) {
+        to[i]->erroNulo += from[i]->erroNulo;
+        to[i]->erroDom += from[i]->erroDom;
+    }
+}
+
+// Measured (scripts/bench.sh, 80- to 90-byte records): a range of fewer
+// records than this does not pay for its thread, its reads and its copy of
+// the catalogue; past eight threads the walk gains little on the machines
+// the figures came from, and the reads begin to share the memory's pace.
+constexpr std::int64_t kRecordsPerRange = 250000;
+constexpr std::int64_t kMostThreads = 8;
+
+} // namespace
+
+int defaultThreadCount(std::int64_t records, int recordLength) {
+    // Longer records take longer each: count the bytes of an 87-byte record.
+    const std::int64_t units = recordLength > 0 ? records * recordLength / 87 : records;
+    const std::int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::int64_t byRecords = std::max<std::int64_t>(1, units / kRecordsPerRange);
+    return static_cast<int>(std::min({byRecords, cores, kMostThreads}));
+}
+
+void walkRecords(RunContext& ctx, bool planned, int threads) {
+    dbf::DbfTable& dados = *ctx.dados;
+    const std::int64_t records = dados.RecordCount();
+    const int n = static_cast<int>(std::clamp<std::int64_t>(std::min<std::int64_t>(threads, records), 1, 64));
+    if (n <= 1) {
+        if (!walkSerial(ctx, planned, nullptr, 0)) ctx.arquivoValido = false;
+        return;
+    }
+
+    // Ranges of whole records in file order, the last one running on to
+    // the end of the file as a walk on one thread would.
+    const std::int64_t size = (records + n - 1) / n;
+    std::vector<std::unique_ptr<Range>> ranges;
+    for (int k = 0; k < n; ++k) {
+        auto r = std::make_unique<Range>();
+        r->first = 1 + k * size;
+        r->last = k == n - 1 ? 0 : std::min(records, (k + 1) * size);
+        r->ctx = rangeContext(ctx, r->host);
+        r->ctx->outcome = &r->outcome;
+        ranges.push_back(std::move(r));
+    }
+    StopSignal stop;
+    {
+        std::vector<std::jthread> workers;
+        std::vector<int> here{0};  // ranges this thread walks itself
+        for (int k = 1; k < n; ++k) {
+            try {
+                workers.emplace_back(walkRange, std::ref(*ranges[static_cast<std::size_t>(k)]), std::ref(dados),
+                                     planned, std::ref(stop), k);
+            } catch (const std::system_error&) {
+                here.push_back(k);  // no thread to be had: the work is the same
+            }
+        }
+        for (const int k : here) walkRange(*ranges[static_cast<std::size_t>(k)], dados, planned, stop, k);
+    }
+
+    // Merged in file order: every range before the first that stopped
+    // counts in full, that one up to where it stopped, later ones not at
+    // all; what a range said is said before its stop.
+    for (auto& r : ranges) {
+        merge(ctx, *r->ctx);
+        r->host.replay(ctx);
+        if (r->error) std::rethrow_exception(r->error);
+        if (r->stopped) {
+            ctx.arquivoValido = false;
+            return;
+        }
+    }
+}
+
+} // namespace ledra::validation

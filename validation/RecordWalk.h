@@ -1,0 +1,22 @@
+#pragma once
+// The record loop of one input file: every visible record counted and
+// checked (one-company check, field rules, record checks), in file order on
+// one thread, or in ranges of records on several threads whose outcomes are
+// merged so that nothing tells the two apart.
+#include "validation/RunContext.h"
+
+#include <cstdint>
+
+namespace ledra::validation {
+
+// Walks the current file of ctx (structure passed, ctx.named.byIndex
+// filled). `planned`: the rule plan judges the records; else criticaCampo
+// does, field by field. Leaves ctx.arquivoValido false when a second
+// company stopped the loop. Errors propagate with the counts reached.
+void walkRecords(RunContext& ctx, bool planned, int threads);
+
+// Threads worth using for a file of this many records of this length, when
+// the caller names none: 1 for small files.
+int defaultThreadCount(std::int64_t records, int recordLength);
+
+} // namespace ledra::validation
