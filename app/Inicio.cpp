@@ -7,6 +7,8 @@
 #include "platform/Encoding.h"
 #include "platform/ShellOpener.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QAbstractItemView>
@@ -60,7 +62,6 @@ const Retangulo kEdArqSinistro = desenho(model::Controle::edArqSinistro);
 const Retangulo kSpeedButton3 = desenho(model::Controle::SpeedButton3);
 const Retangulo kRgTipoArquivo = desenho(model::Controle::rgTipoArquivo);
 const Retangulo kProgressBar = desenho(model::Controle::ProgressBar);
-const Retangulo kEdLog = desenho(model::Controle::edLog);
 
 QString utf8(const char* texto) { return QString::fromUtf8(texto); }
 
@@ -294,8 +295,9 @@ void TfrmInicio::cabeNoBotao(QPushButton* b) {
 }
 
 QSize TfrmInicio::tamanhoMinimo() const {
-    const model::Tamanho t = model::tamanhoMinimo(escala_, edLog->minimumSizeHint().height());
-    return {t.largura, t.altura};
+    const int alturaRelatorio = std::max(px(60), edLog->minimumSizeHint().height());
+    const auto minimo = model::tamanhoMinimoCliente(escala_, static_cast<int>(std::ceil(alturaRelatorio / escala_)));
+    return {minimo.largura, minimo.altura};
 }
 
 TfrmInicio::~TfrmInicio() {
@@ -512,7 +514,7 @@ void TfrmInicio::habilita(const model::Habilitacao& h) {
 QMenu* TfrmInicio::menuRelatorio() {
     QMenu* menu = edLog->createStandardContextMenu();
     menu->addSeparator();
-    QAction* acao = menu->addAction(QString::fromUtf8("Exportar ocorrências por registro (CSV)..."));
+    QAction* acao = menu->addAction(utf8(model::kMenuExportaOcorrencias));
     acao->setObjectName(QStringLiteral("acaoExportaOcorrencias"));
     acao->setEnabled(ocorrenciasHabilitadas_);
     connect(acao, &QAction::triggered, this, [this] { modelo_->exportaOcorrencias(); });
@@ -586,10 +588,10 @@ QFileDialog* TfrmInicio::dialogoOcorrencias() {
         dialogoOcorrencias_->setObjectName(QStringLiteral("dialogoOcorrencias"));
         dialogoOcorrencias_->setAcceptMode(QFileDialog::AcceptSave);
         dialogoOcorrencias_->setFileMode(QFileDialog::AnyFile);
-        dialogoOcorrencias_->setWindowTitle(QString::fromUtf8("Exporta ocorrências por registro"));
-        dialogoOcorrencias_->setDefaultSuffix(QStringLiteral("csv"));
-        dialogoOcorrencias_->setNameFilter(QStringLiteral("CSV (*.csv)"));
-        dialogoOcorrencias_->selectFile(QString::fromUtf8("ocorrências.csv"));
+        dialogoOcorrencias_->setWindowTitle(utf8(model::kTituloOcorrencias));
+        dialogoOcorrencias_->setDefaultSuffix(utf8(model::kExtensaoOcorrencias));
+        dialogoOcorrencias_->setNameFilter(utf8(model::kTipoOcorrencias));
+        dialogoOcorrencias_->selectFile(utf8(model::kNomeInicialOcorrencias));
         escondeCompletarAoFechar(dialogoOcorrencias_);
     }
     return dialogoOcorrencias_;

@@ -31,11 +31,4 @@ std::array<Faixa, 4> posicionaItensTipo(const std::array<int, 4>& larguras, int 
     return r;
 }
 
-Tamanho tamanhoMinimo(double escala, int alturaMinimaRelatorio) {
-    const Retangulo& log = descricao(Controle::edLog).desenho;
-    const int margemInferior = escalado(kAlturaCliente, escala) - (escalado(log.top, escala) + escalado(log.height, escala));
-    const int relatorio = std::max(escalado(60, escala), alturaMinimaRelatorio);
-    return {escalado(kLarguraCliente, escala), escalado(log.top, escala) + relatorio + margemInferior};
-}
-
 } // namespace ledra::app::model

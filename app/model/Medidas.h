@@ -1,8 +1,8 @@
 #pragma once
-// The parts of the window's layout that depend on what the view measures of
-// its own texts and controls: where the radio group's items go, and the
-// smallest window at which nothing overlaps. Pixels are the screen's; the
-// layout is scaled by `escala` (Disposicao.h).
+// The part of the window's layout that depends on what the view measures of
+// its own texts: where the radio group's items go. Pixels are the screen's;
+// the layout is scaled by `escala` (Disposicao.h, which also gives the
+// minimum size).
 #include <array>
 
 namespace ledra::app::model {
@@ -21,16 +21,5 @@ struct Faixa {
 // to spare; otherwise each item as wide as its text and the room left
 // shared out between them, so no text reaches the next item's button.
 std::array<Faixa, 4> posicionaItensTipo(const std::array<int, 4>& larguras, int larguraGrupo, double escala);
-
-struct Tamanho {
-    int largura, altura;
-    bool operator==(const Tamanho&) const = default;
-};
-
-// The smallest client area at which no two controls overlap: as wide as
-// drawn (any narrower and the buttons anchored to the right edge would run
-// over the progress bar and the file buttons) and tall enough for the report
-// area to keep `alturaMinimaRelatorio` pixels, never less than 60 at 96 dpi.
-Tamanho tamanhoMinimo(double escala, int alturaMinimaRelatorio = 0);
 
 } // namespace ledra::app::model

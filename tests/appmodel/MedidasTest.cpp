@@ -52,25 +52,23 @@ TEST(Medidas, RadioItemsKeepTheirDrawnColumnsWhenTheyFitAndTheirTextsWidthWhenNo
     EXPECT_LE(f[3].esquerda + f[3].largura, app::model::escalado(grupo, 1.5));
 }
 
-TEST(Medidas, TheMinimumSizeKeepsTheDrawnWidthAndRoomForTheReport) {
-    using app::model::Tamanho;
-    using app::model::tamanhoMinimo;
-    EXPECT_EQ(tamanhoMinimo(1.0), (Tamanho{652, 128 + 60 + 4}));
-    EXPECT_EQ(tamanhoMinimo(1.0, 100), (Tamanho{652, 128 + 100 + 4}));
-    EXPECT_EQ(tamanhoMinimo(1.5), (Tamanho{978, 192 + 90 + 6}));
-    // At the minimum the buttons at the right edge stay clear of the
-    // progress bar, and the report area below every other control.
-    const auto t = tamanhoMinimo(1.0);
+// At the minimum size the buttons at the right edge stay clear of the
+// progress bar, and the report area lies below every other control.
+TEST(Medidas, AtTheMinimumSizeNothingOverlaps) {
     using app::model::Controle;
-    const auto botao = app::model::posiciona(Controle::btnExporta, t.largura, t.altura, 1.0);
-    const auto barra = app::model::posiciona(Controle::ProgressBar, t.largura, t.altura, 1.0);
-    EXPECT_GT(botao.left, barra.left + barra.width);
-    const auto log = app::model::posiciona(Controle::edLog, t.largura, t.altura, 1.0);
-    EXPECT_GE(log.height, 60);
-    for (const auto& d : app::model::controles()) {
-        if (d.id == Controle::edLog) continue;
-        const auto r = app::model::posiciona(d.id, t.largura, t.altura, 1.0);
-        EXPECT_LE(r.top + r.height, log.top) << d.nome;
+    for (double escala : {1.0, 1.5}) {
+        SCOPED_TRACE(escala);
+        const auto t = app::model::tamanhoMinimoCliente(escala);
+        const auto botao = app::model::posiciona(Controle::btnExporta, t.largura, t.altura, escala);
+        const auto barra = app::model::posiciona(Controle::ProgressBar, t.largura, t.altura, escala);
+        EXPECT_GT(botao.left, barra.left + barra.width);
+        const auto log = app::model::posiciona(Controle::edLog, t.largura, t.altura, escala);
+        EXPECT_GE(log.height, app::model::escalado(60, escala));
+        for (const auto& d : app::model::controles()) {
+            if (d.id == Controle::edLog) continue;
+            const auto r = app::model::posiciona(d.id, t.largura, t.altura, escala);
+            EXPECT_LE(r.top + r.height, log.top) << d.nome;
+        }
     }
 }
 
