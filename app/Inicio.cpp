@@ -5,6 +5,8 @@
 #include "platform/Encoding.h"
 #include "platform/ShellOpener.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QAbstractItemView>
@@ -58,7 +60,6 @@ const Retangulo kEdArqSinistro = desenho(model::Controle::edArqSinistro);
 const Retangulo kSpeedButton3 = desenho(model::Controle::SpeedButton3);
 const Retangulo kRgTipoArquivo = desenho(model::Controle::rgTipoArquivo);
 const Retangulo kProgressBar = desenho(model::Controle::ProgressBar);
-const Retangulo kEdLog = desenho(model::Controle::edLog);
 
 QString utf8(const char* texto) { return QString::fromUtf8(texto); }
 
@@ -299,8 +300,8 @@ void TfrmInicio::cabeNoBotao(QPushButton* b) {
 // for a few lines below them.
 QSize TfrmInicio::tamanhoMinimo() const {
     const int alturaRelatorio = std::max(px(60), edLog->minimumSizeHint().height());
-    const int margemInferior = px(kAlturaCliente) - (px(kEdLog.top) + px(kEdLog.height));
-    return {px(kLarguraCliente), px(kEdLog.top) + alturaRelatorio + margemInferior};
+    const auto minimo = model::tamanhoMinimoCliente(escala_, static_cast<int>(std::ceil(alturaRelatorio / escala_)));
+    return {minimo.largura, minimo.altura};
 }
 
 TfrmInicio::~TfrmInicio() {
@@ -536,7 +537,7 @@ void TfrmInicio::habilita(const model::Habilitacao& h) {
 QMenu* TfrmInicio::menuRelatorio() {
     QMenu* menu = edLog->createStandardContextMenu();
     menu->addSeparator();
-    QAction* acao = menu->addAction(QString::fromUtf8("Exportar ocorrências por registro (CSV)..."));
+    QAction* acao = menu->addAction(utf8(model::kMenuExportaOcorrencias));
     acao->setObjectName(QStringLiteral("acaoExportaOcorrencias"));
     acao->setEnabled(ocorrenciasHabilitadas_);
     connect(acao, &QAction::triggered, this, [this] { modelo_->exportaOcorrencias(); });
@@ -610,10 +611,10 @@ QFileDialog* TfrmInicio::dialogoOcorrencias() {
         dialogoOcorrencias_->setObjectName(QStringLiteral("dialogoOcorrencias"));
         dialogoOcorrencias_->setAcceptMode(QFileDialog::AcceptSave);
         dialogoOcorrencias_->setFileMode(QFileDialog::AnyFile);
-        dialogoOcorrencias_->setWindowTitle(QString::fromUtf8("Exporta ocorrências por registro"));
-        dialogoOcorrencias_->setDefaultSuffix(QStringLiteral("csv"));
-        dialogoOcorrencias_->setNameFilter(QStringLiteral("CSV (*.csv)"));
-        dialogoOcorrencias_->selectFile(QString::fromUtf8("ocorrências.csv"));
+        dialogoOcorrencias_->setWindowTitle(utf8(model::kTituloOcorrencias));
+        dialogoOcorrencias_->setDefaultSuffix(utf8(model::kExtensaoOcorrencias));
+        dialogoOcorrencias_->setNameFilter(utf8(model::kTipoOcorrencias));
+        dialogoOcorrencias_->selectFile(utf8(model::kNomeInicialOcorrencias));
         escondeCompletarAoFechar(dialogoOcorrencias_);
     }
     return dialogoOcorrencias_;

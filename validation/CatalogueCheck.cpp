@@ -655,7 +655,7 @@ private:
             if (const dbf::DbfField* c = t.FindField("COD_SEG"); ok && codEmpWidth_ > 0 && c->Size() != codEmpWidth_) {
                 add(file, 0, {"COD_SEG"}, Severity::Erro, "codigo_largura",
                     "a coluna tem " + number(c->Size()) + " caracteres e COD_EMP dos arquivos, " + number(codEmpWidth_)
-                        + ": a execu\xE7\xE3o compara o c\xF3digo com os brancos que completam as colunas, ent\xE3o "
+                        + ": a execu\xE7\xE3o compara o c\xF3""digo com os brancos que completam as colunas, ent\xE3o "
                           "nenhuma empresa \xE9 encontrada; d\xEA \xE0 coluna " + number(codEmpWidth_) + " caracteres");
                 codEmpWidth_ = 0;
             }
@@ -704,8 +704,8 @@ private:
                 }
                 if (codEmpWidth_ > 0 && trimView(c.code).size() != static_cast<std::size_t>(codEmpWidth_))
                     add(file, c.record, {"COD_SEG"}, Severity::Erro, "codigo_incompleto",
-                        "o c\xF3digo " + inQuotes(c.code) + " n\xE3o preenche as " + number(codEmpWidth_)
-                            + " posi\xE7\xF5""es: COD_EMP dos arquivos traz o c\xF3digo com os zeros \xE0 esquerda, que "
+                        "o c\xF3""digo " + inQuotes(c.code) + " n\xE3o preenche as " + number(codEmpWidth_)
+                            + " posi\xE7\xF5""es: COD_EMP dos arquivos traz o c\xF3""digo com os zeros \xE0 esquerda, que "
                               "a execu\xE7\xE3o compara byte a byte, ent\xE3o esta empresa nunca \xE9 encontrada");
                 const std::int64_t first = list.find(c.code, nullptr);
                 if (first != c.record)

@@ -97,8 +97,7 @@ public:
     void setProgress(int position) override { add(Kind::Progress, position, {}); }
     void showMessage(std::string_view text) override { add(Kind::Message, 0, text); }
 
-    // Says it all again through the run's own host; message boxes also go
-    // into the outcome, as the checks file them on a single thread.
+    // Says it all again through the run's own host.
     void replay(RunContext& main) const {
         for (const Event& e : events_)
             for (std::int64_t i = 0; i < e.repeat; ++i) {
@@ -107,10 +106,7 @@ public:
                 case Kind::Append: main.host.appendLine(e.text); break;
                 case Kind::Replace: main.host.replaceLine(e.number, e.text); break;
                 case Kind::Progress: main.host.setProgress(e.number); break;
-                case Kind::Message:
-                    if (main.outcome) main.outcome->messages.push_back(e.text);
-                    main.host.showMessage(e.text);
-                    break;
+                case Kind::Message: main.host.showMessage(e.text); break;
                 }
             }
     }
@@ -140,6 +136,7 @@ private:
 struct Range {
     std::int64_t first = 1, last = 0;  // last 0: to the end of the file
     CollectingHost host;
+    RunOutcome outcome;  // what the checks file there (message boxes, error lines)
     std::unique_ptr<RunContext> ctx;
     dbf::DbfTable table{"tbDados"};
     bool stopped = false;  // by a second company
@@ -180,8 +177,16 @@ void walkRange(Range& r, dbf::DbfTable& owner, bool planned, StopSignal& stop, i
     r.table.Close();
 }
 
-// Adds a range's counts to the run's.
+// Adds a range's counts to the run's, and what its checks filed in the
+// outcome after what the ranges before it filed.
 void merge(RunContext& main, RunContext& part) {
+    if (main.outcome && part.outcome) {
+        auto& to = *main.outcome;
+        const auto& from = *part.outcome;
+        to.messages.insert(to.messages.end(), from.messages.begin(), from.messages.end());
+        for (auto [t, f] : {std::pair{&to.active, &from.active}, std::pair{&to.exits, &from.exits}})
+            t->errors.insert(t->errors.end(), f->errors.begin(), f->errors.end());
+    }
     main.qtdRegistros += part.qtdRegistros;
     main.qtdProdSemDataNasc += part.qtdProdSemDataNasc;
     main.qtdNascMaiorInicio += part.qtdNascMaiorInicio;
@@ -234,6 +239,7 @@ void walkRecords(RunContext& ctx, bool planned, int threads) {
         r->first = 1 + k * size;
         r->last = k == n - 1 ? 0 : std::min(records, (k + 1) * size);
         r->ctx = rangeContext(ctx, r->host);
+        r->ctx->outcome = &r->outcome;
         ranges.push_back(std::move(r));
     }
     StopSignal stop;

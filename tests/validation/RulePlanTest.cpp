@@ -33,6 +33,8 @@ void describeFile(std::ostringstream& o, const char* which, const FileOutcome& f
     for (const auto& fld : f.fields)
         o << "  " << fld.position << " " << fld.name << " nulo " << fld.erroNulo << " dom "
           << fld.erroDom << "\n";
+    for (const auto& e : f.errors) o << "  error line: " << e << "\n";
+    if (!f.notice.empty()) o << "  notice: " << f.notice << "\n";
 }
 
 Result describe(const RunOutcome& out, const RecordingHost& host, const std::string& thrown) {
