@@ -1,9 +1,13 @@
 #include "app/Inicio.h"
 
+#include "app/model/Medidas.h"
+
 #include "app/model/Disposicao.h"
 
 #include "platform/Encoding.h"
 #include "platform/ShellOpener.h"
+
+#include <cmath>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -58,12 +62,8 @@ const Retangulo kEdArqSinistro = desenho(model::Controle::edArqSinistro);
 const Retangulo kSpeedButton3 = desenho(model::Controle::SpeedButton3);
 const Retangulo kRgTipoArquivo = desenho(model::Controle::rgTipoArquivo);
 const Retangulo kProgressBar = desenho(model::Controle::ProgressBar);
-const Retangulo kEdLog = desenho(model::Controle::edLog);
 
 QString utf8(const char* texto) { return QString::fromUtf8(texto); }
-
-// The least room between one radio item's text and the next item.
-constexpr int kFolgaItens = 6;
 
 // Whether the font Qt would really draw with has one width for every
 // character: a family that is missing is replaced by another, which need
@@ -294,13 +294,10 @@ void TfrmInicio::cabeNoBotao(QPushButton* b) {
     if (b->sizeHint().width() > b->width()) b->setIcon(QIcon());
 }
 
-// Nothing overlaps down to this size: the buttons at the right edge stop
-// where the drawn gap to the progress bar ends, and the report keeps room
-// for a few lines below them.
 QSize TfrmInicio::tamanhoMinimo() const {
     const int alturaRelatorio = std::max(px(60), edLog->minimumSizeHint().height());
-    const int margemInferior = px(kAlturaCliente) - (px(kEdLog.top) + px(kEdLog.height));
-    return {px(kLarguraCliente), px(kEdLog.top) + alturaRelatorio + margemInferior};
+    const auto minimo = model::tamanhoMinimoCliente(escala_, static_cast<int>(std::ceil(alturaRelatorio / escala_)));
+    return {minimo.largura, minimo.altura};
 }
 
 TfrmInicio::~TfrmInicio() {
@@ -463,37 +460,18 @@ void TfrmInicio::posicionaControles() {
     ancorado(btnFechar, model::Controle::btnFechar);
     ancorado(edLog, model::Controle::edLog);
 
-    // The four items side by side under the caption, in four columns of one
-    // width as drawn, when each item's text fits its column with room to
-    // spare; otherwise (a wider font; "Sobrevivência" is the longest) each
-    // item as wide as its text and the room left shared out between them, so
-    // no text runs into the next item's button.
+    // The four items side by side under the caption, as wide as their
+    // measured texts need (model/Medidas.h), centred in the frame's room
+    // below the caption.
     const int baseTitulo = rgTipoArquivo->fontMetrics().height();
     const int espaco = rgTipoArquivo->height() - baseTitulo - px(2);
     const int alturaItem = std::max(1, std::min(itensTipo_[0]->sizeHint().height(), espaco));
     const int topoItem = baseTitulo + std::max(0, (espaco - alturaItem) / 2);
-    const int margem = px(8);
-    const int disponivel = rgTipoArquivo->width() - margem - px(2);
-    const int larguraColuna = disponivel / 4;
-    int larguras[4];
-    int soma = 0;
-    bool cabem = true;
-    for (int i = 0; i < 4; ++i) {
-        larguras[i] = itensTipo_[i]->sizeHint().width();
-        soma += larguras[i];
-        cabem = cabem && larguras[i] + px(kFolgaItens) <= larguraColuna;
-    }
-    if (cabem) {
-        for (int i = 0; i < 4; ++i)
-            itensTipo_[i]->setGeometry(margem + i * larguraColuna, topoItem, larguraColuna - px(kFolgaItens), alturaItem);
-    } else {
-        const int folga = std::max(px(kFolgaItens), (disponivel - soma) / 3);
-        int esquerda = margem;
-        for (int i = 0; i < 4; ++i) {
-            itensTipo_[i]->setGeometry(esquerda, topoItem, larguras[i], alturaItem);
-            esquerda += larguras[i] + folga;
-        }
-    }
+    std::array<int, 4> larguras{};
+    for (std::size_t i = 0; i < 4; ++i) larguras[i] = itensTipo_[i]->sizeHint().width();
+    const auto faixas = model::posicionaItensTipo(larguras, rgTipoArquivo->width(), escala_);
+    for (std::size_t i = 0; i < 4; ++i)
+        itensTipo_[i]->setGeometry(faixas[i].esquerda, topoItem, faixas[i].largura, alturaItem);
 }
 
 void TfrmInicio::resizeEvent(QResizeEvent* e) {
@@ -536,7 +514,7 @@ void TfrmInicio::habilita(const model::Habilitacao& h) {
 QMenu* TfrmInicio::menuRelatorio() {
     QMenu* menu = edLog->createStandardContextMenu();
     menu->addSeparator();
-    QAction* acao = menu->addAction(QString::fromUtf8("Exportar ocorrências por registro (CSV)..."));
+    QAction* acao = menu->addAction(utf8(model::kMenuExportaOcorrencias));
     acao->setObjectName(QStringLiteral("acaoExportaOcorrencias"));
     acao->setEnabled(ocorrenciasHabilitadas_);
     connect(acao, &QAction::triggered, this, [this] { modelo_->exportaOcorrencias(); });
@@ -610,10 +588,10 @@ QFileDialog* TfrmInicio::dialogoOcorrencias() {
         dialogoOcorrencias_->setObjectName(QStringLiteral("dialogoOcorrencias"));
         dialogoOcorrencias_->setAcceptMode(QFileDialog::AcceptSave);
         dialogoOcorrencias_->setFileMode(QFileDialog::AnyFile);
-        dialogoOcorrencias_->setWindowTitle(QString::fromUtf8("Exporta ocorrências por registro"));
-        dialogoOcorrencias_->setDefaultSuffix(QStringLiteral("csv"));
-        dialogoOcorrencias_->setNameFilter(QStringLiteral("CSV (*.csv)"));
-        dialogoOcorrencias_->selectFile(QString::fromUtf8("ocorrências.csv"));
+        dialogoOcorrencias_->setWindowTitle(utf8(model::kTituloOcorrencias));
+        dialogoOcorrencias_->setDefaultSuffix(utf8(model::kExtensaoOcorrencias));
+        dialogoOcorrencias_->setNameFilter(utf8(model::kTipoOcorrencias));
+        dialogoOcorrencias_->selectFile(utf8(model::kNomeInicialOcorrencias));
         escondeCompletarAoFechar(dialogoOcorrencias_);
     }
     return dialogoOcorrencias_;

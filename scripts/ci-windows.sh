@@ -27,6 +27,30 @@ step() { echo "== ci-windows: $*"; }
 # when the host tools are there).
 . scripts/wine-env.sh
 
+# The native window's tests, run by the step below inside xvfb-run: a wine
+# server of their own on that display, with a virtual desktop, so the window
+# has a frame and caption drawn by wine (the virtual X server has no window
+# manager).
+if [ "${1:-}" = "--window-tests" ]; then
+  desktop='HKCU\Software\Wine\Explorer'
+  "${wine_env[@]}" "$wine" reg add "$desktop" /v Desktop /d LedraQVD /f >/dev/null
+  "${wine_env[@]}" "$wine" reg add "$desktop\Desktops" /v LedraQVD /d 1024x768 /f >/dev/null
+  set +e
+  "${wine_env[@]}" ctest --test-dir "$win_dir" -j1 --timeout 300 --output-on-failure --no-tests=error -R '^JanelaWin32\.'
+  status=$?
+  # The layout once more at 150 % (144 dpi): every place scaled.
+  dpi='HKCU\Control Panel\Desktop'
+  "${wine_env[@]}" "$wine" reg add "$dpi" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+  "$wineserver" -k 2>/dev/null; "$wineserver" -w 2>/dev/null
+  "${wine_env[@]}" ctest --test-dir "$win_dir" -j1 --timeout 300 --output-on-failure --no-tests=error \
+    -R '^JanelaWin32\.Controls' || status=1
+  "${wine_env[@]}" "$wine" reg delete "$dpi" /v LogPixels /f >/dev/null 2>&1 || true
+  set -e
+  "${wine_env[@]}" "$wine" reg delete "$desktop" /v Desktop /f >/dev/null 2>&1 || true
+  "$wineserver" -k 2>/dev/null || true
+  exit $status
+fi
+
 # --- 1. Host tools and the reference build -------------------------------
 step "native tools in ${host_dir#$root/}"
 if [ ! -f "$host_dir/CMakeCache.txt" ]; then
@@ -76,13 +100,17 @@ if [ ! -d "$win_bin/examples" ] && [ -d "$host_bin/examples" ]; then
 fi
 
 # A stand-alone program: nothing but system DLLs may be imported.
-step "imports of qvd-critica.exe"
-imports=$(x86_64-w64-mingw32-objdump -p "$win_bin/qvd-critica.exe" | sed -n 's/^\s*DLL Name: //p')
-echo "$imports" | tr '\n' ' '; echo
-if echo "$imports" | grep -Eiq 'libstdc|libgcc|winpthread'; then
-  echo "ci-windows: qvd-critica.exe needs MinGW runtime DLLs" >&2
-  exit 1
-fi
+# Stand-alone programs: nothing but system DLLs may be imported.
+for exe in qvd-critica.exe qvd.exe; do
+  [ -f "$win_bin/$exe" ] || { echo "ci-windows: $exe did not build" >&2; exit 1; }
+  step "imports of $exe ($(stat -c %s "$win_bin/$exe") bytes before strip)"
+  imports=$(x86_64-w64-mingw32-objdump -p "$win_bin/$exe" | sed -n 's/^\s*DLL Name: //p')
+  echo "$imports" | tr '\n' ' '; echo
+  if echo "$imports" | grep -Eiq 'libstdc|libgcc|winpthread'; then
+    echo "ci-windows: $exe needs MinGW runtime DLLs" >&2
+    exit 1
+  fi
+done
 
 [ "$build_only" -eq 1 ] && exit 0
 
@@ -135,6 +163,8 @@ if left_out:
 print("|".join("^" + re.escape(n) + "$" for n in names))
 ') || { grep -E 'error' "$win_dir/build.log" >&2 || true; exit 1; }
 exclude=${exclude:+$exclude|}$posix_tests
+# The native window's tests need a display: they run on their own below.
+exclude="$exclude|^JanelaWin32\\."
 
 step "test suites under wine"
 # One test at a time: many open the catalogue files in bin/, and an open
@@ -142,7 +172,23 @@ step "test suites under wine"
 "${wine_env[@]}" ctest --test-dir "$win_dir" -j1 --timeout 300 --output-on-failure \
   -E "$exclude"
 
-# --- 4. Same report as the Linux build --------------------------------------
+# --- 4. The native window ---------------------------------------------------
+step "the native window under wine, on a virtual X server"
+command -v xvfb-run >/dev/null || scripts/setup.sh windows
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+window_start=$SECONDS
+xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --window-tests
+echo "window tests: $((SECONDS - window_start)) s"
+# The picture the tests took after a run, for a look at the layout.
+if [ -f "$win_dir/qvd-janela.bmp" ]; then
+  python3 scripts/bmp2png.py "$win_dir/qvd-janela.bmp" "$win_dir/qvd-janela.png"
+  rm -f "$win_dir/qvd-janela.bmp"
+  echo "screenshot: ${win_dir#$root/}/qvd-janela.png"
+fi
+"$wineserver" -p 2>/dev/null || true
+
+# --- 5. Same report as the Linux build --------------------------------------
 step "reports of the shipped examples, Linux against Windows"
 for f in tabelas.dbf anexos.dbf DadosOrn.DBF; do
   cmp "$host_bin/$f" "$win_bin/$f"
@@ -224,7 +270,7 @@ done
 # Leave the prefix as the suites expect it.
 brazilian_formats
 
-# --- 5. The release folder, as its LEIAME.txt says -------------------------
+# --- 6. The release folder, as its LEIAME.txt says -------------------------
 step "release folder and zip"
 scripts/release-windows.sh --no-build
 step "done"

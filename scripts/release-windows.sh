@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The Windows release folder: qvd-critica.exe, qvd-catalogo.exe (the
-# catalogue check), the catalogue, the examples and LEIAME.txt, in build-win/release/ledra-qvd-<version>-win64/, and its zip.
+# The Windows release folder: qvd.exe (the window), qvd-critica.exe,
+# qvd-catalogo.exe (the catalogue check), the catalogue, the help book, the
+# examples and LEIAME.txt, in build-win/release/ledra-qvd-<version>-win64/,
+# and its zip.
 # Builds through scripts/ci-windows.sh --build-only, unless --no-build (the
 # cross tree is already built; ci-windows.sh ends with that).
 #
@@ -31,13 +33,19 @@ rm -rf "$out"
 mkdir -p "$out/examples"
 # strip writes the time into the PE header unless told a fixed one; 0, as
 # the linker leaves it.
-for exe in qvd-critica.exe qvd-catalogo.exe; do
+for exe in qvd.exe qvd-critica.exe qvd-catalogo.exe; do
   cp "$bin/$exe" "$out/"
   SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip "$out/$exe"
 done
 for f in tabelas.dbf anexos.dbf DadosOrn.DBF; do
   cp "$bin/$f" "$out/"
 done
+# The help book, which the window's help button opens beside qvd.exe.
+if [ -f "$bin/QVDLedra.chm" ]; then
+  cp "$bin/QVDLedra.chm" "$out/"
+else
+  echo "release-windows: no QVDLedra.chm in ${bin#$root/}: the help button will say the file was not found" >&2
+fi
 shopt -s nullglob
 examples=("$bin"/examples/*.DBF)
 if [ ${#examples[@]} -eq 0 ]; then

@@ -56,4 +56,11 @@ Retangulo posiciona(Controle c, int larguraCliente, int alturaCliente, double es
     return out;
 }
 
+Tamanho tamanhoMinimoCliente(double escala, int alturaRelatorio96) {
+    const Retangulo& r = descricao(Controle::edLog).desenho;
+    const int margemInferior = escalado(kAlturaCliente, escala) - (escalado(r.top, escala) + escalado(r.height, escala));
+    return {escalado(kLarguraCliente, escala),
+            escalado(r.top, escala) + escalado(alturaRelatorio96, escala) + margemInferior};
+}
+
 } // namespace ledra::app::model

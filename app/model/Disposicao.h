@@ -80,6 +80,13 @@ inline constexpr const char* kExtensaoExportacao = "txt";
 inline constexpr const char* kNomeInicialExportacao = "*.txt";
 inline constexpr const char* kPastaInicialExportacao = "c:\\";
 
+// The record-level listing's save dialog.
+inline constexpr const char* kTituloOcorrencias = "Exporta ocorr\xC3\xAAncias por registro";
+inline constexpr const char* kExtensaoOcorrencias = "csv";
+inline constexpr const char* kTipoOcorrencias = "CSV (*.csv)";
+inline constexpr const char* kPadraoOcorrencias = "*.csv";
+inline constexpr const char* kNomeInicialOcorrencias = "ocorr\xC3\xAAncias.csv";
+
 // Pixels of a layout drawn at 96 dpi on a screen of `escala` times that.
 int escalado(int pixels96, double escala);
 
@@ -88,5 +95,13 @@ int escalado(int pixels96, double escala);
 // distances to the edges they follow. A control anchored to all four sides
 // never gets a negative size.
 Retangulo posiciona(Controle c, int larguraCliente, int alturaCliente, double escala);
+
+// The least client area at which nothing overlaps: the width drawn (the
+// right-hand buttons would otherwise move over the edit boxes) and room for
+// `alturaRelatorio` pixels of report (at 96 dpi) below the radio group.
+struct Tamanho {
+    int largura, altura;
+};
+Tamanho tamanhoMinimoCliente(double escala, int alturaRelatorio96 = 60);
 
 } // namespace ledra::app::model

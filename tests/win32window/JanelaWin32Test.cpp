@@ -1,0 +1,430 @@
+// qvd.exe worked from outside, as a user would, through its window messages:
+// the window found by its class and caption, the edit texts set, the radio
+// item and "&Criticar" clicked, the message boxes read and closed, the report
+// area's lines read back and compared with what qvd-critica.exe reports on the
+// same files; the export through its save dialog, the help through the shell
+// with stand-in openers. Needs a display (under wine, a virtual X server).
+#include "app/model/Disposicao.h"
+#include "app/model/ModeloJanela.h"
+#include "app/win32/Identificadores.h"
+#include "platform/ExecutableFolder.h"
+#include "platform/WideText_win.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace ledra::test {
+namespace {
+
+namespace fs = std::filesystem;
+using app::model::Controle;
+using platform::win::narrow;
+using platform::win::widen;
+using namespace std::chrono_literals;
+
+const fs::path kPastaBin = utf8Path(platform::executableFolder());
+
+int idDe(Controle c) { return c == Controle::btnOk ? IDOK : QVD_ID_PRIMEIRO_CONTROLE + static_cast<int>(c); }
+
+std::wstring textoDe(HWND h) {
+    const LRESULT n = SendMessageW(h, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring t(static_cast<std::size_t>(n) + 1, L'\0');
+    t.resize(static_cast<std::size_t>(SendMessageW(h, WM_GETTEXT, t.size(), reinterpret_cast<LPARAM>(t.data()))));
+    return t;
+}
+
+std::vector<std::string> linhasDe(const std::wstring& texto) {
+    std::vector<std::string> linhas;
+    if (texto.empty()) return linhas;
+    std::size_t inicio = 0;
+    for (std::size_t fim; (fim = texto.find(L"\r\n", inicio)) != std::wstring::npos; inicio = fim + 2)
+        linhas.push_back(narrow(texto.substr(inicio, fim - inicio)));
+    linhas.push_back(narrow(texto.substr(inicio)));
+    return linhas;
+}
+
+// The clock lines are the only ones that may differ between two runs.
+std::vector<std::string> semRelogio(std::vector<std::string> linhas) {
+    for (auto& l : linhas)
+        for (const char* prefixo : {"In\xC3\xAD" "cio do processamento: ", "Fim do processamento: "})
+            if (l.rfind(prefixo, 0) == 0) l = std::string(prefixo) + "<hora>";
+    return linhas;
+}
+
+bool espera(const std::function<bool()>& pronto, std::chrono::milliseconds limite = 30s) {
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    while (std::chrono::steady_clock::now() < fim) {
+        if (pronto()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return pronto();
+}
+
+// A shell program for one file type that only writes down what it was
+// asked to open: qvd-winhelper's report, in the test's folder.
+class AbridorSubstituto {
+public:
+    AbridorSubstituto(const std::wstring& extensao, const fs::path& registro) : extensao_(extensao) {
+        const std::wstring classe = L"LedraQVD.Teste" + extensao;
+        anterior_ = valor(extensao);
+        const std::wstring comando = L"\"" + (kPastaBin / L"qvd-winhelper.exe").wstring() + L"\" report \"" +
+                                     registro.wstring() + L"\" \"%1\"";
+        define(extensao, classe);
+        define(classe + L"\\shell\\open\\command", comando);
+    }
+    ~AbridorSubstituto() {
+        if (anterior_) define(extensao_, *anterior_);
+        else RegDeleteKeyW(HKEY_CLASSES_ROOT, extensao_.c_str());
+    }
+
+private:
+    static std::optional<std::wstring> valor(const std::wstring& chave) {
+        wchar_t dados[512];
+        DWORD tamanho = sizeof dados;
+        if (RegGetValueW(HKEY_CLASSES_ROOT, chave.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, dados, &tamanho) != ERROR_SUCCESS)
+            return std::nullopt;
+        return std::wstring(dados);
+    }
+    static void define(const std::wstring& chave, const std::wstring& v) {
+        HKEY k;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, chave.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+                       static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(k);
+    }
+    std::wstring extensao_;
+    std::optional<std::wstring> anterior_;
+};
+
+// qvd.exe started from a folder of its own, with the catalogue, the shipped
+// examples and a help file beside it (the build's own book when there is one).
+class JanelaWin32 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"qvd.exe", "tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"})
+            fs::copy_file(kPastaBin / f, pasta_.path() / f);
+        if (fs::exists(kPastaBin / "QVDLedra.chm")) fs::copy_file(kPastaBin / "QVDLedra.chm", pasta_.path() / "QVDLedra.chm");
+        else std::ofstream(pasta_.path() / "QVDLedra.chm", std::ios::binary) << "ITSF";
+        fs::create_directory(pasta_.path() / "examples");
+        for (const auto& e : fs::directory_iterator(kPastaBin / "examples"))
+            fs::copy_file(e.path(), pasta_.path() / "examples" / e.path().filename());
+
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        const std::wstring programa = (pasta_.path() / L"qvd.exe").wstring();
+        std::wstring linha = L"\"" + programa + L"\"";
+        ASSERT_TRUE(CreateProcessW(programa.c_str(), linha.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   pasta_.path().wstring().c_str(), &si, &processo_));
+        CloseHandle(processo_.hThread);
+        WaitForInputIdle(processo_.hProcess, 30000);
+        ASSERT_TRUE(espera([&] {
+            janela_ = FindWindowW(QVD_CLASSE_JANELA, widen(app::model::kTituloJanela).c_str());
+            return janela_ != nullptr && IsWindowVisible(janela_);
+        })) << "no window captioned \"" << app::model::kTituloJanela << "\"";
+    }
+
+    void TearDown() override {
+        if (processo_.hProcess) {
+            if (janela_ && IsWindow(janela_)) PostMessageW(janela_, WM_CLOSE, 0, 0);
+            if (WaitForSingleObject(processo_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(processo_.hProcess, 1);
+            CloseHandle(processo_.hProcess);
+        }
+    }
+
+    HWND controle(Controle c) const { return GetDlgItem(janela_, idDe(c)); }
+    HWND item(int i) const { return GetDlgItem(janela_, QVD_ID_ITEM_TIPO + i); }
+
+    // A box or dialog of the window's, with this caption, if one is open.
+    HWND caixa(const std::wstring& titulo) const {
+        HWND h = nullptr;
+        while ((h = FindWindowExW(nullptr, h, L"#32770", titulo.c_str())) != nullptr)
+            if (GetWindow(h, GW_OWNER) == janela_ && IsWindowVisible(h)) return h;
+        return nullptr;
+    }
+
+    // Reads each message box that opens, closes it with OK, and returns once
+    // "&Criticar" is enabled again: the run has ended.
+    std::vector<std::string> esperaFimDaCritica() {
+        std::vector<std::string> mensagens;
+        const std::wstring titulo = widen(app::model::kTituloAplicacao);
+        EXPECT_TRUE(espera(
+            [&] {
+                if (HWND c = caixa(titulo)) {
+                    mensagens.push_back(narrow(textoDe(GetDlgItem(c, 0xFFFF))));
+                    // The run waits for the box: its inputs are frozen meanwhile.
+                    EXPECT_FALSE(IsWindowEnabled(controle(Controle::edArqRisco)));
+                    EXPECT_FALSE(IsWindowEnabled(item(0)));
+                    EXPECT_FALSE(IsWindowEnabled(controle(Controle::btnOk)));
+                    SendMessageW(c, WM_COMMAND, IDOK, 0);
+                    espera([&] { return !IsWindow(c); }, 5s);
+                    return false;
+                }
+                return IsWindowEnabled(controle(Controle::btnOk)) != FALSE;
+            },
+            120s));
+        return mensagens;
+    }
+
+    // The user's actions: the two paths typed, the kind chosen, "&Criticar".
+    std::vector<std::string> critica(const std::string& ativos, const std::string& saidas, int tipo, bool enter = false) {
+        SendMessageW(controle(Controle::edArqRisco), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(ativos).c_str()));
+        SendMessageW(controle(Controle::edArqSinistro), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(saidas).c_str()));
+        if (tipo >= 0) SendMessageW(item(tipo), BM_CLICK, 0, 0);
+        if (enter) {
+            // Enter in an edit box, through the window's own message loop.
+            PostMessageW(controle(Controle::edArqRisco), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+            PostMessageW(controle(Controle::edArqRisco), WM_KEYUP, VK_RETURN, 0xC01C0001);
+            EXPECT_TRUE(espera([&] { return caixa(widen(app::model::kTituloAplicacao)) != nullptr; }, 10s));
+        } else {
+            SendMessageW(controle(Controle::btnOk), BM_CLICK, 0, 0);
+        }
+        return esperaFimDaCritica();
+    }
+
+    std::vector<std::string> relatorio() const { return linhasDe(textoDe(controle(Controle::edLog))); }
+
+    std::string exemplo(const char* nome) const { return narrow((pasta_.path() / L"examples" / widen(nome)).wstring()); }
+    std::string pasta() const { return narrow(pasta_.path().wstring()) + "\\"; }
+
+    // The window as it stands on the screen, saved as a 24-bit BMP.
+    void fotografa(const fs::path& destino) const {
+        RECT r;
+        GetWindowRect(janela_, &r);
+        SetForegroundWindow(janela_);
+        // The pointer away from the window: no hint over the picture.
+        SetCursorPos(r.right + 50, r.bottom + 50);
+        RedrawWindow(janela_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+        std::this_thread::sleep_for(300ms);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        HDC tela = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(tela);
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP bmp = CreateDIBSection(tela, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ antigo = SelectObject(dc, bmp);
+        BitBlt(dc, 0, 0, w, h, tela, r.left, r.top, SRCCOPY);
+        GdiFlush();
+        const DWORD linha = static_cast<DWORD>(((w * 3) + 3) & ~3);
+        const DWORD dados = linha * static_cast<DWORD>(h);
+        BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader + dados), 0, 0,
+                            static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader)};
+        std::ofstream f(destino, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(&fh), sizeof fh);
+        f.write(reinterpret_cast<const char*>(&bi.bmiHeader), sizeof bi.bmiHeader);
+        f.write(static_cast<const char*>(bits), dados);
+        SelectObject(dc, antigo);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, tela);
+    }
+
+    TempDir pasta_;
+    PROCESS_INFORMATION processo_{};
+    HWND janela_ = nullptr;
+};
+
+// Each shipped example, as in the window: the report area ends up holding
+// exactly the lines qvd-critica.exe prints for the same files (clock lines
+// apart), the message boxes say what it writes to stderr, and the progress
+// bar is back at its start.
+TEST_F(JanelaWin32, EveryShippedExampleGivesTheCommandLinesReport) {
+    const char* pares[][2] = {{"AT_SOB.DBF", "SA_SOB.DBF"}, {"AT_MOR.DBF", "SA_MOR.DBF"},
+                              {"AT_INV.DBF", "SA_INV.DBF"}, {"BE_REN.DBF", "SB_REN.DBF"}};
+    for (int tipo = 0; tipo < 4; ++tipo) {
+        SCOPED_TRACE(pares[tipo][0]);
+        const std::string ativos = exemplo(pares[tipo][0]), saidas = exemplo(pares[tipo][1]);
+        const auto mensagens = critica(ativos, saidas, tipo);
+        const ChildResult cli = runChild(narrow((kPastaBin / L"qvd-critica.exe").wstring()),
+                                         {"--tipo", std::to_string(tipo), "--ativos", ativos, "--saidas", saidas,
+                                          "--catalogo", pasta()});
+        ASSERT_EQ(cli.status, 1) << cli.err;
+        EXPECT_EQ(semRelogio(relatorio()), semRelogio(cli.outLines()));
+        EXPECT_EQ(mensagens, cli.errLines());
+        EXPECT_EQ(SendMessageW(controle(Controle::ProgressBar), PBM_GETPOS, 0, 0), 0);
+        EXPECT_TRUE(IsWindowEnabled(controle(Controle::edArqRisco)));
+        if (tipo == 0) fotografa(kPastaBin.parent_path().parent_path() / "qvd-janela.bmp");  // in the build folder
+    }
+}
+
+// Every control where the model's table puts it at the screen's dpi, none
+// over another, the radio items' texts inside their items, Tab through the
+// specified order, the hints, the default button and the caption.
+TEST_F(JanelaWin32, ControlsStandWhereTheLayoutPutsThemAndTabFollowsItsOrder) {
+    HDC tela = GetDC(nullptr);
+    const double escala = GetDeviceCaps(tela, LOGPIXELSY) / 96.0;
+    ReleaseDC(nullptr, tela);
+    RECT cliente;
+    GetClientRect(janela_, &cliente);
+    EXPECT_EQ(cliente.right, app::model::escalado(app::model::kLarguraCliente, escala));
+    EXPECT_EQ(cliente.bottom, app::model::escalado(app::model::kAlturaCliente, escala));
+    const auto noCliente = [&](HWND h) {
+        RECT r;
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, janela_, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    std::vector<std::pair<std::string, RECT>> todos;
+    for (const auto& d : app::model::controles()) {
+        HWND h = controle(d.id);
+        ASSERT_NE(h, nullptr) << d.nome;
+        const RECT r = noCliente(h);
+        const auto esperado = app::model::posiciona(d.id, cliente.right, cliente.bottom, escala);
+        EXPECT_EQ(r.left, esperado.left) << d.nome;
+        EXPECT_EQ(r.top, esperado.top) << d.nome;
+        // A label may be wider than drawn, to hold its caption.
+        if (d.id == Controle::Label3 || d.id == Controle::Label4) EXPECT_GE(r.right - r.left, esperado.width) << d.nome;
+        else EXPECT_EQ(r.right - r.left, esperado.width) << d.nome;
+        EXPECT_EQ(r.bottom - r.top, esperado.height) << d.nome;
+        if (d.id != Controle::rgTipoArquivo) todos.emplace_back(d.nome, r);
+        if (*d.legenda) EXPECT_EQ(narrow(textoDe(h)), d.legenda) << d.nome;
+    }
+    // The items lie inside the group's frame, each short of the next, and
+    // their texts fit them.
+    const RECT grupo = noCliente(controle(Controle::rgTipoArquivo));
+    HDC dc = GetDC(janela_);
+    HFONT fonte = CreateFontW(-MulDiv(8, static_cast<int>(escala * 96 + 0.5), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                              FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+    HGDIOBJ antiga = SelectObject(dc, fonte);
+    for (int i = 0; i < 4; ++i) {
+        const RECT r = noCliente(item(i));
+        EXPECT_GE(r.left, grupo.left);
+        EXPECT_LE(r.right, grupo.right);
+        EXPECT_GE(r.top, grupo.top);
+        EXPECT_LE(r.bottom, grupo.bottom);
+        const std::wstring t = textoDe(item(i));
+        SIZE s;
+        GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &s);
+        // The round button and its gap take about 18 pixels at 96 dpi.
+        EXPECT_LE(s.cx + app::model::escalado(18, escala), r.right - r.left) << narrow(t);
+        todos.emplace_back(narrow(t), r);
+    }
+    SelectObject(dc, antiga);
+    DeleteObject(fonte);
+    ReleaseDC(janela_, dc);
+    for (std::size_t a = 0; a < todos.size(); ++a)
+        for (std::size_t b = a + 1; b < todos.size(); ++b) {
+            RECT x;
+            EXPECT_FALSE(IntersectRect(&x, &todos[a].second, &todos[b].second))
+                << todos[a].first << " over " << todos[b].first;
+        }
+
+    std::vector<HWND> ordem;
+    for (Controle c : app::model::kOrdemTab) ordem.push_back(c == Controle::rgTipoArquivo ? item(0) : controle(c));
+    for (std::size_t i = 0; i < ordem.size(); ++i)
+        EXPECT_EQ(GetNextDlgTabItem(janela_, ordem[i], FALSE), ordem[(i + 1) % ordem.size()]) << i;
+    EXPECT_EQ(GetWindowLongW(controle(Controle::btnOk), GWL_STYLE) & BS_DEFPUSHBUTTON, BS_DEFPUSHBUTTON);
+    const LONG estiloLog = GetWindowLongW(controle(Controle::edLog), GWL_STYLE);
+    EXPECT_TRUE(estiloLog & ES_READONLY);
+    EXPECT_TRUE(estiloLog & WS_HSCROLL);
+    EXPECT_TRUE(estiloLog & WS_VSCROLL);
+    EXPECT_TRUE(GetWindowLongW(controle(Controle::ProgressBar), GWL_STYLE) & PBS_VERTICAL);
+
+    // Larger: the buttons follow the right edge, the report grows.
+    RECT janela;
+    GetWindowRect(janela_, &janela);
+    SetWindowPos(janela_, nullptr, 0, 0, janela.right - janela.left + 100, janela.bottom - janela.top + 50,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(janela_, &cliente);
+    for (Controle c : {Controle::btnOk, Controle::btnFechar, Controle::edLog}) {
+        const auto esperado = app::model::posiciona(c, cliente.right, cliente.bottom, escala);
+        const RECT r = noCliente(controle(c));
+        EXPECT_EQ(r.left, esperado.left) << app::model::descricao(c).nome;
+        EXPECT_EQ(r.right - r.left, esperado.width) << app::model::descricao(c).nome;
+        EXPECT_EQ(r.bottom - r.top, esperado.height) << app::model::descricao(c).nome;
+    }
+}
+
+// The export: its save dialog as set up (title, the name box's "*.txt"), a
+// name typed without extension gets ".txt", the file holds the bytes of
+// --relatorio, and the shell is asked to open it; the listing's export gives
+// the bytes of --detalhes; the help asks the shell to open QVDLedra.chm
+// beside the program.
+TEST_F(JanelaWin32, ExportWritesTheReportFileAndHelpOpensTheBook) {
+    const fs::path abertoTxt = pasta_.path() / L"aberto-txt.log", abertoChm = pasta_.path() / L"aberto-chm.log";
+    AbridorSubstituto txt(L".txt", abertoTxt), chm(L".chm", abertoChm);
+    const std::string ativos = exemplo("AT_SOB.DBF"), saidas = exemplo("SA_SOB.DBF");
+    critica(ativos, saidas, 0);
+
+    PostMessageW(controle(Controle::btnExporta), BM_CLICK, 0, 0);
+    HWND dialogo = nullptr;
+    ASSERT_TRUE(espera([&] { return (dialogo = caixa(widen(app::model::kTituloExportacao))) != nullptr; }));
+    HWND nome = GetDlgItem(dialogo, 0x47C);  // the file name box (cmb13)
+    if (!nome) nome = GetDlgItem(dialogo, 0x480);  // edt1
+    ASSERT_NE(nome, nullptr);
+    EXPECT_EQ(narrow(textoDe(nome)), app::model::kNomeInicialExportacao);
+    const fs::path semExtensao = pasta_.path() / L"resultado";
+    SendMessageW(nome, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(semExtensao.wstring().c_str()));
+    PostMessageW(dialogo, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(espera([&] { return fs::exists(abertoTxt); }));
+    const fs::path exportado = pasta_.path() / L"resultado.txt";
+    const auto linhas = ChildResult::lines(readFile(abertoTxt));
+    ASSERT_GE(linhas.size(), 2u);
+    EXPECT_EQ(linhas[1], narrow(exportado.wstring()));
+
+    const fs::path cliRelatorio = pasta_.path() / L"cli.txt";
+    const ChildResult cli = runChild(narrow((kPastaBin / L"qvd-critica.exe").wstring()),
+                                     {"--tipo", "0", "--ativos", ativos, "--saidas", saidas, "--catalogo", pasta(),
+                                      "--relatorio", narrow(cliRelatorio.wstring())});
+    ASSERT_EQ(cli.status, 1) << cli.err;
+    const auto semHora = [](std::string bytes) {
+        std::vector<std::string> l;
+        std::size_t i = 0;
+        for (std::size_t f; (f = bytes.find("\r\n", i)) != std::string::npos; i = f + 2) l.push_back(bytes.substr(i, f - i));
+        for (auto& x : l)
+            for (const char* p : {"In\xED" "cio do processamento: ", "Fim do processamento: "})
+                if (x.rfind(p, 0) == 0) x = std::string(p) + "<hora>";
+        return std::make_pair(l, i == bytes.size());
+    };
+    EXPECT_EQ(semHora(readFile(exportado)), semHora(readFile(cliRelatorio)));
+
+    // The report area's menu item: the last run's record-level listing, as
+    // the command line's --detalhes writes it in CSV.
+    PostMessageW(janela_, WM_COMMAND, QVD_ID_MENU_OCORRENCIAS, 0);
+    ASSERT_TRUE(espera([&] { return (dialogo = caixa(widen(app::model::kTituloOcorrencias))) != nullptr; }));
+    nome = GetDlgItem(dialogo, 0x47C);
+    if (!nome) nome = GetDlgItem(dialogo, 0x480);
+    ASSERT_NE(nome, nullptr);
+    const fs::path listagem = pasta_.path() / L"ocorrencias.csv", cliListagem = pasta_.path() / L"cli.csv";
+    SendMessageW(nome, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(listagem.wstring().c_str()));
+    PostMessageW(dialogo, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(espera([&] { return caixa(widen(app::model::kTituloOcorrencias)) == nullptr && fs::exists(listagem); }));
+    const ChildResult detalhes = runChild(narrow((kPastaBin / L"qvd-critica.exe").wstring()),
+                                          {"--tipo", "0", "--ativos", ativos, "--saidas", saidas, "--catalogo", pasta(),
+                                           "--detalhes", narrow(cliListagem.wstring())});
+    ASSERT_EQ(detalhes.status, 1) << detalhes.err;
+    espera([&] { return readFile(listagem).size() == readFile(cliListagem).size(); }, 5s);
+    EXPECT_EQ(readFile(listagem), readFile(cliListagem));
+
+    PostMessageW(controle(Controle::btnAjuda), BM_CLICK, 0, 0);
+    ASSERT_TRUE(espera([&] { return fs::exists(abertoChm) && fs::file_size(abertoChm) > 0; }));
+    const auto ajuda = ChildResult::lines(readFile(abertoChm));
+    ASSERT_GE(ajuda.size(), 2u);
+    EXPECT_EQ(ajuda[1], pasta() + app::model::kArquivoAjuda);
+}
+
+// No kind chosen, and Enter pressed in an edit box: the default button's
+// run, which refuses with its own box and leaves the report as it was.
+TEST_F(JanelaWin32, EnterWithoutAKindGivesTheRunsRefusal) {
+    const auto mensagens = critica(exemplo("AT_SOB.DBF"), exemplo("SA_SOB.DBF"), -1, true);
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_EQ(mensagens[0], "\xC3\x89 necess\xC3\xA1rio especificar o tipo de arquivo a ser criticado !");
+    EXPECT_TRUE(relatorio().empty());
+    // "&Fechar" ends the program.
+    SendMessageW(controle(Controle::btnFechar), BM_CLICK, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(processo_.hProcess, 10000), WAIT_OBJECT_0);
+}
+
+} // namespace
+} // namespace ledra::test
