@@ -262,7 +262,8 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             const std::uint64_t a = fieldWord(rec + s.offset, s.width, s.load8, s.mask);
             const std::uint64_t b =
                 s.keyWidth ? fieldWord(rec + s.keyOffset, s.keyWidth, s.keyLoad8, s.keyMask) : 0;
-            const std::uint64_t pair = a | (b << (8 * s.width));  // for `good`: two bytes at most
+            // For `good`, whose values and keys take two bytes at most.
+            const std::uint64_t pair = m.good.empty() ? 0 : a | (b << (8 * s.width));
             if (!m.good.empty() && ((m.good[pair >> 6] >> (pair & 63)) & 1)) {
                 ++m.hits;
                 continue;
