@@ -414,6 +414,23 @@ TEST_F(JanelaWin32, ExportWritesTheReportFileAndHelpOpensTheBook) {
     EXPECT_EQ(ajuda[1], pasta() + app::model::kArquivoAjuda);
 }
 
+// A run that an error ends: the error box says what qvd-critica.exe's last
+// line says, and the report keeps the lines written before it.
+TEST_F(JanelaWin32, ARunEndedByAnErrorShowsTheErrorBoxAndKeepsTheReport) {
+    const std::string ruim = narrow((pasta_.path() / L"ruim.DBF").wstring());
+    std::ofstream(pasta_.path() / L"ruim.DBF", std::ios::binary) << std::string(200, 'x');
+    const std::string saidas = exemplo("SA_SOB.DBF");
+    const auto mensagens = critica(ruim, saidas, 0);
+    const ChildResult cli = runChild(narrow((kPastaBin / L"qvd-critica.exe").wstring()),
+                                     {"--tipo", "0", "--ativos", ruim, "--saidas", saidas, "--catalogo", pasta()});
+    ASSERT_EQ(cli.status, 3) << cli.err;
+    ASSERT_EQ(mensagens.size(), 1u);
+    ASSERT_FALSE(cli.errLines().empty());
+    EXPECT_EQ(mensagens[0].substr(0, mensagens[0].find("\n\n")), cli.errLines().back());
+    EXPECT_EQ(semRelogio(relatorio()), semRelogio(cli.outLines()));
+    EXPECT_TRUE(IsWindowEnabled(controle(Controle::btnOk)));
+}
+
 // No kind chosen, and Enter pressed in an edit box: the default button's
 // run, which refuses with its own box and leaves the report as it was.
 TEST_F(JanelaWin32, EnterWithoutAKindGivesTheRunsRefusal) {
