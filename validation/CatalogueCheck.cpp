@@ -430,6 +430,11 @@ private:
             add(kTabelasFile, rec, {"zerosesq", "tipo"}, Severity::Aviso, "tamanho_em_nao_texto",
                 "regra de tamanho (zerosesq 1) em campo que n\xE3o \xE9 texto: o texto do valor \xE9 comparado com o "
                 "tamanho " + number(s.tamanho.value_or(0)) + ", ent\xE3o todo valor preenchido conta erro");
+        if (s.checkDate && equals(s.tipo, dbf::ftDate))
+            add(kTabelasFile, rec, {"data", "tipo"}, Severity::Aviso, "anomes_em_data",
+                "regra de ano e m\xEAs (data 1) num campo de data (tipo 9): o texto de um campo D \xE9 a data no "
+                "formato regional (dd/mm/aaaa), que n\xE3o come\xE7""a por AAAAMM, ent\xE3o toda data preenchida conta "
+                "erro; as datas dos arquivos s\xE3o texto de 8 caracteres (tipo 1)");
         if (s.checkDate && s.isText && s.tamanho && *s.tamanho != 6 && *s.tamanho != 8)
             add(kTabelasFile, rec, {"data", "tamanho"}, Severity::Aviso, "anomes_largura",
                 "regra de ano e m\xEAs (data 1) num campo de " + number(*s.tamanho) + " caracteres: a regra l\xEA "

@@ -363,6 +363,15 @@ std::vector<Case> cases() {
              return Rows{{"tabelas.dbf", c.atSob("DATA_NASC"), "anomes_largura", A, {"data", "tamanho"}}};
          },
          nullptr},
+        {"yearMonthOnADateField",
+         [](Catalogue& c) {
+             c.rule("DATA_INGR", "TIPO") = "9";
+             c.rule("DATA_INGR", "TAMANHO") = "0";
+         },
+         [](const Catalogue& c) {
+             return Rows{{"tabelas.dbf", c.atSob("DATA_INGR"), "anomes_em_data", A, {"data", "tipo"}}};
+         },
+         nullptr},
         {"dominioWithoutValues",
          [](Catalogue& c) { c.anexos.removeIf([](const auto& r) { return r[0] == "AT_SOB" && r[2] == "PERIODIC"; }); },
          [](const Catalogue& c) {
