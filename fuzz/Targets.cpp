@@ -164,6 +164,9 @@ void walkTable(dbf::DbfTable& t, std::uint64_t fileSize, const Limits& lim, int 
         readCurrentRecord(t, lim);  // at the end: values must still be safe to ask for
         const std::int64_t count = t.RecordCount();
         if (count < 0) finding("a negative record count");
+        // What the table tells of its size: part of one record at most.
+        if (t.HeaderRecordCount() < 0 || t.PartialRecordBytes() < 0 || t.PartialRecordBytes() >= t.RecordLength())
+            finding("a partial record that is no part of one record");
         if (!t.SkipDeleted() && visited != static_cast<std::uint64_t>(count))
             finding("the walk and the record count disagree");
         if (t.SkipDeleted() && visited > static_cast<std::uint64_t>(count))

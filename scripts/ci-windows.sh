@@ -38,6 +38,13 @@ if [ "${1:-}" = "--window-tests" ]; then
   set +e
   "${wine_env[@]}" ctest --test-dir "$win_dir" -j1 --timeout 300 --output-on-failure --no-tests=error -R '^JanelaWin32\.'
   status=$?
+  # The layout once more at 150 % (144 dpi): every place scaled.
+  dpi='HKCU\Control Panel\Desktop'
+  "${wine_env[@]}" "$wine" reg add "$dpi" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+  "$wineserver" -k 2>/dev/null; "$wineserver" -w 2>/dev/null
+  "${wine_env[@]}" ctest --test-dir "$win_dir" -j1 --timeout 300 --output-on-failure --no-tests=error \
+    -R '^JanelaWin32\.Controls' || status=1
+  "${wine_env[@]}" "$wine" reg delete "$dpi" /v LogPixels /f >/dev/null 2>&1 || true
   set -e
   "${wine_env[@]}" "$wine" reg delete "$desktop" /v Desktop /f >/dev/null 2>&1 || true
   "$wineserver" -k 2>/dev/null || true

@@ -131,11 +131,20 @@ bool Janela::cria(int mostrar) {
     ReleaseDC(nullptr, tela);
 
     const SIZE tamanho = tamanhoJanelaPara(px(model::kLarguraCliente), px(model::kAlturaCliente));
+    // At its drawn place, moved in only as far as it takes to stay on the
+    // screen's work area (a large dpi on a small screen).
+    POINT canto{px(model::kEsquerdaJanela), px(model::kTopoJanela)};
+    MONITORINFO monitor{sizeof monitor};
+    if (GetMonitorInfoW(MonitorFromPoint(canto, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        const RECT& area = monitor.rcWork;
+        canto.x = std::max(area.left, std::min(canto.x, area.right - tamanho.cx));
+        canto.y = std::max(area.top, std::min(canto.y, area.bottom - tamanho.cy));
+    }
     // No WS_CLIPCHILDREN: a themed group box draws its frame only, over the
     // face the window paints beneath it.
     hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, QVD_CLASSE_JANELA, texto(model::kTituloJanela).c_str(),
-                            WS_OVERLAPPEDWINDOW, px(model::kEsquerdaJanela), px(model::kTopoJanela),
-                            tamanho.cx, tamanho.cy, nullptr, nullptr, instancia_, this);
+                            WS_OVERLAPPEDWINDOW, canto.x, canto.y, tamanho.cx, tamanho.cy, nullptr, nullptr,
+                            instancia_, this);
     if (!hwnd_) return false;
     ShowWindow(hwnd_, mostrar);
     UpdateWindow(hwnd_);
@@ -369,7 +378,7 @@ void Janela::menuRelatorio(LPARAM ondeTela) {
     DestroyMenu(menu);
     if (escolha == kCopiar) SendMessageW(log, WM_COPY, 0, 0);
     else if (escolha == kSelecionarTudo) SendMessageW(log, EM_SETSEL, 0, -1);
-    else if (escolha == QVD_ID_MENU_OCORRENCIAS) modelo_.exportaOcorrencias();
+    else if (escolha == QVD_ID_MENU_OCORRENCIAS) comando(QVD_ID_MENU_OCORRENCIAS, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -420,6 +429,10 @@ void Janela::comando(int id, int notificacao) {
         t.resize(static_cast<std::size_t>(GetWindowTextW(e, t.data(), static_cast<int>(t.size()))));
         modelo_.defineCaminho(id == idDe(Controle::edArqRisco) ? model::Entrada::Ativos : model::Entrada::Saidas,
                               narrow(t));
+        return;
+    }
+    if (id == QVD_ID_MENU_OCORRENCIAS) {  // the report area's menu
+        modelo_.exportaOcorrencias();
         return;
     }
     if (notificacao != BN_CLICKED) return;

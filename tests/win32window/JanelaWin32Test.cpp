@@ -348,8 +348,9 @@ TEST_F(JanelaWin32, ControlsStandWhereTheLayoutPutsThemAndTabFollowsItsOrder) {
 
 // The export: its save dialog as set up (title, the name box's "*.txt"), a
 // name typed without extension gets ".txt", the file holds the bytes of
-// --relatorio, and the shell is asked to open it; the help asks the shell to
-// open QVDLedra.chm beside the program.
+// --relatorio, and the shell is asked to open it; the listing's export gives
+// the bytes of --detalhes; the help asks the shell to open QVDLedra.chm
+// beside the program.
 TEST_F(JanelaWin32, ExportWritesTheReportFileAndHelpOpensTheBook) {
     const fs::path abertoTxt = pasta_.path() / L"aberto-txt.log", abertoChm = pasta_.path() / L"aberto-chm.log";
     AbridorSubstituto txt(L".txt", abertoTxt), chm(L".chm", abertoChm);
@@ -387,6 +388,24 @@ TEST_F(JanelaWin32, ExportWritesTheReportFileAndHelpOpensTheBook) {
         return std::make_pair(l, i == bytes.size());
     };
     EXPECT_EQ(semHora(readFile(exportado)), semHora(readFile(cliRelatorio)));
+
+    // The report area's menu item: the last run's record-level listing, as
+    // the command line's --detalhes writes it in CSV.
+    PostMessageW(janela_, WM_COMMAND, QVD_ID_MENU_OCORRENCIAS, 0);
+    ASSERT_TRUE(espera([&] { return (dialogo = caixa(widen(app::model::kTituloOcorrencias))) != nullptr; }));
+    nome = GetDlgItem(dialogo, 0x47C);
+    if (!nome) nome = GetDlgItem(dialogo, 0x480);
+    ASSERT_NE(nome, nullptr);
+    const fs::path listagem = pasta_.path() / L"ocorrencias.csv", cliListagem = pasta_.path() / L"cli.csv";
+    SendMessageW(nome, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(listagem.wstring().c_str()));
+    PostMessageW(dialogo, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(espera([&] { return caixa(widen(app::model::kTituloOcorrencias)) == nullptr && fs::exists(listagem); }));
+    const ChildResult detalhes = runChild(narrow((kPastaBin / L"qvd-critica.exe").wstring()),
+                                          {"--tipo", "0", "--ativos", ativos, "--saidas", saidas, "--catalogo", pasta(),
+                                           "--detalhes", narrow(cliListagem.wstring())});
+    ASSERT_EQ(detalhes.status, 1) << detalhes.err;
+    espera([&] { return readFile(listagem).size() == readFile(cliListagem).size(); }, 5s);
+    EXPECT_EQ(readFile(listagem), readFile(cliListagem));
 
     PostMessageW(controle(Controle::btnAjuda), BM_CLICK, 0, 0);
     ASSERT_TRUE(espera([&] { return fs::exists(abertoChm) && fs::file_size(abertoChm) > 0; }));
