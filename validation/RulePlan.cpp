@@ -121,6 +121,7 @@ void RulePlan::build(RunContext& ctx) {
                 s.kind = Kind::Integer;
             }
         }
+        if (s.kind == Kind::DateText) s.load8 = s.offset + 8 <= static_cast<std::uint32_t>(recordLength);
         // A field of few values, such as a code under a closed list, has its
         // counts remembered by its bytes and those of the field it depends on.
         if ((s.kind == Kind::Text || s.kind == Kind::Integer) && s.width <= 8
@@ -144,6 +145,9 @@ void RulePlan::build(RunContext& ctx) {
         steps_.push_back(s);
     }
     for (Memo& m : memos_) m.slots.assign(kMemoSlots, MemoSlot{});
+    for (const Step& s : steps_)
+        if (s.memo >= 0 && s.width + s.keyWidth <= 2)
+            memos_[static_cast<std::size_t>(s.memo)].good.assign(std::size_t{1} << (16 - 6), 0);
 
     // The record checks read these fields by name; a field that is missing
     // or not a plain text leaves the checks to themselves.
@@ -258,6 +262,11 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             const std::uint64_t a = fieldWord(rec + s.offset, s.width, s.load8, s.mask);
             const std::uint64_t b =
                 s.keyWidth ? fieldWord(rec + s.keyOffset, s.keyWidth, s.keyLoad8, s.keyMask) : 0;
+            const std::uint64_t pair = a | (b << (8 * s.width));  // for `good`: two bytes at most
+            if (!m.good.empty() && ((m.good[pair >> 6] >> (pair & 63)) & 1)) {
+                ++m.hits;
+                continue;
+            }
             std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
             h ^= h >> 29;
             h *= 0xC4CEB9FE1A85EC53ULL;
@@ -267,9 +276,12 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             if (!(slot->used && slot->a == a && slot->b == b)) ++slot;
             StructureRow& r = *s.row;
             if (slot->used && slot->a == a && slot->b == b) {
-                r.erroNulo += slot->nulo;
-                r.erroDom += slot->dom;
-                ctx.qtdProdSemDataNasc += slot->prod;
+                // Nearly every value a file repeats is a good one.
+                if (slot->counts) {
+                    r.erroNulo += slot->nulo;
+                    r.erroDom += slot->dom;
+                    ctx.qtdProdSemDataNasc += slot->prod;
+                }
                 ++m.hits;
                 continue;
             }
@@ -286,6 +298,8 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             put.nulo = static_cast<std::uint8_t>(r.erroNulo - nulo);
             put.dom = static_cast<std::uint8_t>(r.erroDom - dom);
             put.prod = static_cast<std::uint8_t>(ctx.qtdProdSemDataNasc - prod);
+            put.counts = put.nulo != 0 || put.dom != 0 || put.prod != 0;
+            if (!m.good.empty() && !put.counts) m.good[pair >> 6] |= std::uint64_t{1} << (pair & 63);
             // A field of many values gains nothing from it.
             if (++m.misses == kMemoTrial && m.hits < kMemoTrial) s.memo = -1;
             continue;
@@ -296,7 +310,7 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             // error, whatever follows them. Nines filling the field, where
             // they stand for no date, pass as well.
             const char* p = rec + s.offset;
-            if (!anoMesDigits(p, ctx.currentYear)
+            if (!anoMesDigits(p, ctx.currentYear, s.load8)
                 && !(s.zeroDate && isNines(std::string_view(p, s.width), s.size)))
                 runText(ctx, s, rec);
             break;

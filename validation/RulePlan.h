@@ -60,15 +60,22 @@ private:
         int memo = -1;
         std::uint32_t keyOffset = 0, keyWidth = 0;
         std::uint64_t mask = 0, keyMask = 0;  // the bytes of an eight-byte load kept
-        bool load8 = false, keyLoad8 = false;  // such a load stays inside the record
+        // An eight-byte load from the field (or its key) stays inside the
+        // record: the remembered counts and the date's digits take one.
+        bool load8 = false, keyLoad8 = false;
     };
     struct MemoSlot {
         std::uint64_t a = 0, b = 0;
         bool used = false;
+        bool counts = false;  // any of the three below is not 0
         std::uint8_t nulo = 0, dom = 0, prod = 0;
     };
     struct Memo {
         std::vector<MemoSlot> slots;
+        // Where the value and the one it depends on take two bytes or
+        // fewer: one bit per such pair, set once it is known to add no
+        // count, so that a repeated good value costs a load and a test.
+        std::vector<std::uint64_t> good;
         std::uint32_t hits = 0, misses = 0;
     };
     static constexpr int kMemoBits = 8;

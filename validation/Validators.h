@@ -94,10 +94,17 @@ inline bool anoMesOfDigits(const char* p, int currentYear) {
     return anoMesNaJanela(year, month, currentYear);
 }
 
+// sixDigits in one load, where eight bytes may be read from p: the two after
+// the six count as digits.
+inline bool sixDigitsInWord(const char* p) {
+    const std::uint64_t six = dbf::wordMask(6);
+    return dbf::allDigits((dbf::load64(p) & six) | (0x3030303030303030ULL & ~six));
+}
+
 // True when the six bytes at p are digits of a year and month in the window,
-// as nearly every date starts.
-inline bool anoMesDigits(const char* p, int currentYear) {
-    return sixDigits(p) && anoMesOfDigits(p, currentYear);
+// as nearly every date starts; `word`: eight bytes may be read from p.
+inline bool anoMesDigits(const char* p, int currentYear, bool word = false) {
+    return (word ? sixDigitsInWord(p) : sixDigits(p)) && anoMesOfDigits(p, currentYear);
 }
 
 // True when the text starts with a year (characters 1-4) from 1900 to
