@@ -331,6 +331,17 @@ TEST_F(JanelaWin32, ControlsStandWhereTheLayoutPutsThemAndTabFollowsItsOrder) {
     EXPECT_TRUE(estiloLog & WS_VSCROLL);
     EXPECT_TRUE(GetWindowLongW(controle(Controle::ProgressBar), GWL_STYLE) & PBS_VERTICAL);
 
+    // Smaller than allowed: the window stops at the least size, where
+    // nothing overlaps.
+    SetWindowPos(janela_, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(janela_, &cliente);
+    const auto minimo = app::model::tamanhoMinimoCliente(escala);
+    EXPECT_GE(cliente.right, minimo.largura);
+    EXPECT_GE(cliente.bottom, minimo.altura);
+    const RECT relatorioMinimo = noCliente(controle(Controle::edLog));
+    EXPECT_GT(relatorioMinimo.bottom - relatorioMinimo.top, 0);
+    EXPECT_GE(noCliente(controle(Controle::btnOk)).left, noCliente(controle(Controle::SpeedButton4)).right);
+
     // Larger: the buttons follow the right edge, the report grows.
     RECT janela;
     GetWindowRect(janela_, &janela);
