@@ -442,13 +442,18 @@ TEST_F(JanelaWin32, ARunEndedByAnErrorShowsTheErrorBoxAndKeepsTheReport) {
     EXPECT_TRUE(IsWindowEnabled(controle(Controle::btnOk)));
 }
 
-// No kind chosen, and Enter pressed in an edit box: the default button's
-// run, which refuses with its own box and leaves the report as it was.
-TEST_F(JanelaWin32, EnterWithoutAKindGivesTheRunsRefusal) {
+// No kind chosen, and Enter pressed in an edit box (then Alt+C): the
+// default button's run, which refuses with its own box and leaves the report
+// as it was.
+TEST_F(JanelaWin32, EnterOrAltCWithoutAKindGiveTheRunsRefusal) {
     const auto mensagens = critica(exemplo("AT_SOB.DBF"), exemplo("SA_SOB.DBF"), -1, true);
     ASSERT_EQ(mensagens.size(), 1u);
     EXPECT_EQ(mensagens[0], "\xC3\x89 necess\xC3\xA1rio especificar o tipo de arquivo a ser criticado !");
     EXPECT_TRUE(relatorio().empty());
+    // Alt+C, the access key of "&Criticar", does the same.
+    PostMessageW(controle(Controle::edArqRisco), WM_SYSCHAR, L'c', 0x20000001);
+    ASSERT_TRUE(espera([&] { return caixa(widen(app::model::kTituloAplicacao)) != nullptr; }, 10s));
+    EXPECT_EQ(esperaFimDaCritica(), mensagens);
     // "&Fechar" ends the program.
     SendMessageW(controle(Controle::btnFechar), BM_CLICK, 0, 0);
     EXPECT_EQ(WaitForSingleObject(processo_.hProcess, 10000), WAIT_OBJECT_0);
