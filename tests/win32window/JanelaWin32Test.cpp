@@ -331,6 +331,17 @@ TEST_F(JanelaWin32, ControlsStandWhereTheLayoutPutsThemAndTabFollowsItsOrder) {
     EXPECT_TRUE(estiloLog & WS_VSCROLL);
     EXPECT_TRUE(GetWindowLongW(controle(Controle::ProgressBar), GWL_STYLE) & PBS_VERTICAL);
 
+    // Smaller than allowed: the window stops at the least size, where
+    // nothing overlaps.
+    SetWindowPos(janela_, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(janela_, &cliente);
+    const auto minimo = app::model::tamanhoMinimoCliente(escala);
+    EXPECT_GE(cliente.right, minimo.largura);
+    EXPECT_GE(cliente.bottom, minimo.altura);
+    const RECT relatorioMinimo = noCliente(controle(Controle::edLog));
+    EXPECT_GT(relatorioMinimo.bottom - relatorioMinimo.top, 0);
+    EXPECT_GE(noCliente(controle(Controle::btnOk)).left, noCliente(controle(Controle::SpeedButton4)).right);
+
     // Larger: the buttons follow the right edge, the report grows.
     RECT janela;
     GetWindowRect(janela_, &janela);
@@ -414,13 +425,35 @@ TEST_F(JanelaWin32, ExportWritesTheReportFileAndHelpOpensTheBook) {
     EXPECT_EQ(ajuda[1], pasta() + app::model::kArquivoAjuda);
 }
 
-// No kind chosen, and Enter pressed in an edit box: the default button's
-// run, which refuses with its own box and leaves the report as it was.
-TEST_F(JanelaWin32, EnterWithoutAKindGivesTheRunsRefusal) {
+// A run that an error ends: the error box says what qvd-critica.exe's last
+// line says, and the report keeps the lines written before it.
+TEST_F(JanelaWin32, ARunEndedByAnErrorShowsTheErrorBoxAndKeepsTheReport) {
+    const std::string ruim = narrow((pasta_.path() / L"ruim.DBF").wstring());
+    std::ofstream(pasta_.path() / L"ruim.DBF", std::ios::binary) << std::string(200, 'x');
+    const std::string saidas = exemplo("SA_SOB.DBF");
+    const auto mensagens = critica(ruim, saidas, 0);
+    const ChildResult cli = runChild(narrow((kPastaBin / L"qvd-critica.exe").wstring()),
+                                     {"--tipo", "0", "--ativos", ruim, "--saidas", saidas, "--catalogo", pasta()});
+    ASSERT_EQ(cli.status, 3) << cli.err;
+    ASSERT_EQ(mensagens.size(), 1u);
+    ASSERT_FALSE(cli.errLines().empty());
+    EXPECT_EQ(mensagens[0].substr(0, mensagens[0].find("\n\n")), cli.errLines().back());
+    EXPECT_EQ(semRelogio(relatorio()), semRelogio(cli.outLines()));
+    EXPECT_TRUE(IsWindowEnabled(controle(Controle::btnOk)));
+}
+
+// No kind chosen, and Enter pressed in an edit box (then Alt+C): the
+// default button's run, which refuses with its own box and leaves the report
+// as it was.
+TEST_F(JanelaWin32, EnterOrAltCWithoutAKindGiveTheRunsRefusal) {
     const auto mensagens = critica(exemplo("AT_SOB.DBF"), exemplo("SA_SOB.DBF"), -1, true);
     ASSERT_EQ(mensagens.size(), 1u);
     EXPECT_EQ(mensagens[0], "\xC3\x89 necess\xC3\xA1rio especificar o tipo de arquivo a ser criticado !");
     EXPECT_TRUE(relatorio().empty());
+    // Alt+C, the access key of "&Criticar", does the same.
+    PostMessageW(controle(Controle::edArqRisco), WM_SYSCHAR, L'c', 0x20000001);
+    ASSERT_TRUE(espera([&] { return caixa(widen(app::model::kTituloAplicacao)) != nullptr; }, 10s));
+    EXPECT_EQ(esperaFimDaCritica(), mensagens);
     // "&Fechar" ends the program.
     SendMessageW(controle(Controle::btnFechar), BM_CLICK, 0, 0);
     EXPECT_EQ(WaitForSingleObject(processo_.hProcess, 10000), WAIT_OBJECT_0);
