@@ -9,6 +9,7 @@
 #include "platform/SystemError.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/FileIdentity.h"
+#include "platform/FilePath.h"
 #include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "validation/Catalogue.h"
@@ -48,14 +49,9 @@ private:
     std::ostream& err_;
 };
 
-std::string withTrailingSeparator(std::string folder) {
-    if (folder.empty()) return "./";
-#ifdef _WIN32
-    if (folder.back() != '/' && folder.back() != '\\') folder += '\\';
-#else
-    if (folder.back() != '/') folder += '/';
-#endif
-    return folder;
+// An empty --catalogo names the current folder.
+std::string catalogueFolder(const std::string& folder) {
+    return folder.empty() ? "./" : platform::withTrailingSeparator(folder);
 }
 
 // The first output that would write over a file the run reads (an input file,
@@ -141,7 +137,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     const FormatSettings formats = platform::systemFormatSettings();
     const platform::SystemClock clock;
     const std::string catalogFolder =
-        withTrailingSeparator(options.catalogFolder ? *options.catalogFolder : platform::executableFolder());
+        catalogueFolder(options.catalogFolder ? *options.catalogFolder : platform::executableFolder());
 
     // Before anything is read or created: an output must not destroy what
     // the run reads, nor another output.
