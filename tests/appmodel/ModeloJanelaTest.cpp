@@ -42,10 +42,7 @@ using app::model::ModeloJanela;
 std::string utf8(const std::string& cp1252) { return platform::cp1252ToUtf8(cp1252); }
 
 // A file named in UTF-8, read whole.
-std::string leArquivo(const std::string& caminhoUtf8) {
-    std::ifstream f(std::filesystem::u8path(caminhoUtf8), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+std::string leArquivo(const std::string& caminhoUtf8) { return readFile(std::filesystem::u8path(caminhoUtf8)); }
 
 class VisaoGravada : public app::model::VisaoJanela {
 public:
