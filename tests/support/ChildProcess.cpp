@@ -60,12 +60,7 @@ HANDLE inheritableFile(const std::filesystem::path& path, DWORD access, DWORD di
 
 } // namespace
 
-std::vector<std::string> ChildResult::lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
+std::vector<std::string> ChildResult::lines(const std::string& text) { return linesOf(text); }
 
 std::filesystem::path utf8Path(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
