@@ -206,7 +206,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         outcome.error = runError;
         outcome.errorReason = runErrorReason;
     }
-    // The report keeps its specified lines; a file whose size does not
+    // The report keeps its fixed lines; a file whose size does not
     // agree with its header is told here.
     for (const validation::FileOutcome* f : {&outcome.active, &outcome.exits})
         if (f->fileSize && !f->fileSize->agrees())
