@@ -119,7 +119,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     try {
         options = parseOptions(args);
     } catch (const UsageError& e) {
-        err << "qvd-critica: " << e.what() << "\nUse --help para ver as opções.\n";
+        err << "qvd-critica: " << e.what() << "\nqvd-critica: use --help para ver as opções.\n";
         return kExitUsage;
     }
     if (options.help) {

@@ -389,6 +389,8 @@ TEST(CliRun, NoKindAndUsageErrorsExitTwo) {
         EXPECT_EQ(r.status, 2) << bad.back();
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("--help"), std::string::npos);
+        // The program's own lines, the hint included, say whose they are.
+        for (const auto& line : r.errLines()) EXPECT_EQ(line.rfind("qvd-critica: ", 0), 0u) << line;
     }
     const Result help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
