@@ -5,27 +5,9 @@
 #
 #   cmake -DSRC=<this folder> -DBIN=<bin folder> -DWORK=<scratch folder>
 #         [-DCHMCMD=<chmcmd>] -P LivroAjuda.cmake
-#
-# The topic and index lists carry HTML entities, whose ';' CMake would take
-# for a list separator: the texts go through a stand-in for it.
 cmake_minimum_required(VERSION 3.22)
 
-set(semi "@PV@")
-
-function(le_linhas arquivo saida)
-  file(READ "${arquivo}" texto)
-  string(REPLACE ";" "${semi}" texto "${texto}")
-  string(REPLACE "\r" "" texto "${texto}")
-  string(REPLACE "\n" ";" linhas "${texto}")
-  set(r "")
-  foreach(l IN LISTS linhas)
-    if(l STREQUAL "" OR l MATCHES "^#")
-      continue()
-    endif()
-    list(APPEND r "${l}")
-  endforeach()
-  set(${saida} "${r}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/Listas.cmake")
 
 function(restaura texto saida)
   string(REPLACE "${semi}" ";" t "${texto}")
@@ -38,10 +20,7 @@ le_linhas("${SRC}/indice.txt" indice)
 set(arquivos "")
 set(titulos "")
 foreach(t IN LISTS topicos)
-  string(FIND "${t}" "|" bar)
-  string(SUBSTRING "${t}" 0 ${bar} arq)
-  math(EXPR depois "${bar} + 1")
-  string(SUBSTRING "${t}" ${depois} -1 tit)
+  divide_linha("${t}" arq tit)
   list(APPEND arquivos "${arq}")
   list(APPEND titulos "${tit}")
 endforeach()
@@ -64,10 +43,7 @@ string(APPEND hhc "</UL>\n</BODY>\n</HTML>\n")
 # The index, sorted by its keywords read without their accents.
 set(chaves "")
 foreach(e IN LISTS indice)
-  string(FIND "${e}" "|" bar)
-  string(SUBSTRING "${e}" 0 ${bar} palavra)
-  math(EXPR depois "${bar} + 1")
-  string(SUBSTRING "${e}" ${depois} -1 alvo)
+  divide_linha("${e}" palavra alvo)
   string(REGEX REPLACE "&([A-Za-z])[a-z]+${semi}" "\\1" ordem "${palavra}")
   list(APPEND chaves "${ordem}|${palavra}|${alvo}")
 endforeach()

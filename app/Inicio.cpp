@@ -363,7 +363,7 @@ void TfrmInicio::montaControles() {
     grupoTipo_->setObjectName(QStringLiteral("grupoTipo"));
     grupoTipo_->setExclusive(true);
     for (int i = 0; i < 4; ++i) {
-        itensTipo_[i] = new QRadioButton(utf8(model::kItensTipo[i]), rgTipoArquivo);
+        itensTipo_[i] = new QRadioButton(utf8(model::itemTipo(static_cast<std::size_t>(i)).c_str()), rgTipoArquivo);
         itensTipo_[i]->setObjectName(QStringLiteral("rgTipoArquivo_%1").arg(i));
         grupoTipo_->addButton(itensTipo_[i], i);
     }

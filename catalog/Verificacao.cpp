@@ -3,6 +3,7 @@
 #include "listing/TextFormats.h"
 #include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/FilePath.h"
 
 namespace ledra::catalogo {
 
@@ -109,11 +110,11 @@ int verificaCatalogo(const std::vector<std::string>& args, std::ostream& out, st
         }
     }
     if (!temPasta) pasta = platform::executableFolder();
-    if (pasta.empty()) pasta = "./";
-    const char last = pasta.back();
-    if (last != '/' && last != '\\') pasta += '/';
+    pasta = pasta.empty() ? "./" : platform::withTrailingSeparator(pasta);
 
-    const CatalogueCheck c = validation::verificaCatalogo(platform::utf8ToCp1252(pasta));
+    // Opened by the name as typed, as the run opens its files; the listing
+    // shows it in UTF-8.
+    const CatalogueCheck c = validation::verificaCatalogo(platform::FilePath::fromUtf8(pasta));
     out << (json ? jsonVerificacao(c, pasta) : textoVerificacao(c, pasta));
     return c.exitStatus();
 }

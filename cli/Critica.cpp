@@ -9,6 +9,7 @@
 #include "platform/SystemError.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/FileIdentity.h"
+#include "platform/FilePath.h"
 #include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "validation/Catalogue.h"
@@ -48,14 +49,9 @@ private:
     std::ostream& err_;
 };
 
-std::string withTrailingSeparator(std::string folder) {
-    if (folder.empty()) return "./";
-#ifdef _WIN32
-    if (folder.back() != '/' && folder.back() != '\\') folder += '\\';
-#else
-    if (folder.back() != '/') folder += '/';
-#endif
-    return folder;
+// An empty --catalogo names the current folder.
+std::string catalogueFolder(const std::string& folder) {
+    return folder.empty() ? "./" : platform::withTrailingSeparator(folder);
 }
 
 // The first output that would write over a file the run reads (an input file,
@@ -123,7 +119,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     try {
         options = parseOptions(args);
     } catch (const UsageError& e) {
-        err << "qvd-critica: " << e.what() << "\nUse --help para ver as opções.\n";
+        err << "qvd-critica: " << e.what() << "\nqvd-critica: use --help para ver as opções.\n";
         return kExitUsage;
     }
     if (options.help) {
@@ -141,7 +137,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     const FormatSettings formats = platform::systemFormatSettings();
     const platform::SystemClock clock;
     const std::string catalogFolder =
-        withTrailingSeparator(options.catalogFolder ? *options.catalogFolder : platform::executableFolder());
+        catalogueFolder(options.catalogFolder ? *options.catalogFolder : platform::executableFolder());
 
     // Before anything is read or created: an output must not destroy what
     // the run reads, nor another output.
@@ -210,7 +206,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         outcome.error = runError;
         outcome.errorReason = runErrorReason;
     }
-    // The report keeps its specified lines; a file whose size does not
+    // The report keeps its fixed lines; a file whose size does not
     // agree with its header is told here.
     for (const validation::FileOutcome* f : {&outcome.active, &outcome.exits})
         if (f->fileSize && !f->fileSize->agrees())

@@ -86,8 +86,9 @@ const std::array<OptionSpec, 11> kOptions{{
      [](Options& o, std::string_view v) { requireValue("--detalhes", v); o.detailsFile = std::string(v); }},
     {"--limite-detalhes", "N",
      "Máximo de linhas de --detalhes por campo e regra\n"
-     "(padrão 1000, 0 = sem limite). As contagens nunca\n"
-     "são limitadas; uma linha final informa quantas\n"
+     "(padrão 1000, 0 = sem limite; só com --detalhes).\n"
+     "As contagens nunca são limitadas; ao final, uma\n"
+     "linha por campo e regra limitados informa quantas\n"
      "ocorrências foram omitidas.",
      setLimit},
     {"--threads", "N",

@@ -119,6 +119,14 @@ void beginJsonRow(JsonWriter& w, validation::Role role, const std::string& table
     w.key("regra").string(validation::ruleCode(rule));
 }
 
+// Every JSON Lines row closes with its message, one row to a line.
+void endJsonRow(JsonWriter& w, const std::string& text, std::string& row) {
+    w.key("mensagem").string(text);
+    w.endObject();
+    row = w.str();
+    row += '\n';
+}
+
 } // namespace
 
 ListingFormat listingFormatFor(std::string_view path) {
@@ -159,12 +167,12 @@ void FindingListing::onFinding(const Finding& f) {
 
 void FindingListing::writeRow(const Finding& f) {
     buf_.clear();
-    const std::string table = platform::cp1252ToUtf8(f.tableName);
-    const std::string field = platform::cp1252ToUtf8(f.fieldName);
-    const std::string value = platform::cp1252ToUtf8(f.value);
+    const std::string table = utf8(f.tableName);
+    const std::string field = utf8(f.fieldName);
+    const std::string value = utf8(f.value);
     // Only a closed list has a qualifier of its own; other rules may pass
     // context there, which the message carries instead.
-    const std::string qualifier = f.rule == Rule::Domain ? platform::cp1252ToUtf8(f.qualifier) : std::string();
+    const std::string qualifier = f.rule == Rule::Domain ? utf8(f.qualifier) : std::string();
     const std::string text = message(f, kind_);
     if (format_ == ListingFormat::Csv) {
         appendCsvRow(buf_, {roleName(f.role), table, f.recordNumber > 0 ? std::to_string(f.recordNumber) : "",
@@ -180,10 +188,7 @@ void FindingListing::writeRow(const Finding& f) {
             w.key("qualificador");
             qualifier.empty() ? w.null() : w.string(qualifier);
         }
-        w.key("mensagem").string(text);
-        w.endObject();
-        buf_ = w.str();
-        buf_ += '\n';
+        endJsonRow(w, text, buf_);
     }
     out_ << buf_;
     ++rows_;
@@ -192,8 +197,8 @@ void FindingListing::writeRow(const Finding& f) {
 void FindingListing::writeLeftOut(const Key& key, const Tally& t) {
     const Rule rule = static_cast<Rule>(std::get<2>(key));
     const int position = std::get<1>(key);
-    const std::string table = platform::cp1252ToUtf8(t.table);
-    const std::string field = platform::cp1252ToUtf8(t.field);
+    const std::string table = utf8(t.table);
+    const std::string field = utf8(t.field);
     const std::string text = std::to_string(t.leftOut) + (t.leftOut == 1 ? " ocorrência omitida" : " ocorrências omitidas") +
                              " (limite de " + std::to_string(limit_) + " por campo e regra)";
     buf_.clear();
@@ -204,10 +209,7 @@ void FindingListing::writeLeftOut(const Key& key, const Tally& t) {
         JsonWriter w;
         beginJsonRow(w, t.role, table, 0, field, position, rule);
         w.key("omitidas").number(t.leftOut);
-        w.key("mensagem").string(text);
-        w.endObject();
-        buf_ = w.str();
-        buf_ += '\n';
+        endJsonRow(w, text, buf_);
     }
     out_ << buf_;
     ++rows_;

@@ -66,4 +66,14 @@ FilePath operator+(const FilePath& folder, std::string_view name) {
     return p;
 }
 
+std::string withTrailingSeparator(std::string folder) {
+    if (folder.empty()) return folder;
+#ifdef _WIN32
+    if (folder.back() != '/' && folder.back() != '\\') folder += '\\';
+#else
+    if (folder.back() != '/') folder += '/';
+#endif
+    return folder;
+}
+
 } // namespace ledra::platform

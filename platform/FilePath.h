@@ -33,4 +33,8 @@ struct FilePath {
 // The folder (which ends with its separator) followed by a plain name.
 FilePath operator+(const FilePath& folder, std::string_view name);
 
+// A folder's name with its trailing separator, added when it lacks one (on
+// Windows '/' and '\\' both count); an empty name stays empty.
+std::string withTrailingSeparator(std::string folder);
+
 } // namespace ledra::platform

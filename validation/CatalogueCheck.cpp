@@ -121,7 +121,7 @@ struct AnexosRow {
 
 class Checker {
 public:
-    Checker(const std::string& folder, const FormatSettings* formats) : folder_(folder), formats_(formats) {}
+    Checker(const platform::FilePath& folder, const FormatSettings* formats) : folder_(folder), formats_(formats) {}
 
     CatalogueCheck run() {
         checkTabelas();
@@ -737,7 +737,7 @@ private:
         return width;
     }
 
-    std::string folder_;
+    platform::FilePath folder_;
     const FormatSettings* formats_;
     int codEmpWidth_ = 0;
     CatalogueCheck out_;
@@ -749,7 +749,7 @@ private:
 
 } // namespace
 
-CatalogueCheck verificaCatalogo(const std::string& folder, const FormatSettings* formats) {
+CatalogueCheck verificaCatalogo(const platform::FilePath& folder, const FormatSettings* formats) {
     return Checker(folder, formats).run();
 }
 

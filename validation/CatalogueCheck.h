@@ -4,6 +4,7 @@
 // take effect as meant, found by reading the files through the run's own
 // loading code before a submission is blamed for them.
 #include "base/FormatSettings.h"
+#include "platform/FilePath.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +37,6 @@ struct CatalogueCheck {
 };
 
 // Checks the three files in folder (with its trailing separator).
-CatalogueCheck verificaCatalogo(const std::string& folder, const FormatSettings* formats = nullptr);
+CatalogueCheck verificaCatalogo(const platform::FilePath& folder, const FormatSettings* formats = nullptr);
 
 } // namespace ledra::validation

@@ -1,4 +1,5 @@
 #include "app/model/Disposicao.h"
+#include "platform/Encoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,5 +63,11 @@ Tamanho tamanhoMinimoCliente(double escala, int alturaRelatorio96) {
     return {escalado(kLarguraCliente, escala),
             escalado(r.top, escala) + escalado(alturaRelatorio96, escala) + margemInferior};
 }
+
+} // namespace ledra::app::model
+
+namespace ledra::app::model {
+
+std::string itemTipo(std::size_t tipo) { return platform::cp1252ToUtf8(validation::kKinds.at(tipo).displayName); }
 
 } // namespace ledra::app::model

@@ -4,7 +4,11 @@
 // tab order, the window's own caption, place and size, and the export's save
 // dialog. Texts are UTF-8. A view builds its controls from this table and
 // asks posiciona where each goes in a client area of another size or dpi.
+#include "validation/Kind.h"
+
 #include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ledra::app::model {
@@ -62,8 +66,10 @@ inline constexpr const char* kTituloAplicacao = "Ledra QVD";
 const std::array<DescricaoControle, kQuantosControles>& controles();
 const DescricaoControle& descricao(Controle c);
 
-// The radio group's items, in their order (index = file kind).
-inline constexpr std::array<const char*, 4> kItensTipo = {"Sobreviv\xC3\xAAncia", "Morte", "Invalidez", "Renda"};
+// The radio group's items, in their order (index = file kind): the kinds'
+// own display names, in UTF-8.
+inline constexpr std::size_t kQuantosTipos = validation::kKinds.size();
+std::string itemTipo(std::size_t tipo);
 
 // The Tab key's order; the radio group's items come last, in their order.
 // The labels, the progress bar and the two flat file buttons take no focus.

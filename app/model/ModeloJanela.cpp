@@ -24,16 +24,6 @@ namespace {
 using platform::cp1252ToUtf8;
 using platform::utf8ToCp1252;
 
-std::string comSeparadorFinal(std::string pasta) {
-    if (pasta.empty()) return pasta;
-#ifdef _WIN32
-    if (pasta.back() != '/' && pasta.back() != '\\') pasta += '\\';
-#else
-    if (pasta.back() != '/') pasta += '/';
-#endif
-    return pasta;
-}
-
 // Whether two paths name one file (not the same spelling: the same file).
 bool mesmoArquivo(const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() && platform::sameFile(a, b);
@@ -129,7 +119,7 @@ private:
 
 ModeloJanela::ModeloJanela(VisaoJanela& visao, AmbienteModelo ambiente)
     : visao_(visao), portao_(std::make_shared<Portao>()) {
-    pastaPrograma_ = comSeparadorFinal(ambiente.pastaPrograma.empty() ? platform::executableFolder()
+    pastaPrograma_ = platform::withTrailingSeparator(ambiente.pastaPrograma.empty() ? platform::executableFolder()
                                                                       : ambiente.pastaPrograma);
     formatos_ = ambiente.formatos;
     if (!formatos_) {

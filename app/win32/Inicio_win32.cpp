@@ -27,7 +27,7 @@ using platform::win::narrow;
 using platform::win::widen;
 
 constexpr UINT kMsgPendencias = WM_APP + 1;
-constexpr std::size_t kQuantosItens = model::kItensTipo.size();
+constexpr std::size_t kQuantosItens = model::kQuantosTipos;
 
 int idDe(Controle c) {
     return c == Controle::btnOk ? IDOK : QVD_ID_PRIMEIRO_CONTROLE + static_cast<int>(c);
@@ -182,7 +182,7 @@ void Janela::criaControles() {
         // The group's first item takes the Tab key (with none chosen yet, the
         // group is reached through it); the arrows move inside the group.
         const DWORD estilo = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_TABSTOP | WS_GROUP : 0);
-        itens_[i] = CreateWindowExW(0, WC_BUTTONW, widen(model::kItensTipo[i]).c_str(), estilo, 0, 0, 0, 0, hwnd_,
+        itens_[i] = CreateWindowExW(0, WC_BUTTONW, widen(model::itemTipo(i)).c_str(), estilo, 0, 0, 0, 0, hwnd_,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(QVD_ID_ITEM_TIPO + i)), instancia_,
                                     nullptr);
     }

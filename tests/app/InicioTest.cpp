@@ -151,23 +151,9 @@ protected:
     }
 
     // The same run straight through the run's interface.
-    struct Direto {
-        RecordingHost host;
-        std::optional<std::string> erro;
-    };
-    Direto direto(int tipo, const std::string& ativos, const std::string& saidas) {
-        Direto d;
-        validation::RunInput in{tipo, ativos, saidas};
-        validation::RunEnvironment env;
-        env.catalogFolder = sub.dir.folder();
-        env.formats = &formatos;
-        env.clock = &relogio;
-        try {
-            validation::executaCritica(in, env, d.host);
-        } catch (const Error& e) {
-            d.erro = e.what();
-        }
-        return d;
+    using Direto = Submissao::Direto;
+    Direto direto(int tipo, const std::string& ativos, const std::string& saidas) const {
+        return sub.direto(tipo, ativos, saidas, formatos, relogio);
     }
 
     static QString comoTexto(const std::vector<std::string>& linhas) {

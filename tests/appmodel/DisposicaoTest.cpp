@@ -62,7 +62,7 @@ TEST(Disposicao, TabOrderAndTextsAsDrawn) {
     EXPECT_EQ(std::string(descricao(Controle::btnOk).legenda), "&Criticar");
     EXPECT_EQ(std::string(descricao(Controle::btnFechar).legenda), "&Fechar");
     EXPECT_EQ(std::string(descricao(Controle::Label4).legenda), "Arquivo de Sa\xC3\xAD" "das");
-    EXPECT_EQ(std::string(kItensTipo[0]), "Sobreviv\xC3\xAAncia");
+    EXPECT_EQ(itemTipo(0), "Sobreviv\xC3\xAAncia");
     EXPECT_EQ(kOrdemTab.front(), Controle::edArqRisco);
     EXPECT_EQ(kOrdemTab.back(), Controle::rgTipoArquivo);
 }

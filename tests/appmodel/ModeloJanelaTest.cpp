@@ -42,10 +42,7 @@ using app::model::ModeloJanela;
 std::string utf8(const std::string& cp1252) { return platform::cp1252ToUtf8(cp1252); }
 
 // A file named in UTF-8, read whole.
-std::string leArquivo(const std::string& caminhoUtf8) {
-    std::ifstream f(std::filesystem::u8path(caminhoUtf8), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+std::string leArquivo(const std::string& caminhoUtf8) { return readFile(std::filesystem::u8path(caminhoUtf8)); }
 
 class VisaoGravada : public app::model::VisaoJanela {
 public:
@@ -160,23 +157,9 @@ protected:
     }
 
     // The same run straight through the run's interface.
-    struct Direto {
-        RecordingHost host;
-        std::optional<std::string> erro;
-    };
-    Direto direto(int tipo, const std::string& ativos, const std::string& saidas) {
-        Direto d;
-        validation::RunInput in{tipo, ativos, saidas};
-        validation::RunEnvironment env;
-        env.catalogFolder = sub.dir.folder();
-        env.formats = &formatos;
-        env.clock = &relogio;
-        try {
-            validation::executaCritica(in, env, d.host);
-        } catch (const Error& e) {
-            d.erro = e.what();
-        }
-        return d;
+    using Direto = Submissao::Direto;
+    Direto direto(int tipo, const std::string& ativos, const std::string& saidas) const {
+        return sub.direto(tipo, ativos, saidas, formatos, relogio);
     }
     static std::vector<std::string> emUtf8(const std::vector<std::string>& linhas) {
         std::vector<std::string> r;

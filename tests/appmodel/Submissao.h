@@ -2,9 +2,14 @@
 // A small catalogue of the survival kind and its company list, with an active
 // file and an exits file that pass their structure checks: what the window's
 // tests run on, with and without a toolkit.
+#include "base/Error.h"
+#include "base/FormatSettings.h"
 #include "dbf/DbfWriter.h"
+#include "platform/Clock.h"
 #include "tests/support/TestSupport.h"
+#include "validation/Run.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +72,28 @@ struct Submissao {
                            {"DATA_AVISO", 'C', 8}, {"MOT_SAIDA", 'C', 3}, {"SEXO", 'C', 1}});
         for (const auto& r : registros) sa.addRecord(r);
         sa.writeFile(saidas);
+    }
+
+    // The same run straight through the run's interface, on this catalogue:
+    // what a window's report and error box are held against.
+    struct Direto {
+        RecordingHost host;
+        std::optional<std::string> erro;
+    };
+    Direto direto(int tipo, const std::string& arquivoAtivos, const std::string& arquivoSaidas,
+                  const FormatSettings& formatos, const platform::Clock& relogio) const {
+        Direto d;
+        validation::RunInput in{tipo, arquivoAtivos, arquivoSaidas};
+        validation::RunEnvironment env;
+        env.catalogFolder = dir.folder();
+        env.formats = &formatos;
+        env.clock = &relogio;
+        try {
+            validation::executaCritica(in, env, d.host);
+        } catch (const Error& e) {
+            d.erro = e.what();
+        }
+        return d;
     }
 };
 

@@ -42,6 +42,15 @@ std::string readFile(const std::string& path) {
     return ledra::test::readFile(utf8Path(path));
 }
 
+// A report without its two clock lines, for runs at different times.
+std::string withoutClock(const std::string& report) {
+    std::string out;
+    for (const auto& line : Result::lines(report))
+        if (line.rfind("In\xC3\xAD" "cio do processamento: ", 0) != 0 && line.rfind("Fim do processamento: ", 0) != 0)
+            out += line + '\n';
+    return out;
+}
+
 struct Spawn {
     std::string workingFolder;  // empty: the test's own
     bool unwritableStdout = false;
@@ -380,6 +389,8 @@ TEST(CliRun, NoKindAndUsageErrorsExitTwo) {
         EXPECT_EQ(r.status, 2) << bad.back();
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("--help"), std::string::npos);
+        // The program's own lines, the hint included, say whose they are.
+        for (const auto& line : r.errLines()) EXPECT_EQ(line.rfind("qvd-critica: ", 0), 0u) << line;
     }
     const Result help = runCli({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -789,13 +800,6 @@ TEST(CliRun, FortyRunsAtOnceOnOneCatalogueAllCompleteAlike) {
     const auto active = s.active;
     for (int i = 0; i < 5000; ++i) s.active.insert(s.active.end(), active.begin(), active.end());
     const Fixture fx(s);
-    const auto withoutClock = [](const std::string& report) {
-        std::string out;
-        for (const auto& line : Result::lines(report))
-            if (line.rfind("In\xC3\xAD" "cio do processamento: ", 0) != 0 && line.rfind("Fim do processamento: ", 0) != 0)
-                out += line + '\n';
-        return out;
-    };
     std::vector<Result> results(40);
     std::vector<std::thread> runs;
     for (auto& r : results) runs.emplace_back([&fx, &r] { r = runCli(fx.args()); });
@@ -846,13 +850,6 @@ TEST(CliListing, AFileThatDisagreesWithItsHeaderIsToldAndReadAsItsWholeRecords) 
         {"lyingRecordCount", 100000u, "\x1A", "cabeçalho: 100000 registros, arquivo: 2 registros inteiros"},
         {"partialLastRecord", std::nullopt, "00001529",
          "cabeçalho: 2 registros, arquivo: 2 registros inteiros, mais 8 bytes de um registro incompleto"},
-    };
-    const auto withoutClock = [](const std::string& report) {
-        std::string out;
-        for (const auto& line : Result::lines(report))
-            if (line.rfind("In\xC3\xAD" "cio do processamento: ", 0) != 0 && line.rfind("Fim do processamento: ", 0) != 0)
-                out += line + '\n';
-        return out;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,15 +23,9 @@
 namespace {
 
 using ledra::test::readFile;
+using ledra::test::linesOf;
 using ledra::test::TempDir;
 namespace hooks = ledra::platform::testing;
-
-std::vector<std::string> linesOf(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
 
 struct Outputs {
     TempDir dir;

@@ -24,14 +24,8 @@
 namespace {
 
 using ledra::platform::ReadFault;
+using ledra::test::linesOf;
 using ledra::test::TempDir;
-
-std::vector<std::string> linesOf(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
 
 // A catalogue and a submission of clean-enough files, the active one large
 // enough (about 3 MB) for a fault well inside it.

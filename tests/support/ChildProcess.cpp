@@ -2,17 +2,11 @@
 
 #include "tests/support/TestSupport.h"
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+#include <string>
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WideText_win.h"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -25,22 +19,7 @@ extern char** environ;
 namespace ledra::test {
 namespace {
 
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 #ifdef _WIN32
-
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 std::string crLfAsLf(std::string s) {
     std::string out;
@@ -60,12 +39,7 @@ HANDLE inheritableFile(const std::filesystem::path& path, DWORD access, DWORD di
 
 } // namespace
 
-std::vector<std::string> ChildResult::lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
+std::vector<std::string> ChildResult::lines(const std::string& text) { return linesOf(text); }
 
 std::filesystem::path utf8Path(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -129,8 +103,8 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     }
     HANDLE err = inheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
 
-    std::vector<std::wstring> argv{wide(program)};
-    for (const auto& a : args) argv.push_back(wide(a));
+    std::vector<std::wstring> argv{platform::win::widen(program)};
+    for (const auto& a : args) argv.push_back(platform::win::widen(a));
     std::wstring line = windowsCommandLine(argv);
     const std::wstring folder = how.workingFolder.empty() ? std::wstring() : utf8Path(how.workingFolder).wstring();
 
@@ -157,8 +131,8 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
         WaitForSingleObject(pi.hProcess, 10000);
     }
     CloseHandle(pi.hProcess);
-    if (how.stdoutPath.empty() && !how.unwritableStdout && !how.closedPipe) r.out = crLfAsLf(readAll(outPath));
-    r.err = crLfAsLf(readAll(errPath));
+    if (how.stdoutPath.empty() && !how.unwritableStdout && !how.closedPipe) r.out = crLfAsLf(readFile(outPath));
+    r.err = crLfAsLf(readFile(errPath));
     return r;
 }
 
@@ -212,8 +186,8 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     int ws = 0;
     ::waitpid(pid, &ws, 0);
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    if (how.stdoutPath.empty() && !how.unwritableStdout && !how.closedPipe) r.out = readAll(outPath);
-    r.err = readAll(errPath);
+    if (how.stdoutPath.empty() && !how.unwritableStdout && !how.closedPipe) r.out = readFile(outPath);
+    r.err = readFile(errPath);
     return r;
 }
 

@@ -38,6 +38,13 @@ std::string readFile(const std::filesystem::path& path) {
     return s.str();
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
 void RecordingHost::replaceLine(int index, std::string_view line) {
     if (index < 0 || static_cast<std::size_t>(index) >= lines.size())
         throw std::out_of_range("replaceLine: no line " + std::to_string(index));

@@ -29,6 +29,9 @@ private:
 // Reads a whole file; empty when it cannot.
 std::string readFile(const std::filesystem::path& path);
 
+// A text's lines, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
 // Records what the run sends to its host.
 class RecordingHost : public validation::RunHost {
 public:

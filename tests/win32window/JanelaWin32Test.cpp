@@ -259,7 +259,7 @@ TEST_F(JanelaWin32, EveryShippedExampleGivesTheCommandLinesReport) {
 
 // Every control where the model's table puts it at the screen's dpi, none
 // over another, the radio items' texts inside their items, Tab through the
-// specified order, the hints, the default button and the caption.
+// model's tab order, the hints, the default button and the caption.
 TEST_F(JanelaWin32, ControlsStandWhereTheLayoutPutsThemAndTabFollowsItsOrder) {
     HDC tela = GetDC(nullptr);
     const double escala = GetDeviceCaps(tela, LOGPIXELSY) / 96.0;
