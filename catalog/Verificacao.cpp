@@ -110,11 +110,13 @@ int verificaCatalogo(const std::vector<std::string>& args, std::ostream& out, st
         }
     }
     if (!temPasta) pasta = platform::executableFolder();
-    pasta = pasta.empty() ? "./" : platform::withTrailingSeparator(pasta);
+    if (pasta.empty()) pasta = "./";
 
     // Opened by the name as typed, as the run opens its files; the listing
-    // shows it in UTF-8.
-    const CatalogueCheck c = validation::verificaCatalogo(platform::FilePath::fromUtf8(pasta));
+    // shows the folder as the user gave it, so the same command gives the
+    // same listing on every system.
+    const std::string aberta = platform::withTrailingSeparator(pasta);
+    const CatalogueCheck c = validation::verificaCatalogo(platform::FilePath::fromUtf8(aberta));
     out << (json ? jsonVerificacao(c, pasta) : textoVerificacao(c, pasta));
     return c.exitStatus();
 }
