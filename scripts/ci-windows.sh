@@ -169,7 +169,10 @@ exclude="$exclude|^JanelaWin32\\."
 step "test suites under wine"
 # One test at a time: many open the catalogue files in bin/, and an open
 # that shares with nobody fails while another test holds the same file.
-"${wine_env[@]}" ctest --test-dir "$win_dir" -j1 --timeout 300 --output-on-failure \
+# A test that fails is run once more: now and then wine fails to start a
+# program at all (the test ends in a hundredth of a second with no output
+# of its own); a real fault fails both times.
+"${wine_env[@]}" ctest --test-dir "$win_dir" -j1 --timeout 300 --output-on-failure --repeat until-pass:2 \
   -E "$exclude"
 
 # --- 4. The native window ---------------------------------------------------
