@@ -2,10 +2,15 @@
 // Scans of a record's bytes eight at a time. The reader runs them for most
 // fields of every record, and the validation's rule plan runs the same ones
 // on the record in place, so a value reads alike on both ways.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace ledra::dbf {
 
@@ -31,10 +36,13 @@ inline bool allDigits(std::uint64_t w) {
 
 // The bits of an eight-byte load that hold the first `width` bytes, in
 // whatever order the machine loads them.
-inline std::uint64_t wordMask(std::uint32_t width) {
-    char bytes[8] = {};
-    std::memset(bytes, 0xFF, width < 8 ? width : 8);
-    return load64(bytes);
+// Worked out in registers: a mask built in memory and loaded back costs a
+// stalled store-to-load forward wherever it is not folded away.
+constexpr std::uint64_t wordMask(std::uint32_t width) {
+    if (width >= 8) return ~std::uint64_t{0};
+    const std::uint64_t low = (std::uint64_t{1} << (8 * width)) - 1;
+    if constexpr (std::endian::native == std::endian::little) return low;
+    else return ~(~std::uint64_t{0} >> (8 * width));
 }
 
 // A text field's value: its bytes up to the first zero byte.
@@ -66,5 +74,39 @@ inline bool allBytes(const char* p, std::size_t n, char c) {
     return true;
 }
 inline bool allBytes(std::string_view s, char c) { return allBytes(s.data(), s.size(), c); }
+
+// A record judged a whole at a time: each byte must lie in a range of its
+// own, [lo, hi] unsigned (a digit, a byte above a blank, any byte), and the
+// bytes of a chunk are tested at once. `lo` and `hi` hold kChunk bytes.
+inline constexpr std::uint32_t kChunk = 16;
+
+#if defined(__SSE2__) || defined(_M_X64)
+// Zero when every byte of the chunk at p lies in its range.
+inline __m128i outOfRange16(const char* p, const unsigned char* lo, const unsigned char* hi) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i below = _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo)), v);
+    const __m128i above = _mm_subs_epu8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)));
+    return _mm_or_si128(below, above);
+}
+// True when every byte of `chunks` chunks, the k-th at p + at[k], lies in
+// its range (lo and hi: kChunk bytes a chunk, one after the other).
+inline bool inRanges(const char* p, const std::uint32_t* at, const unsigned char* lo, const unsigned char* hi,
+                     std::size_t chunks) {
+    __m128i bad = _mm_setzero_si128();
+    for (std::size_t k = 0; k < chunks; ++k)
+        bad = _mm_or_si128(bad, outOfRange16(p + at[k], lo + k * kChunk, hi + k * kChunk));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) == 0xFFFF;
+}
+#else
+inline bool inRanges(const char* p, const std::uint32_t* at, const unsigned char* lo, const unsigned char* hi,
+                     std::size_t chunks) {
+    for (std::size_t k = 0; k < chunks; ++k)
+        for (std::uint32_t i = 0; i < kChunk; ++i) {
+            const unsigned char b = static_cast<unsigned char>(p[at[k] + i]);
+            if (b < lo[k * kChunk + i] || b > hi[k * kChunk + i]) return false;
+        }
+    return true;
+}
+#endif
 
 } // namespace ledra::dbf

@@ -10,6 +10,7 @@
 // without a length) are handed to criticaCampo, in their place in field order.
 #include "dbf/ByteScan.h"
 #include "validation/RunContext.h"
+#include "validation/Validators.h"
 
 #include <cstdint>
 #include <string_view>
@@ -22,7 +23,9 @@ public:
     // Builds the plan of the current file of ctx; its structure check has
     // passed and ctx.named.byIndex holds its fields.
     void build(RunContext& ctx);
-    // Checks every field of the current record, whose bytes are `record`.
+    // Checks every field of the current record, whose bytes are `record`;
+    // dbf::DbfTable::BufferSlack bytes after it may be read (a record where
+    // the reader read it has them).
     void run(RunContext& ctx, std::string_view record);
     // verificaEmpresa and criticaRegistro of the current record: a company
     // code and dates held as texts are read from the bytes, anything else
@@ -42,27 +45,14 @@ private:
         DateText,   // under the date rule alone; six digits of a good year and month
         CpfText,    // a CPF under the length rule; eleven digits
         LengthText, // under the length rule alone, as long as the field: filled to both ends
-    };
-    struct Step {
-        Kind kind = Kind::Generic;
-        bool checkNull = false, checkLength = false, checkCpf = false;
-        bool checkDate = false, zeroDate = false, birthDate = false;
-        bool checkDomain = false, hasDepende = false;
-        int index = 0;
-        StructureRow* row = nullptr;
-        std::uint32_t offset = 0, width = 0;
-        std::int32_t size = 0;     // the field's Size, for the nines of "no date"
-        std::int32_t tamanho = 0;  // the length rule's expected length
-        std::uint32_t depOffset = 0, depWidth = 0;    // the depende field, a text
-        std::uint32_t prodOffset = 0, prodWidth = 0;  // PRODUTO, a text
-        // The remembered counts by value (an index into memos_), -1 none,
-        // and the other field whose bytes the counts also depend on.
-        int memo = -1;
-        std::uint32_t keyOffset = 0, keyWidth = 0;
-        std::uint64_t mask = 0, keyMask = 0;  // the bytes of an eight-byte load kept
-        // An eight-byte load from the field (or its key) stays inside the
-        // record: the remembered counts and the date's digits take one.
-        bool load8 = false, keyLoad8 = false;
+        // What is left of a DateText or CpfText step for a record whose
+        // bytes fit the plan's masks (its digits are known):
+        DateRange,  // the year and month in the window
+        CpfWeigh,   // the check digits
+        // A Text or Integer step (its `base`) with its counts remembered by
+        // value: a bit per value for the good ones, or slots of counts.
+        MemoBits,
+        MemoSlots,
     };
     struct MemoSlot {
         std::uint64_t a = 0, b = 0;
@@ -77,6 +67,28 @@ private:
         // count, so that a repeated good value costs a load and a test.
         std::vector<std::uint64_t> good;
         std::uint32_t hits = 0, misses = 0;
+        bool off = false;  // given up: the field's values do not repeat enough
+    };
+    struct Step {
+        Kind kind = Kind::Generic;
+        bool checkNull = false, checkLength = false, checkCpf = false;
+        bool checkDate = false, zeroDate = false, birthDate = false;
+        bool checkDomain = false, hasDepende = false;
+        bool rightAligned = false;  // a number, whose text stands to the right
+        int index = 0;
+        StructureRow* row = nullptr;
+        std::uint32_t offset = 0, width = 0;
+        std::int32_t size = 0;     // the field's Size, for the nines of "no date"
+        std::int32_t tamanho = 0;  // the length rule's expected length
+        std::uint32_t depOffset = 0, depWidth = 0;    // the depende field, a text
+        std::uint32_t prodOffset = 0, prodWidth = 0;  // PRODUTO, a text
+        // The remembered counts by value (an index into memos_), -1 none,
+        // and the other field whose bytes the counts also depend on.
+        int memo = -1;
+        Memo* memoAt = nullptr;
+        Kind base = Kind::Generic;
+        std::uint32_t keyOffset = 0, keyWidth = 0;
+        std::uint64_t mask = 0, keyMask = 0;  // the bytes of an eight-byte load kept
     };
     static constexpr int kMemoBits = 8;
     static constexpr std::size_t kMemoSlots = std::size_t{1} << kMemoBits;
@@ -84,6 +96,16 @@ private:
 
     // The company check when one masked load cannot settle it.
     [[gnu::noinline]] bool companySlow(RunContext& ctx, std::string_view record) const;
+    // The record's bytes fit every mask chunk.
+    bool fits(const char* rec) const {
+        return dbf::inRanges(rec, chunkAt_.data(), lo_.data(), hi_.data(), chunkAt_.size());
+    }
+    // Bytes [offset, offset + width) must be of a class: within [lo, hi].
+    void require(std::uint32_t offset, std::uint32_t width, unsigned char lo, unsigned char hi);
+    void step(RunContext& ctx, const Step& s, const char* rec);
+    // The counts of a value (a) and the one it depends on (b), remembered
+    // or counted and kept; true when they are not 0.
+    bool remembered(RunContext& ctx, const Step& s, const char* rec, std::uint64_t a, std::uint64_t b);
     void runText(RunContext& ctx, const Step& s, const char* rec);
     void runInteger(RunContext& ctx, const Step& s, const char* rec);
 
@@ -99,6 +121,16 @@ private:
     std::uint64_t companyWord_ = 0, companyMask_ = 0;
 
     std::vector<Step> steps_;
+    // For a record that fits the masks: the steps with work left, in the
+    // same order, the masked ones dropped or cut down to what the masks do
+    // not settle.
+    std::vector<Step> fitSteps_;
+    // The masks, in chunks of dbf::kChunk bytes of the record: where each
+    // starts, and the range each of its bytes must lie in.
+    std::vector<std::uint32_t> chunkAt_;
+    std::vector<unsigned char> lo_, hi_;
+    bool masked_ = false;
+    AnoMesDigitos window_{0};
     std::vector<Memo> memos_;
 };
 
