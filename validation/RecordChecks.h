@@ -3,9 +3,11 @@
 // other dates, and the monthly table of exits by month, reason and sex. The
 // pieces of the checks are inline here, so the rule plan, which reads the
 // same fields from the record in place, judges through them too.
+#include "dbf/ByteScan.h"
 #include "validation/RunContext.h"
 #include "validation/ValueText.h"
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -27,6 +29,22 @@ inline bool dataMaior(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < n; ++i)
         if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) > static_cast<unsigned char>(b[i]);
     return a.size() > b.size();
+}
+
+// dataMaior of two fields of one width, up to eight bytes, read where they
+// stand (eight bytes may be read at each; `mask` keeps the field's). Known
+// only when neither holds a zero byte, which would end its text early; then
+// the texts are as long as the fields and compare as big-endian numbers.
+struct DataMaiorWords {
+    bool known = false, greater = false;
+};
+inline DataMaiorWords dataMaiorWords(const char* a, const char* b, std::uint64_t mask) {
+    const std::uint64_t x = dbf::load64(a) & mask, y = dbf::load64(b) & mask;
+    if (dbf::hasZeroByte(x | ~mask) || dbf::hasZeroByte(y | ~mask)) return {};
+    if constexpr (std::endian::native == std::endian::little)
+        return {true, __builtin_bswap64(x) > __builtin_bswap64(y)};
+    else
+        return {true, x > y};
 }
 
 // The text of a notice date's month (characters 5 and 6) and of an exit's

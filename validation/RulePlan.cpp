@@ -248,9 +248,11 @@ void RulePlan::build(RunContext& ctx) {
         }
     }
     nasc_ = textAt("DATA_NASC");
+    startWords_ = exitWords_ = false;
     if (ctx.role() == Role::Active) {
         start_ = textAt(kindOf(ctx.kind).startField);
         planCrossChecks_ = nasc_.offset >= 0 && start_.offset >= 0;
+        startWords_ = planCrossChecks_ && nasc_.width <= 8 && start_.width == nasc_.width;
     } else {
         evento_ = textAt("DAT_EVENTO");
         aviso_ = textAt("DATA_AVISO");
@@ -258,7 +260,10 @@ void RulePlan::build(RunContext& ctx) {
         sexo_ = textAt("SEXO");
         planCrossChecks_ = nasc_.offset >= 0 && evento_.offset >= 0 && aviso_.offset >= 0
                            && motivo_.offset >= 0 && sexo_.offset >= 0;
+        exitWords_ = planCrossChecks_ && nasc_.width <= 8 && evento_.width == nasc_.width
+                     && aviso_.width == nasc_.width;
     }
+    datesMask_ = wordMask(nasc_.width);
 }
 
 bool RulePlan::companySlow(RunContext& ctx, std::string_view record) const {
@@ -283,6 +288,13 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
         return;
     }
     const char* rec = record.data();
+    if (ctx.role() == Role::Active && startWords_) {
+        const DataMaiorWords later = dataMaiorWords(rec + nasc_.offset, rec + start_.offset, datesMask_);
+        if (later.known) {
+            if (later.greater) ++ctx.qtdNascMaiorInicio;
+            return;
+        }
+    }
     const std::string_view birth = nasc_.in(rec);
     if (ctx.role() == Role::Active) {
         if (dataMaior(birth, start_.in(rec))) ++ctx.qtdNascMaiorInicio;
@@ -307,7 +319,14 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
         criticaRegistro(ctx, ctx.role(), ctx.kind);
         return;
     }
-    if (dataMaior(birth, evento_.in(rec)) || dataMaior(birth, aviso)) ++ctx.qtdNascMaiorEvento;
+    DataMaiorWords later;
+    if (exitWords_) {
+        const DataMaiorWords event = dataMaiorWords(rec + nasc_.offset, rec + evento_.offset, datesMask_);
+        const DataMaiorWords notice = dataMaiorWords(rec + nasc_.offset, rec + aviso_.offset, datesMask_);
+        if (event.known && notice.known) later = {true, event.greater || notice.greater};
+    }
+    if (later.known ? later.greater : dataMaior(birth, evento_.in(rec)) || dataMaior(birth, aviso))
+        ++ctx.qtdNascMaiorEvento;
     contaSaida(ctx.tabMensalSaidas, month, reason, sexo_.in(rec));
 }
 
@@ -344,11 +363,7 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
         else runInteger(ctx, s, rec);
         return true;
     }
-    std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 29;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    // Two slots per value, so two values that meet in one still fit.
-    const std::size_t at = static_cast<std::size_t>(h >> (64 - kMemoBits)) & ~std::size_t{1};
+    const std::size_t at = slotOf(a, b);
     MemoSlot* slot = &m.slots[at];
     if (!(slot->used && slot->a == a && slot->b == b)) ++slot;
     StructureRow& r = *s.row;
@@ -391,10 +406,23 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
             m.good[pair >> 6] |= std::uint64_t{1} << (pair & 63);
         break;
     }
-    case Kind::MemoSlots:
-        remembered(ctx, s, rec, fieldWord(rec + s.offset, s.mask),
-                   s.keyWidth ? fieldWord(rec + s.keyOffset, s.keyMask) : 0);
+    case Kind::MemoSlots: {
+        const std::uint64_t a = fieldWord(rec + s.offset, s.mask);
+        const std::uint64_t b = s.keyWidth ? fieldWord(rec + s.keyOffset, s.keyMask) : 0;
+        // A good value met before costs a probe of its slots.
+        const MemoSlot* slot = &s.memoAt->slots[slotOf(a, b)];
+        if (slot->used && !slot->counts && slot->a == a && slot->b == b && !s.memoAt->off) {
+            ++s.memoAt->hits;
+            break;
+        }
+        ++slot;
+        if (slot->used && !slot->counts && slot->a == a && slot->b == b && !s.memoAt->off) {
+            ++s.memoAt->hits;
+            break;
+        }
+        remembered(ctx, s, rec, a, b);
         break;
+    }
     case Kind::DateText: {
         // Six digits of a good year and month: neither blank nor a date
         // error, whatever follows them. Nines filling the field, where

@@ -105,7 +105,15 @@ private:
     void step(RunContext& ctx, const Step& s, const char* rec);
     // The counts of a value (a) and the one it depends on (b), remembered
     // or counted and kept; true when they are not 0.
-    bool remembered(RunContext& ctx, const Step& s, const char* rec, std::uint64_t a, std::uint64_t b);
+    [[gnu::noinline]] bool remembered(RunContext& ctx, const Step& s, const char* rec, std::uint64_t a, std::uint64_t b);
+    // The first of the two slots of a value and the one it depends on (two
+    // per value, so that two values that meet in one still fit).
+    static std::size_t slotOf(std::uint64_t a, std::uint64_t b) {
+        std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 29;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        return static_cast<std::size_t>(h >> (64 - kMemoBits)) & ~std::size_t{1};
+    }
     void runText(RunContext& ctx, const Step& s, const char* rec);
     void runInteger(RunContext& ctx, const Step& s, const char* rec);
 
@@ -117,6 +125,10 @@ private:
     };
     TextAt codEmp_, nasc_, start_, evento_, aviso_, motivo_, sexo_;
     bool planCrossChecks_ = false;
+    // The birth date and the dates it is compared with are of one width, up
+    // to eight bytes: compared a word at a time.
+    bool startWords_ = false, exitWords_ = false;
+    std::uint64_t datesMask_ = 0;
     bool companyLoad8_ = false;
     std::uint64_t companyWord_ = 0, companyMask_ = 0;
 
