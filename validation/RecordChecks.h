@@ -32,19 +32,17 @@ inline bool dataMaior(std::string_view a, std::string_view b) {
 }
 
 // dataMaior of two fields of one width, up to eight bytes, read where they
-// stand (eight bytes may be read at each; `mask` keeps the field's). Known
-// only when neither holds a zero byte, which would end its text early; then
-// the texts are as long as the fields and compare as big-endian numbers.
-struct DataMaiorWords {
-    bool known = false, greater = false;
-};
-inline DataMaiorWords dataMaiorWords(const char* a, const char* b, std::uint64_t mask) {
+// stand (eight bytes may be read at each; `mask` keeps the field's): 1 or 0,
+// or -1 when either holds a zero byte, which would end its text early.
+// Otherwise the texts are as long as the fields and compare as big-endian
+// numbers.
+inline int dataMaiorWords(const char* a, const char* b, std::uint64_t mask) {
     const std::uint64_t x = dbf::load64(a) & mask, y = dbf::load64(b) & mask;
-    if (dbf::hasZeroByte(x | ~mask) || dbf::hasZeroByte(y | ~mask)) return {};
+    if (dbf::hasZeroByte(x | ~mask) || dbf::hasZeroByte(y | ~mask)) return -1;
     if constexpr (std::endian::native == std::endian::little)
-        return {true, __builtin_bswap64(x) > __builtin_bswap64(y)};
+        return __builtin_bswap64(x) > __builtin_bswap64(y) ? 1 : 0;
     else
-        return {true, x > y};
+        return x > y ? 1 : 0;
 }
 
 // The text of a notice date's month (characters 5 and 6) and of an exit's

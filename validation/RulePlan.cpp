@@ -23,6 +23,7 @@ using dbf::wordMask;
 namespace {
 
 thread_local int forcedGeneric = 0;
+thread_local int forcedNarrow = 0;
 
 // A character field the plan can read from the record itself: the reader
 // gives such a field's value as its bytes up to the first zero byte, and
@@ -66,6 +67,10 @@ ByteRange byteRange(Class in) {
 ForceGenericFieldChecks::ForceGenericFieldChecks() { ++forcedGeneric; }
 ForceGenericFieldChecks::~ForceGenericFieldChecks() { --forcedGeneric; }
 bool genericFieldChecksForced() { return forcedGeneric > 0; }
+
+ForceNarrowRanges::ForceNarrowRanges() { ++forcedNarrow; }
+ForceNarrowRanges::~ForceNarrowRanges() { --forcedNarrow; }
+bool narrowRangesForced() { return forcedNarrow > 0; }
 
 void RulePlan::build(RunContext& ctx) {
     steps_.clear();
@@ -181,6 +186,9 @@ void RulePlan::build(RunContext& ctx) {
     // each masked step to hold without a look of its own. A record that fits
     // them all takes fitSteps_.
     window_ = AnoMesDigitos(ctx.currentYear);
+    // A chunk of 32 bytes reads at most 31 past the record: within the slack.
+    static_assert(dbf::DbfTable::BufferSlack >= 32);
+    chunkWidth_ = dbf::wideRanges() && !narrowRangesForced() ? 32 : 16;
     chunkAt_.clear();
     lo_.clear();
     hi_.clear();
@@ -289,15 +297,14 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     }
     const char* rec = record.data();
     if (ctx.role() == Role::Active && startWords_) {
-        const DataMaiorWords later = dataMaiorWords(rec + nasc_.offset, rec + start_.offset, datesMask_);
-        if (later.known) {
-            if (later.greater) ++ctx.qtdNascMaiorInicio;
+        const int later = dataMaiorWords(rec + nasc_.offset, rec + start_.offset, datesMask_);
+        if (later >= 0) {
+            ctx.qtdNascMaiorInicio += later;
             return;
         }
     }
-    const std::string_view birth = nasc_.in(rec);
     if (ctx.role() == Role::Active) {
-        if (dataMaior(birth, start_.in(rec))) ++ctx.qtdNascMaiorInicio;
+        if (dataMaior(nasc_.in(rec), start_.in(rec))) ++ctx.qtdNascMaiorInicio;
         return;
     }
 
@@ -319,13 +326,10 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
         criticaRegistro(ctx, ctx.role(), ctx.kind);
         return;
     }
-    DataMaiorWords later;
-    if (exitWords_) {
-        const DataMaiorWords event = dataMaiorWords(rec + nasc_.offset, rec + evento_.offset, datesMask_);
-        const DataMaiorWords notice = dataMaiorWords(rec + nasc_.offset, rec + aviso_.offset, datesMask_);
-        if (event.known && notice.known) later = {true, event.greater || notice.greater};
-    }
-    if (later.known ? later.greater : dataMaior(birth, evento_.in(rec)) || dataMaior(birth, aviso))
+    const int event = exitWords_ ? dataMaiorWords(rec + nasc_.offset, rec + evento_.offset, datesMask_) : -1;
+    const int notice = exitWords_ ? dataMaiorWords(rec + nasc_.offset, rec + aviso_.offset, datesMask_) : -1;
+    if (event >= 0 && notice >= 0 ? (event | notice) != 0
+                                  : dataMaior(nasc_.in(rec), evento_.in(rec)) || dataMaior(nasc_.in(rec), aviso))
         ++ctx.qtdNascMaiorEvento;
     contaSaida(ctx.tabMensalSaidas, month, reason, sexo_.in(rec));
 }
@@ -339,18 +343,19 @@ std::uint64_t fieldWord(const char* p, std::uint64_t mask) { return load64(p) & 
 } // namespace
 
 void RulePlan::require(std::uint32_t offset, std::uint32_t width, unsigned char lo, unsigned char hi) {
+    const std::uint32_t n = chunkWidth_;
     for (std::uint32_t q = offset; q < offset + width; ++q) {
-        const std::uint32_t at = q - q % dbf::kChunk;
+        const std::uint32_t at = q - q % n;
         const auto c = std::lower_bound(chunkAt_.begin(), chunkAt_.end(), at);
         const std::size_t k = static_cast<std::size_t>(c - chunkAt_.begin());
         if (c == chunkAt_.end() || *c != at) {
             chunkAt_.insert(c, at);
-            lo_.insert(lo_.begin() + static_cast<std::ptrdiff_t>(k * dbf::kChunk), dbf::kChunk, 0x00);
-            hi_.insert(hi_.begin() + static_cast<std::ptrdiff_t>(k * dbf::kChunk), dbf::kChunk, 0xFF);
+            lo_.insert(lo_.begin() + static_cast<std::ptrdiff_t>(k * n), n, 0x00);
+            hi_.insert(hi_.begin() + static_cast<std::ptrdiff_t>(k * n), n, 0xFF);
         }
         // Two rules on one byte: both ranges hold.
-        unsigned char& l = lo_[k * dbf::kChunk + (q - at)];
-        unsigned char& h = hi_[k * dbf::kChunk + (q - at)];
+        unsigned char& l = lo_[k * n + (q - at)];
+        unsigned char& h = hi_[k * n + (q - at)];
         l = std::max(l, lo);
         h = std::min(h, hi);
     }

@@ -98,7 +98,10 @@ private:
     [[gnu::noinline]] bool companySlow(RunContext& ctx, std::string_view record) const;
     // The record's bytes fit every mask chunk.
     bool fits(const char* rec) const {
-        return dbf::inRanges(rec, chunkAt_.data(), lo_.data(), hi_.data(), chunkAt_.size());
+#if defined(LEDRA_HAVE_WIDE_RANGES)
+        if (chunkWidth_ == 32) return dbf::inRanges32(rec, chunkAt_.data(), lo_.data(), hi_.data(), chunkAt_.size());
+#endif
+        return dbf::inRanges16(rec, chunkAt_.data(), lo_.data(), hi_.data(), chunkAt_.size());
     }
     // Bytes [offset, offset + width) must be of a class: within [lo, hi].
     void require(std::uint32_t offset, std::uint32_t width, unsigned char lo, unsigned char hi);
@@ -121,7 +124,10 @@ private:
     struct TextAt {
         std::int32_t offset = -1;
         std::uint32_t width = 0;
-        std::string_view in(const char* rec) const { return dbf::upToZero(rec + offset, width); }
+        // The record has slack for the eight-byte load of a short field.
+        std::string_view in(const char* rec) const {
+            return width <= 8 ? dbf::upToZeroShort(rec + offset, width) : dbf::upToZero(rec + offset, width);
+        }
     };
     TextAt codEmp_, nasc_, start_, evento_, aviso_, motivo_, sexo_;
     bool planCrossChecks_ = false;
@@ -137,8 +143,9 @@ private:
     // same order, the masked ones dropped or cut down to what the masks do
     // not settle.
     std::vector<Step> fitSteps_;
-    // The masks, in chunks of dbf::kChunk bytes of the record: where each
+    // The masks, in chunks of chunkWidth_ bytes of the record: where each
     // starts, and the range each of its bytes must lie in.
+    std::uint32_t chunkWidth_ = 16;
     std::vector<std::uint32_t> chunkAt_;
     std::vector<unsigned char> lo_, hi_;
     bool masked_ = false;
@@ -156,5 +163,16 @@ public:
     ForceGenericFieldChecks& operator=(const ForceGenericFieldChecks&) = delete;
 };
 bool genericFieldChecksForced();
+
+// Test hook: while one lives, plans built on this thread judge records
+// sixteen bytes at a time even where the processor could take 32.
+class ForceNarrowRanges {
+public:
+    ForceNarrowRanges();
+    ~ForceNarrowRanges();
+    ForceNarrowRanges(const ForceNarrowRanges&) = delete;
+    ForceNarrowRanges& operator=(const ForceNarrowRanges&) = delete;
+};
+bool narrowRangesForced();
 
 } // namespace ledra::validation
