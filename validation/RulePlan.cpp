@@ -186,6 +186,8 @@ void RulePlan::build(RunContext& ctx) {
     // each masked step to hold without a look of its own. A record that fits
     // them all takes fitSteps_.
     window_ = AnoMesDigitos(ctx.currentYear);
+    length_ = static_cast<std::size_t>(recordLength);
+    skipDeleted_ = t.SkipDeleted();
     // A chunk of 32 bytes reads at most 31 past the record: within the slack.
     static_assert(dbf::DbfTable::BufferSlack >= 32);
     chunkWidth_ = dbf::wideRanges() && !narrowRangesForced() ? 32 : 16;
@@ -483,13 +485,43 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     }
 }
 
-void RulePlan::run(RunContext& ctx, std::string_view record) {
-    const char* rec = record.data();
-    if (masked_ && fits(rec)) {
+template <bool Wide>
+[[gnu::always_inline]] inline void RulePlan::runWith(RunContext& ctx, const char* rec) {
+    if (masked_ && fits<Wide>(rec)) {
         for (const Step& s : fitSteps_) step(ctx, s, rec);
         return;
     }
     for (const Step& s : steps_) step(ctx, s, rec);
+}
+
+template <bool Wide>
+[[gnu::always_inline]] inline const char* RulePlan::recordsWith(RunContext& ctx, const char* rec, int count) {
+    for (int k = 0; k < count; ++k, rec += length_) {
+        if (skipDeleted_ && rec[0] == '*') continue;
+        ++ctx.qtdRegistros;
+        const std::string_view record(rec, length_);
+        if (!company(ctx, record)) return rec;
+        runWith<Wide>(ctx, rec);
+        crossChecks(ctx, record);
+    }
+    return nullptr;
+}
+
+#if defined(LEDRA_HAVE_WIDE_RANGES)
+[[gnu::target("avx2")]] const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count) {
+    return recordsWith<true>(ctx, rec, count);
+}
+#else
+const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count) {
+    return recordsWith<false>(ctx, rec, count);
+}
+#endif
+const char* RulePlan::recordsNarrow(RunContext& ctx, const char* rec, int count) {
+    return recordsWith<false>(ctx, rec, count);
+}
+
+const char* RulePlan::records(RunContext& ctx, const char* data, int count) {
+    return chunkWidth_ == 32 ? recordsWide(ctx, data, count) : recordsNarrow(ctx, data, count);
 }
 
 void RulePlan::runText(RunContext& ctx, const Step& s, const char* rec) {

@@ -23,17 +23,21 @@ public:
     // Builds the plan of the current file of ctx; its structure check has
     // passed and ctx.named.byIndex holds its fields.
     void build(RunContext& ctx);
-    // Checks every field of the current record, whose bytes are `record`;
-    // dbf::DbfTable::BufferSlack bytes after it may be read (a record where
-    // the reader read it has them).
-    void run(RunContext& ctx, std::string_view record);
+    // Counts and checks the `count` records at `data` (as the reader's
+    // Buffered gives them, with the slack after them that whole-vector and
+    // eight-byte loads may read) one after the other: the deleted ones skipped when
+    // the table skips them, then the company check, the field rules and the
+    // record checks. Returns the record whose company stopped the walk, or
+    // null.
+    const char* records(RunContext& ctx, const char* data, int count);
+
+private:
     // verificaEmpresa and criticaRegistro of the current record: a company
     // code and dates held as texts are read from the bytes, anything else
     // (and every finding worth a line or a message) through those checks.
     bool company(RunContext& ctx, std::string_view record);
     void crossChecks(RunContext& ctx, std::string_view record);
 
-private:
     enum class Kind : std::uint8_t {
         Generic,    // through criticaCampo
         Text,       // a character field outside VisualFoxPro
@@ -97,12 +101,21 @@ private:
     // The company check when one masked load cannot settle it.
     [[gnu::noinline]] bool companySlow(RunContext& ctx, std::string_view record) const;
     // The record's bytes fit every mask chunk.
+    template <bool Wide>
     bool fits(const char* rec) const {
 #if defined(LEDRA_HAVE_WIDE_RANGES)
-        if (chunkWidth_ == 32) return dbf::inRanges32(rec, chunkAt_.data(), lo_.data(), hi_.data(), chunkAt_.size());
+        if constexpr (Wide) return dbf::inRanges32(rec, chunkAt_.data(), lo_.data(), hi_.data(), chunkAt_.size());
 #endif
         return dbf::inRanges16(rec, chunkAt_.data(), lo_.data(), hi_.data(), chunkAt_.size());
     }
+    // The walk of records and the rules of one, with the masks in chunks of
+    // 32 bytes (Wide) or 16; the wide ones are built for AVX2.
+    template <bool Wide>
+    void runWith(RunContext& ctx, const char* rec);
+    template <bool Wide>
+    const char* recordsWith(RunContext& ctx, const char* rec, int count);
+    const char* recordsWide(RunContext& ctx, const char* rec, int count);
+    const char* recordsNarrow(RunContext& ctx, const char* rec, int count);
     // Bytes [offset, offset + width) must be of a class: within [lo, hi].
     void require(std::uint32_t offset, std::uint32_t width, unsigned char lo, unsigned char hi);
     void step(RunContext& ctx, const Step& s, const char* rec);
@@ -146,6 +159,8 @@ private:
     // The masks, in chunks of chunkWidth_ bytes of the record: where each
     // starts, and the range each of its bytes must lie in.
     std::uint32_t chunkWidth_ = 16;
+    std::size_t length_ = 0;  // of a record
+    bool skipDeleted_ = false;
     std::vector<std::uint32_t> chunkAt_;
     std::vector<unsigned char> lo_, hi_;
     bool masked_ = false;
