@@ -61,8 +61,10 @@ inline bool naTabelaMensal(std::int32_t month, std::int32_t reason) {
 }
 inline void contaSaida(MonthlyTable& table, std::int32_t month, std::int32_t reason, std::string_view sexo) {
     MonthlyCell& cell = table[static_cast<std::size_t>(month - 1)][static_cast<std::size_t>(reason - 1)];
-    if (sexo.size() == 1 && (sexo[0] == 'M' || sexo[0] == 'm')) ++cell.qtdM;
-    else ++cell.qtdF;
+    // Without a branch: the sexes of a file come in no order to predict.
+    const bool male = sexo.size() == 1 && (sexo[0] == 'M' || sexo[0] == 'm');
+    cell.qtdM += male;
+    cell.qtdF += !male;
 }
 
 } // namespace ledra::validation

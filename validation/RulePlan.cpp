@@ -215,6 +215,8 @@ void RulePlan::build(RunContext& ctx) {
             continue;
         case Kind::DateText:  // six digits; their year and month are left
             if (!window_.exact()) break;
+            // isNines of a field of eight, in one load.
+            fit.nines8 = s.zeroDate && s.width == 8 && s.size == 8;
             require(s.offset, 6, digit.lo, digit.hi);
             fit.kind = Kind::DateRange;
             break;
@@ -416,14 +418,13 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     case Kind::MemoSlots: {
         const std::uint64_t a = fieldWord(rec + s.offset, s.mask);
         const std::uint64_t b = s.keyWidth ? fieldWord(rec + s.keyOffset, s.keyMask) : 0;
-        // A good value met before costs a probe of its slots.
+        // A good value met before costs a probe of its two slots, both
+        // looked at without a branch: which of them holds a value depends on
+        // the values, in no order to predict.
         const MemoSlot* slot = &s.memoAt->slots[slotOf(a, b)];
-        if (slot->used && !slot->counts && slot->a == a && slot->b == b && !s.memoAt->off) {
-            ++s.memoAt->hits;
-            break;
-        }
-        ++slot;
-        if (slot->used && !slot->counts && slot->a == a && slot->b == b && !s.memoAt->off) {
+        const bool first = slot[0].used & !slot[0].counts & (slot[0].a == a) & (slot[0].b == b);
+        const bool second = slot[1].used & !slot[1].counts & (slot[1].a == a) & (slot[1].b == b);
+        if ((first | second) & !s.memoAt->off) {
             ++s.memoAt->hits;
             break;
         }
@@ -454,8 +455,11 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
         break;
     }
     case Kind::DateRange: {
+        // The nines of no date are common (a quarter of some files): judged
+        // beside the window without a branch of their own.
         const char* p = rec + s.offset;
-        if (!window_.contains(p) && !(s.zeroDate && isNines(std::string_view(p, s.width), s.size)))
+        const bool nines8 = s.nines8 & (load64(p) == 0x3939393939393939ULL);
+        if (!(window_.contains(p) | nines8) && !(s.zeroDate && isNines(std::string_view(p, s.width), s.size)))
             runText(ctx, s, rec);
         break;
     }
@@ -507,8 +511,10 @@ template <bool Wide>
     return nullptr;
 }
 
+// Each walk is one function with everything but the long ways of the rules
+// inlined into it (the wide one built for AVX2 all through).
 #if defined(LEDRA_HAVE_WIDE_RANGES)
-[[gnu::target("avx2")]] const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count) {
+[[gnu::target("avx2"), gnu::flatten]] const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count) {
     return recordsWith<true>(ctx, rec, count);
 }
 #else
@@ -516,7 +522,7 @@ const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count) {
     return recordsWith<false>(ctx, rec, count);
 }
 #endif
-const char* RulePlan::recordsNarrow(RunContext& ctx, const char* rec, int count) {
+[[gnu::flatten]] const char* RulePlan::recordsNarrow(RunContext& ctx, const char* rec, int count) {
     return recordsWith<false>(ctx, rec, count);
 }
 

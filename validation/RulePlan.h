@@ -79,6 +79,7 @@ private:
         bool checkDate = false, zeroDate = false, birthDate = false;
         bool checkDomain = false, hasDepende = false;
         bool rightAligned = false;  // a number, whose text stands to the right
+        bool nines8 = false;        // "no date" is eight nines filling the field
         int index = 0;
         StructureRow* row = nullptr;
         std::uint32_t offset = 0, width = 0;
@@ -130,8 +131,9 @@ private:
         h *= 0xC4CEB9FE1A85EC53ULL;
         return static_cast<std::size_t>(h >> (64 - kMemoBits)) & ~std::size_t{1};
     }
-    void runText(RunContext& ctx, const Step& s, const char* rec);
-    void runInteger(RunContext& ctx, const Step& s, const char* rec);
+    // The whole rule of a field, for a value the short ways do not settle.
+    [[gnu::noinline]] void runText(RunContext& ctx, const Step& s, const char* rec);
+    [[gnu::noinline]] void runInteger(RunContext& ctx, const Step& s, const char* rec);
 
     // A text field of the record checks: where it stands, or no offset.
     struct TextAt {

@@ -147,7 +147,7 @@ public:
     bool exact() const { return exact_; }
     // p: six digits (and two more bytes that may be read).
     bool contains(const char* p) const {
-        return bigEndian4(p) - yearLo_ <= yearSpan_ && bigEndian2(p + 4) - monthLo_ <= monthSpan_;
+        return (bigEndian4(p) - yearLo_ <= yearSpan_) & (bigEndian2(p + 4) - monthLo_ <= monthSpan_);
     }
 
 private:
