@@ -422,9 +422,8 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
         // looked at without a branch: which of them holds a value depends on
         // the values, in no order to predict.
         const MemoSlot* slot = &s.memoAt->slots[slotOf(a, b)];
-        const bool first = slot[0].used & !slot[0].counts & (slot[0].a == a) & (slot[0].b == b);
-        const bool second = slot[1].used & !slot[1].counts & (slot[1].a == a) & (slot[1].b == b);
-        if ((first | second) & !s.memoAt->off) {
+        if (((slot[0].a == a) & (slot[0].b == b) & slot[0].used & !slot[0].counts & !s.memoAt->off)
+            || ((slot[1].a == a) & (slot[1].b == b) & slot[1].used & !slot[1].counts & !s.memoAt->off)) {
             ++s.memoAt->hits;
             break;
         }
