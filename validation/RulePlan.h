@@ -4,6 +4,13 @@
 // same rule pieces as criticaCampo and criticaRegistro (FieldChecks.h,
 // RecordChecks.h, Validators.h); the plan only saves the per-field lookups
 // and calls.
+// Most records hold the value each rule expects: a record is first judged
+// whole against byte-range masks made once per file from the rules (digits
+// where a date or a CPF starts, a byte that trimming keeps where a text must
+// not be blank, no zero byte across a field of fixed length), a chunk of 16
+// or 32 bytes at a time; a record that fits them takes only what the masks
+// cannot settle (the year window, the check digits, the remembered codes),
+// and any other record takes every step in full.
 // Fields the plan does not read itself (VisualFoxPro tables, memo, floats
 // and dates under any rule but the null check, fields past the record's end,
 // a depende or PRODUTO that is not a plain text or is missing, a length rule
