@@ -46,6 +46,7 @@ bool genericFieldChecksForced() { return forcedGeneric > 0; }
 void RulePlan::build(RunContext& ctx) {
     steps_.clear();
     memos_.clear();
+    reporting_ = ctx.observer != nullptr;
     dbf::DbfTable& t = *ctx.dados;
     const dbf::DbfVariant variant = t.Variant();
     const int recordLength = t.RecordLength();
@@ -214,7 +215,10 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     const char* rec = record.data();
     const std::string_view birth = nasc_.in(rec);
     if (ctx.role() == Role::Active) {
-        if (dataMaior(birth, start_.in(rec))) ++ctx.qtdNascMaiorInicio;
+        if (dataMaior(birth, start_.in(rec))) {
+            if (reporting_) genericRecord(ctx, rec);
+            else ++ctx.qtdNascMaiorInicio;
+        }
         return;
     }
 
@@ -236,7 +240,13 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
         criticaRegistro(ctx, ctx.role(), ctx.kind);
         return;
     }
-    if (dataMaior(birth, evento_.in(rec)) || dataMaior(birth, aviso)) ++ctx.qtdNascMaiorEvento;
+    if (dataMaior(birth, evento_.in(rec)) || dataMaior(birth, aviso)) {
+        if (reporting_) {
+            genericRecord(ctx, rec);
+            return;
+        }
+        ++ctx.qtdNascMaiorEvento;
+    }
     contaSaida(ctx.tabMensalSaidas, month, reason, sexo_.in(rec));
 }
 
@@ -278,7 +288,9 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             StructureRow& r = *s.row;
             if (slot->used && slot->a == a && slot->b == b) {
                 // Nearly every value a file repeats is a good one.
-                if (slot->counts) {
+                if (slot->counts && reporting_) {
+                    generic(ctx, s, rec);
+                } else if (slot->counts) {
                     r.erroNulo += slot->nulo;
                     r.erroDom += slot->dom;
                     ctx.qtdProdSemDataNasc += slot->prod;
@@ -334,7 +346,10 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
             // and weighed here.
             const char* p = rec + s.offset;
             if (elevenDigits(p)) {
-                if (!cpfElevenDigits(p)) ++s.row->erroDom;
+                if (!cpfElevenDigits(p)) {
+                    if (reporting_) generic(ctx, s, rec);
+                    else ++s.row->erroDom;
+                }
             } else {
                 runText(ctx, s, rec);
             }
@@ -343,17 +358,54 @@ void RulePlan::run(RunContext& ctx, std::string_view record) {
         case Kind::Text: runText(ctx, s, rec); break;
         case Kind::Integer: runInteger(ctx, s, rec); break;
         case Kind::BlankOnly:
-            if (dbf::allBytes(rec + s.offset, s.width, ' ')) ++s.row->erroNulo;
+            if (dbf::allBytes(rec + s.offset, s.width, ' ')) {
+                if (reporting_) generic(ctx, s, rec);
+                else ++s.row->erroNulo;
+            }
             break;
-        case Kind::Generic:
-            ctx.dados->StandOn(rec);
-            criticaCampo(ctx, s.index, s.row);
-            break;
+        case Kind::Generic: generic(ctx, s, rec); break;
         }
     }
 }
 
+void RulePlan::generic(RunContext& ctx, const Step& s, const char* rec) {
+    ctx.dados->StandOn(rec);
+    criticaCampo(ctx, s.index, s.row);
+}
+
+void RulePlan::genericRecord(RunContext& ctx, const char* rec) {
+    ctx.dados->StandOn(rec);
+    criticaRegistro(ctx, ctx.role(), ctx.kind);
+}
+
+void RulePlan::countReported(RunContext& ctx, const Step& s, const char* rec,
+                             void (RulePlan::*count)(RunContext&, const Step&, const char*)) {
+    StructureRow& r = *s.row;
+    const std::int32_t nulo = r.erroNulo, dom = r.erroDom, prod = ctx.qtdProdSemDataNasc;
+    try {
+        (this->*count)(ctx, s, rec);
+        if (r.erroNulo == nulo && r.erroDom == dom && ctx.qtdProdSemDataNasc == prod) return;
+    } catch (...) {
+        // criticaCampo meets the same error, after reporting what comes
+        // before it in the field.
+    }
+    r.erroNulo = nulo;
+    r.erroDom = dom;
+    ctx.qtdProdSemDataNasc = prod;
+    generic(ctx, s, rec);
+}
+
 void RulePlan::runText(RunContext& ctx, const Step& s, const char* rec) {
+    if (reporting_) countReported(ctx, s, rec, &RulePlan::countText);
+    else countText(ctx, s, rec);
+}
+
+void RulePlan::runInteger(RunContext& ctx, const Step& s, const char* rec) {
+    if (reporting_) countReported(ctx, s, rec, &RulePlan::countInteger);
+    else countInteger(ctx, s, rec);
+}
+
+void RulePlan::countText(RunContext& ctx, const Step& s, const char* rec) {
     StructureRow& r = *s.row;
     const std::string_view t = upToZero(rec + s.offset, s.width);
     const std::string_view tt = trimView(t);
@@ -382,7 +434,7 @@ void RulePlan::runText(RunContext& ctx, const Step& s, const char* rec) {
     }
 }
 
-void RulePlan::runInteger(RunContext& ctx, const Step& s, const char* rec) {
+void RulePlan::countInteger(RunContext& ctx, const Step& s, const char* rec) {
     StructureRow& r = *s.row;
     const char* p = rec + s.offset;
     const bool blank = dbf::allBytes(p, s.width, ' ');

@@ -4,6 +4,9 @@
 // same rule pieces as criticaCampo and criticaRegistro (FieldChecks.h,
 // RecordChecks.h, Validators.h); the plan only saves the per-field lookups
 // and calls.
+// With an observer the plan still passes the values that add no count, and
+// every field or record that adds one goes through those checks, which
+// report it.
 // Fields the plan does not read itself (VisualFoxPro tables, memo, floats
 // and dates under any rule but the null check, fields past the record's end,
 // a depende or PRODUTO that is not a plain text or is missing, a length rule
@@ -86,6 +89,15 @@ private:
     [[gnu::noinline]] bool companySlow(RunContext& ctx, std::string_view record) const;
     void runText(RunContext& ctx, const Step& s, const char* rec);
     void runInteger(RunContext& ctx, const Step& s, const char* rec);
+    void countText(RunContext& ctx, const Step& s, const char* rec);
+    void countInteger(RunContext& ctx, const Step& s, const char* rec);
+    // With an observer: the count, and when it counts something (or fails)
+    // the field once more through criticaCampo, which counts and reports it.
+    [[gnu::noinline]] void countReported(RunContext& ctx, const Step& s, const char* rec,
+                                         void (RulePlan::*count)(RunContext&, const Step&, const char*));
+    // criticaCampo (and criticaRegistro) on the record where it sits.
+    [[gnu::noinline]] static void generic(RunContext& ctx, const Step& s, const char* rec);
+    [[gnu::noinline]] static void genericRecord(RunContext& ctx, const char* rec);
 
     // A text field of the record checks: where it stands, or no offset.
     struct TextAt {
@@ -95,6 +107,10 @@ private:
     };
     TextAt codEmp_, nasc_, start_, evento_, aviso_, motivo_, sexo_;
     bool planCrossChecks_ = false;
+    // An observer takes the findings: the places where the plan would count
+    // a rule failure itself hand the field or record to the generic checks,
+    // so each finding is reported where and as criticaCampo reports it.
+    bool reporting_ = false;
     bool companyLoad8_ = false;
     std::uint64_t companyWord_ = 0, companyMask_ = 0;
 
