@@ -9,6 +9,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
@@ -196,7 +197,7 @@ private:
     }
     std::vector<Event> events_;
     std::int64_t keep_;
-    std::vector<OwnedFinding> findings_;
+    std::deque<OwnedFinding> findings_;  // grows without moving or doubling
     std::map<FindingKey, Tally> tallies_;
     std::vector<FindingKey> leftOutOrder_;
 };
