@@ -626,7 +626,7 @@ TEST(CliListing, SeveralThreadsWriteWhatOneThreadWrites) {
                                              "1", "--relatorio", report, "--json", summary}));
             EXPECT_EQ(r.status, 1) << r.err;
             all += "status " + std::to_string(r.status) + "\n--- stderr\n" + r.err + "--- stdout\n" + withoutClock(r.out)
-                   + "--- listing\n" + readFile(fx.dir.file(name)) + "--- report\n" + withoutClock(readFile(report))
+                   + "--- listing\n" + readFile(fx.dir.file(name)) + "--- report\n" + withoutClock(cp1252ToUtf8(readFile(report)))
                    + "--- summary\n" + withoutRunClock(readFile(summary));
         }
         return all;
