@@ -96,7 +96,7 @@ const std::array<OptionSpec, 11> kOptions{{
      "cada arquivo (1 a 64). Padrão: conforme o tamanho\n"
      "do arquivo, 1 para arquivos pequenos. O resultado\n"
      "é o mesmo para qualquer número. Com --detalhes e\n"
-     "--limite-detalhes 0, critica em 1 só.",
+     "--limite-detalhes 0 ou acima de 10000, usa 1.",
      setThreads},
     {"--json", "ARQUIVO", "Grava o resultado completo da crítica em um\ndocumento JSON (UTF-8).",
      [](Options& o, std::string_view v) { requireValue("--json", v); o.jsonFile = std::string(v); }},

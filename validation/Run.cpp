@@ -123,10 +123,10 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
         for (int i = 0; i < fieldCount; ++i) ctx.named.byIndex.push_back(&dados.Fields(i));
         const bool planned = !genericFieldChecksForced();
         int threads = ctx.threads > 0 ? ctx.threads : defaultThreadCount(dados.RecordCount(), dados.RecordLength());
-        // Ranges keep the findings an observer uses until their turn comes;
-        // one that uses every finding would have them all kept, so it gets
-        // them as they are met, on one thread.
-        if (ctx.observer && ctx.observer->findingsUsedPerKey() <= 0) threads = 1;
+        if (ctx.observer) {
+            const std::int64_t used = ctx.observer->findingsUsedPerKey();
+            if (used <= 0 || used > kMostFindingsKeptPerKey) threads = 1;
+        }
         walkRecords(ctx, planned, threads);
 
         if (ctx.role() == Role::Active) ctx.qtdAtivos = ctx.qtdRegistros;
