@@ -95,7 +95,8 @@ const std::array<OptionSpec, 11> kOptions{{
      "Linhas de execução que criticam os registros de\n"
      "cada arquivo (1 a 64). Padrão: conforme o tamanho\n"
      "do arquivo, 1 para arquivos pequenos. O resultado\n"
-     "é o mesmo para qualquer número.",
+     "é o mesmo para qualquer número. Com --detalhes e\n"
+     "--limite-detalhes 0 ou acima de 10000, usa 1.",
      setThreads},
     {"--json", "ARQUIVO", "Grava o resultado completo da crítica em um\ndocumento JSON (UTF-8).",
      [](Options& o, std::string_view v) { requireValue("--json", v); o.jsonFile = std::string(v); }},

@@ -3,6 +3,7 @@
 #include "dbf/DbfTable.h"
 #include "base/Error.h"
 #include "fuzz/FuzzSupport.h"
+#include "listing/FindingListing.h"
 #include "platform/Clock.h"
 #include "validation/Catalogue.h"
 #include "validation/CatalogueCheck.h"
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -261,10 +264,33 @@ public:
 };
 
 // The findings hand out views into the run's buffers: each must be readable
-// for the length it claims at the moment it is handed out.
+// for the length it claims at the moment it is handed out. They are kept as
+// the record-level listing has them, capped low, so that a run on several
+// threads keeps some of a key and counts the rest.
 class CheckingObserver final : public validation::FindingObserver {
 public:
+    explicit CheckingObserver(int kind) : listing_(rows_, listing::ListingFormat::JsonLines, kListed, kind) {}
+
     void onFinding(const validation::Finding& f) override {
+        check(f);
+        listing_.onFinding(f);
+    }
+    std::int64_t findingsUsedPerKey() const override { return kListed; }
+    void onFindingsLeftOut(const validation::Finding& like, std::int64_t count) override {
+        check(like);
+        if (count <= 0) finding("findings left out by a count that is not positive");
+        listing_.onFindingsLeftOut(like, count);
+    }
+
+    std::string finish(const std::optional<std::string>& runError) {
+        listing_.finish(runError);
+        return rows_.str();
+    }
+
+private:
+    static constexpr std::int64_t kListed = 2;
+
+    static void check(const validation::Finding& f) {
         touch(f.tableName);
         touch(f.fieldName);
         touch(f.value);
@@ -284,6 +310,9 @@ public:
         // number the catalogue holds; a record number comes from the file.
         if (f.recordNumber < 0) finding("a finding at a negative record number");
     }
+
+    std::ostringstream rows_;
+    listing::FindingListing listing_;
 };
 
 const platform::FixedClock& fixedClock() {
@@ -296,7 +325,8 @@ struct RunResult {
     std::vector<std::string> lines;
     std::string events;
     validation::RunOutcome outcome;
-    std::string error;  // the text of the error that ended it
+    std::string error;    // the text of the error that ended it
+    std::string listing;  // with an observer: the findings, as listed
     bool operator==(const RunResult&) const = default;
 };
 
@@ -307,7 +337,7 @@ RunResult runOnce(const validation::RunInput& input, const std::string& catalogF
     env.catalogFolder = catalogFolder;
     env.formats = &formatsFor(false);
     env.clock = &fixedClock();
-    CheckingObserver observer;
+    CheckingObserver observer(input.kind);
     if (observe) env.observer = &observer;
     CheckingHost host;
     RunResult result;
@@ -324,23 +354,22 @@ RunResult runOnce(const validation::RunInput& input, const std::string& catalogF
     requireReleased(input.exitsPath.text);
     result.lines = std::move(host.lines);
     result.events = std::move(host.events);
+    if (observe) result.listing = observer.finish(result.outcome.error);
     return result;
 }
 
-// The run, and without an observer also the run with every field through the
-// general checks: the rule plan stands in for them, so any difference in what
-// the two leave behind is a finding. (With an observer the run takes the
-// general checks anyway.) Either of them on several threads must leave what
-// it leaves on one.
+// The run, and the run with every field through the general checks: the
+// rule plan stands in for them, so any difference in what the two leave
+// behind (the findings included, with an observer) is a finding. Either of
+// them on several threads must leave what it leaves on one.
 void runBothPaths(const validation::RunInput& input, const std::string& catalogFolder, bool observe) {
     const RunResult planned = runOnce(input, catalogFolder, observe);
-    if (observe) return;
-    if (!(runOnce(input, catalogFolder, false, 3) == planned))
+    if (!(runOnce(input, catalogFolder, observe, 3) == planned))
         finding("the rule plan on three threads and on one disagree");
     validation::ForceGenericFieldChecks generic;
-    if (!(runOnce(input, catalogFolder, false) == planned))
+    if (!(runOnce(input, catalogFolder, observe) == planned))
         finding("the rule plan and the general checks disagree");
-    if (!(runOnce(input, catalogFolder, false, 2) == planned))
+    if (!(runOnce(input, catalogFolder, observe, 2) == planned))
         finding("the general checks on two threads and on one disagree");
 }
 

@@ -147,22 +147,38 @@ FindingListing::FindingListing(std::ostream& out, ListingFormat format, std::int
     }
 }
 
-void FindingListing::onFinding(const Finding& f) {
-    if (f.rule == Rule::RunError) sawRunError_ = true;
-    const Key key{static_cast<int>(f.role), f.fieldPosition, static_cast<int>(f.rule)};
-    auto [it, fresh] = tallies_.try_emplace(key);
+FindingListing::Tally& FindingListing::tally(const Finding& f) {
+    auto [it, fresh] = tallies_.try_emplace(Key::of(f));
     Tally& t = it->second;
     if (fresh) {
         t.role = f.role;
         t.table = std::string(f.tableName);
         t.field = std::string(f.fieldName);
     }
+    return t;
+}
+
+void FindingListing::onFinding(const Finding& f) {
+    if (f.rule == Rule::RunError) sawRunError_ = true;
+    Tally& t = tally(f);
     if (limit_ > 0 && t.written >= limit_) {
-        if (t.leftOut++ == 0) cappedOrder_.push_back(key);
+        if (t.leftOut++ == 0) cappedOrder_.push_back(Key::of(f));
         return;
     }
     ++t.written;
     writeRow(f);
+}
+
+void FindingListing::onFindingsLeftOut(const Finding& like, std::int64_t count) {
+    if (count <= 0) return;
+    if (limit_ <= 0) {
+        FindingObserver::onFindingsLeftOut(like, count);
+        return;
+    }
+    if (like.rule == Rule::RunError) sawRunError_ = true;
+    Tally& t = tally(like);
+    if (t.leftOut == 0) cappedOrder_.push_back(Key::of(like));
+    t.leftOut += count;
 }
 
 void FindingListing::writeRow(const Finding& f) {
@@ -195,8 +211,8 @@ void FindingListing::writeRow(const Finding& f) {
 }
 
 void FindingListing::writeLeftOut(const Key& key, const Tally& t) {
-    const Rule rule = static_cast<Rule>(std::get<2>(key));
-    const int position = std::get<1>(key);
+    const Rule rule = key.rule;
+    const int position = key.fieldPosition;
     const std::string table = utf8(t.table);
     const std::string field = utf8(t.field);
     const std::string text = std::to_string(t.leftOut) + (t.leftOut == 1 ? " ocorrência omitida" : " ocorrências omitidas") +

@@ -11,7 +11,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 namespace ledra::listing {
@@ -36,6 +35,8 @@ public:
     FindingListing(std::ostream& out, ListingFormat format, std::int64_t limit, int kind);
 
     void onFinding(const validation::Finding& f) override;
+    std::int64_t findingsUsedPerKey() const override { return limit_; }
+    void onFindingsLeftOut(const validation::Finding& like, std::int64_t count) override;
 
     // Ends the listing: the run-ending error (Windows-1252) when the run did
     // not report it itself, then one row per field and rule that was capped.
@@ -50,8 +51,10 @@ private:
         validation::Role role = validation::Role::None;
         std::string table, field;  // Windows-1252, kept for the closing row
     };
-    using Key = std::tuple<int, int, int>;  // role, field position, rule
+    using Key = validation::FindingKey;
 
+    // The key's tally, made from its first finding.
+    Tally& tally(const validation::Finding& f);
     void writeRow(const validation::Finding& f);
     void writeLeftOut(const Key& key, const Tally& t);
 

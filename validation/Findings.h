@@ -5,6 +5,7 @@
 // front ends word them.
 #include "validation/Kind.h"
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,10 +73,29 @@ struct Finding {
     FileSizeFact fileSize;               // FileSize: the header's count against the file's
 };
 
+// What a listing caps its rows by: one file, one field, one rule.
+struct FindingKey {
+    Role role = Role::None;
+    int fieldPosition = 0;
+    Rule rule = Rule::Null;
+    static FindingKey of(const Finding& f) { return {f.role, f.fieldPosition, f.rule}; }
+    auto operator<=>(const FindingKey&) const = default;
+};
+
 class FindingObserver {
 public:
     virtual ~FindingObserver() = default;
     virtual void onFinding(const Finding& f) = 0;
+
+    // How many findings of one key this observer makes use of; past them it
+    // only counts. 0: every one. A run may then hand it the first ones of a
+    // key, in their order among all the others, and the rest as a count.
+    virtual std::int64_t findingsUsedPerKey() const { return 0; }
+    // `count` more findings of like's key, each met after more than
+    // findingsUsedPerKey() of that key had been handed to onFinding.
+    virtual void onFindingsLeftOut(const Finding& like, std::int64_t count) {
+        for (std::int64_t i = 0; i < count; ++i) onFinding(like);
+    }
 };
 
 } // namespace ledra::validation

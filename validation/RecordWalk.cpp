@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
+#include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -50,10 +53,14 @@ bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range
             ctx.checkStop();
             if (stop && stop->before(range)) return true;
             const dbf::DbfTable::Buffered buffered = dados.BufferedRecords();
-            if (const char* other = plan.records(ctx, buffered.data, buffered.count)) {
+            const char* last = buffered.data;  // the buffer's first record is a visible one
+            if (const char* other = plan.records(ctx, buffered.data, buffered.count, last)) {
                 dados.StandOn(other);
                 return false;
             }
+            // On the last record read, as a walk by Next() would be, should
+            // the next read fail: the error's finding names that record.
+            dados.StandOn(last);
         }
         return true;
     }
@@ -75,19 +82,65 @@ bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range
     return true;
 }
 
+// A finding that owns its texts: a range's findings point into its own
+// buffers, which are gone or overwritten by the time they are said again.
+class OwnedFinding {
+public:
+    explicit OwnedFinding(const Finding& f) : f_(f) {
+        std::string_view* const views[] = {&f_.tableName,    &f_.fieldName,     &f_.value,
+                                           &f_.qualifier,    &f_.product,       &f_.comparedField,
+                                           &f_.comparedValue, &f_.alsoComparedField, &f_.expectedCompany,
+                                           &f_.expected.name, &f_.found.name,   &f_.errorText};
+        std::size_t total = 0;
+        for (const std::string_view* v : views) total += v->size();
+        bytes_ = std::make_unique<char[]>(total);
+        char* at = bytes_.get();
+        for (std::string_view* v : views) {
+            if (!v->empty()) std::memcpy(at, v->data(), v->size());
+            *v = std::string_view(at, v->size());
+            at += v->size();
+        }
+    }
+    const Finding& finding() const { return f_; }
+
+private:
+    Finding f_;
+    std::unique_ptr<char[]> bytes_;  // moves keep it where the views point
+};
+
 // What a range's checks say to the world, kept to be said again in file
 // order once the ranges before it have had their say. Repeats of one call
 // are kept as a count, so a file whose every record shows a message box
-// costs no memory per record.
-class CollectingHost final : public RunHost {
+// costs no memory per record. Findings are kept in their place among the
+// rest, as many of each key as the run's observer uses and one more (that
+// one tells the observer when the key's cap is reached), and the rest of a
+// key as a count: said again, they leave the observer as a walk on one
+// thread would.
+class CollectingHost final : public RunHost, public FindingObserver {
 public:
+    explicit CollectingHost(std::int64_t findingsUsed = 0) : keep_(findingsUsed + 1) {}
+
     void clearReport() override { add(Kind::Clear, 0, {}); }
     void appendLine(std::string_view line) override { add(Kind::Append, 0, line); }
     void replaceLine(int index, std::string_view line) override { add(Kind::Replace, index, line); }
     void setProgress(int position) override { add(Kind::Progress, position, {}); }
     void showMessage(std::string_view text) override { add(Kind::Message, 0, text); }
 
-    // Says it all again through the run's own host.
+    void onFinding(const Finding& f) override { onFindingsLeftOut(f, 1); }
+    void onFindingsLeftOut(const Finding& like, std::int64_t count) override {
+        Tally& t = tallies_[FindingKey::of(like)];
+        for (; count > 0 && t.kept < keep_; --count) {
+            ++t.kept;
+            t.last = static_cast<int>(findings_.size());
+            findings_.emplace_back(like);
+            events_.push_back({Kind::Finding, t.last, {}, 1});
+        }
+        if (count == 0) return;
+        if (t.leftOut == 0) leftOutOrder_.push_back(FindingKey::of(like));
+        t.leftOut += count;
+    }
+
+    // Says it all again through the run's own host and observer.
     void replay(RunContext& main) const {
         for (const Event& e : events_)
             for (std::int64_t i = 0; i < e.repeat; ++i) {
@@ -97,17 +150,29 @@ public:
                 case Kind::Replace: main.host.replaceLine(e.number, e.text); break;
                 case Kind::Progress: main.host.setProgress(e.number); break;
                 case Kind::Message: main.host.showMessage(e.text); break;
+                case Kind::Finding:
+                    main.observer->onFinding(findings_[static_cast<std::size_t>(e.number)].finding());
+                    break;
                 }
             }
+        // Each of these keys passed its cap among the findings kept.
+        for (const FindingKey& key : leftOutOrder_) {
+            const Tally& t = tallies_.at(key);
+            main.observer->onFindingsLeftOut(findings_[static_cast<std::size_t>(t.last)].finding(), t.leftOut);
+        }
     }
 
 private:
-    enum class Kind { Clear, Append, Replace, Progress, Message };
+    enum class Kind { Clear, Append, Replace, Progress, Message, Finding };
     struct Event {
         Kind kind;
-        int number;
+        int number;  // a line, a position, or an index into findings_
         std::string text;
         std::int64_t repeat;
+    };
+    struct Tally {
+        std::int64_t kept = 0, leftOut = 0;
+        int last = 0;  // the last kept finding of the key
     };
     void add(Kind kind, int number, std::string_view text) {
         if (!events_.empty()) {
@@ -120,10 +185,15 @@ private:
         events_.push_back({kind, number, std::string(text), 1});
     }
     std::vector<Event> events_;
+    std::int64_t keep_;
+    std::deque<OwnedFinding> findings_;  // grows without moving or doubling
+    std::map<FindingKey, Tally> tallies_;
+    std::vector<FindingKey> leftOutOrder_;
 };
 
 // One range of records and the run state its thread counts into.
 struct Range {
+    explicit Range(std::int64_t findingsUsed) : host(findingsUsed) {}
     std::int64_t first = 1, last = 0;  // last 0: to the end of the file
     CollectingHost host;
     RunOutcome outcome;  // what the checks file there (message boxes, error lines)
@@ -131,11 +201,13 @@ struct Range {
     dbf::DbfTable table{"tbDados"};
     bool stopped = false;  // by a second company
     std::exception_ptr error;
+    std::int64_t errorRecord = 0;  // the record the error came at; 0 none
 };
 
 // The state a range starts from: the run's, with every count at 0.
-std::unique_ptr<RunContext> rangeContext(const RunContext& main, RunHost& host) {
+std::unique_ptr<RunContext> rangeContext(const RunContext& main, CollectingHost& host) {
     auto c = std::make_unique<RunContext>(host, main.formats);
+    if (main.observer) c->observer = &host;
     c->stop = main.stop;
     c->kind = main.kind;
     c->currentYear = main.currentYear;
@@ -162,6 +234,7 @@ void walkRange(Range& r, dbf::DbfTable& owner, bool planned, StopSignal& stop, i
         if (r.stopped) stop.note(index);
     } catch (...) {
         r.error = std::current_exception();
+        r.errorRecord = r.table.Active() ? r.table.RecNo() : 0;
         stop.note(index);
     }
     r.table.Close();
@@ -225,7 +298,7 @@ void walkRecords(RunContext& ctx, bool planned, int threads) {
     const std::int64_t size = (records + n - 1) / n;
     std::vector<std::unique_ptr<Range>> ranges;
     for (int k = 0; k < n; ++k) {
-        auto r = std::make_unique<Range>();
+        auto r = std::make_unique<Range>(ctx.observer ? ctx.observer->findingsUsedPerKey() : 0);
         r->first = 1 + k * size;
         r->last = k == n - 1 ? 0 : std::min(records, (k + 1) * size);
         r->ctx = rangeContext(ctx, r->host);
@@ -253,7 +326,10 @@ void walkRecords(RunContext& ctx, bool planned, int threads) {
     for (auto& r : ranges) {
         merge(ctx, *r->ctx);
         r->host.replay(ctx);
-        if (r->error) std::rethrow_exception(r->error);
+        if (r->error) {
+            ctx.failedAt = r->errorRecord;
+            std::rethrow_exception(r->error);
+        }
         if (r->stopped) {
             ctx.arquivoValido = false;
             return;

@@ -15,6 +15,12 @@ namespace ledra::validation {
 // company stopped the loop. Errors propagate with the counts reached.
 void walkRecords(RunContext& ctx, bool planned, int threads);
 
+// The most findings of one key (file, field, rule) a range keeps for the
+// run's observer until its turn comes. An observer that uses every finding,
+// or more than this, gets them on one thread: what the ranges keep would
+// grow with the findings.
+inline constexpr std::int64_t kMostFindingsKeptPerKey = 10000;
+
 // Threads worth using for a file of this many records of this length, when
 // the caller names none: 1 for small files.
 int defaultThreadCount(std::int64_t records, int recordLength);

@@ -75,6 +75,7 @@ bool narrowRangesForced() { return forcedNarrow > 0; }
 void RulePlan::build(RunContext& ctx) {
     steps_.clear();
     memos_.clear();
+    reporting_ = ctx.observer != nullptr;
     dbf::DbfTable& t = *ctx.dados;
     const dbf::DbfVariant variant = t.Variant();
     const int recordLength = t.RecordLength();
@@ -302,13 +303,17 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     const char* rec = record.data();
     if (ctx.role() == Role::Active && startWords_) {
         const int later = dataMaiorWords(rec + nasc_.offset, rec + start_.offset, datesMask_);
-        if (later >= 0) {
-            ctx.qtdNascMaiorInicio += later;
+        if (later == 0) return;
+        if (later > 0 && !reporting_) {
+            ++ctx.qtdNascMaiorInicio;
             return;
         }
     }
     if (ctx.role() == Role::Active) {
-        if (dataMaior(nasc_.in(rec), start_.in(rec))) ++ctx.qtdNascMaiorInicio;
+        if (dataMaior(nasc_.in(rec), start_.in(rec))) {
+            if (reporting_) genericRecord(ctx, rec);
+            else ++ctx.qtdNascMaiorInicio;
+        }
         return;
     }
 
@@ -333,8 +338,13 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     const int event = exitWords_ ? dataMaiorWords(rec + nasc_.offset, rec + evento_.offset, datesMask_) : -1;
     const int notice = exitWords_ ? dataMaiorWords(rec + nasc_.offset, rec + aviso_.offset, datesMask_) : -1;
     if (event >= 0 && notice >= 0 ? (event | notice) != 0
-                                  : dataMaior(nasc_.in(rec), evento_.in(rec)) || dataMaior(nasc_.in(rec), aviso))
+                                  : dataMaior(nasc_.in(rec), evento_.in(rec)) || dataMaior(nasc_.in(rec), aviso)) {
+        if (reporting_) {
+            genericRecord(ctx, rec);
+            return;
+        }
         ++ctx.qtdNascMaiorEvento;
+    }
     contaSaida(ctx.tabMensalSaidas, month, reason, sexo_.in(rec));
 }
 
@@ -378,7 +388,9 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     StructureRow& r = *s.row;
     if (slot->used && slot->a == a && slot->b == b) {
         // Nearly every value a file repeats is a good one.
-        if (slot->counts) {
+        if (slot->counts && reporting_) {
+            generic(ctx, s, rec);
+        } else if (slot->counts) {
             r.erroNulo += slot->nulo;
             r.erroDom += slot->dom;
             ctx.qtdProdSemDataNasc += slot->prod;
@@ -463,14 +475,20 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
         break;
     }
     case Kind::CpfWeigh:
-        if (!cpfElevenDigitsWide(rec + s.offset)) ++s.row->erroDom;
+        if (!cpfElevenDigitsWide(rec + s.offset)) {
+            if (reporting_) generic(ctx, s, rec);
+            else ++s.row->erroDom;
+        }
         break;
     case Kind::CpfText: {
         // Eleven digits fill the field: not blank, of the right length,
         // and weighed here.
         const char* p = rec + s.offset;
         if (elevenDigits(p)) {
-            if (!cpfElevenDigits(p)) ++s.row->erroDom;
+            if (!cpfElevenDigits(p)) {
+                if (reporting_) generic(ctx, s, rec);
+                else ++s.row->erroDom;
+            }
         } else {
             runText(ctx, s, rec);
         }
@@ -479,12 +497,12 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     case Kind::Text: runText(ctx, s, rec); break;
     case Kind::Integer: runInteger(ctx, s, rec); break;
     case Kind::BlankOnly:
-        if (dbf::allBytes(rec + s.offset, s.width, ' ')) ++s.row->erroNulo;
+        if (dbf::allBytes(rec + s.offset, s.width, ' ')) {
+            if (reporting_) generic(ctx, s, rec);
+            else ++s.row->erroNulo;
+        }
         break;
-    case Kind::Generic:
-        ctx.dados->StandOn(rec);
-        criticaCampo(ctx, s.index, s.row);
-        break;
+    case Kind::Generic: generic(ctx, s, rec); break;
     }
 }
 
@@ -498,9 +516,11 @@ template <bool Wide>
 }
 
 template <bool Wide>
-[[gnu::always_inline]] inline const char* RulePlan::recordsWith(RunContext& ctx, const char* rec, int count) {
+[[gnu::always_inline]] inline const char* RulePlan::recordsWith(RunContext& ctx, const char* rec, int count,
+                                                               const char*& last) {
     for (int k = 0; k < count; ++k, rec += length_) {
         if (skipDeleted_ && rec[0] == '*') continue;
+        last = rec;
         ++ctx.qtdRegistros;
         const std::string_view record(rec, length_);
         if (!company(ctx, record)) return rec;
@@ -513,23 +533,61 @@ template <bool Wide>
 // Each walk is one function with everything but the long ways of the rules
 // inlined into it (the wide one built for AVX2 all through).
 #if defined(LEDRA_HAVE_WIDE_RANGES)
-[[gnu::target("avx2"), gnu::flatten]] const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count) {
-    return recordsWith<true>(ctx, rec, count);
+[[gnu::target("avx2"), gnu::flatten]] const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count,
+                                                                        const char*& last) {
+    return recordsWith<true>(ctx, rec, count, last);
 }
 #else
-const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count) {
-    return recordsWith<false>(ctx, rec, count);
+const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count, const char*& last) {
+    return recordsWith<false>(ctx, rec, count, last);
 }
 #endif
-[[gnu::flatten]] const char* RulePlan::recordsNarrow(RunContext& ctx, const char* rec, int count) {
-    return recordsWith<false>(ctx, rec, count);
+[[gnu::flatten]] const char* RulePlan::recordsNarrow(RunContext& ctx, const char* rec, int count, const char*& last) {
+    return recordsWith<false>(ctx, rec, count, last);
 }
 
-const char* RulePlan::records(RunContext& ctx, const char* data, int count) {
-    return chunkWidth_ == 32 ? recordsWide(ctx, data, count) : recordsNarrow(ctx, data, count);
+const char* RulePlan::records(RunContext& ctx, const char* data, int count, const char*& last) {
+    return chunkWidth_ == 32 ? recordsWide(ctx, data, count, last) : recordsNarrow(ctx, data, count, last);
+}
+
+void RulePlan::generic(RunContext& ctx, const Step& s, const char* rec) {
+    ctx.dados->StandOn(rec);
+    criticaCampo(ctx, s.index, s.row);
+}
+
+void RulePlan::genericRecord(RunContext& ctx, const char* rec) {
+    ctx.dados->StandOn(rec);
+    criticaRegistro(ctx, ctx.role(), ctx.kind);
+}
+
+void RulePlan::countReported(RunContext& ctx, const Step& s, const char* rec,
+                             void (RulePlan::*count)(RunContext&, const Step&, const char*)) {
+    StructureRow& r = *s.row;
+    const std::int32_t nulo = r.erroNulo, dom = r.erroDom, prod = ctx.qtdProdSemDataNasc;
+    try {
+        (this->*count)(ctx, s, rec);
+        if (r.erroNulo == nulo && r.erroDom == dom && ctx.qtdProdSemDataNasc == prod) return;
+    } catch (...) {
+        // criticaCampo meets the same error, after reporting what comes
+        // before it in the field.
+    }
+    r.erroNulo = nulo;
+    r.erroDom = dom;
+    ctx.qtdProdSemDataNasc = prod;
+    generic(ctx, s, rec);
 }
 
 void RulePlan::runText(RunContext& ctx, const Step& s, const char* rec) {
+    if (reporting_) countReported(ctx, s, rec, &RulePlan::countText);
+    else countText(ctx, s, rec);
+}
+
+void RulePlan::runInteger(RunContext& ctx, const Step& s, const char* rec) {
+    if (reporting_) countReported(ctx, s, rec, &RulePlan::countInteger);
+    else countInteger(ctx, s, rec);
+}
+
+void RulePlan::countText(RunContext& ctx, const Step& s, const char* rec) {
     StructureRow& r = *s.row;
     const std::string_view t = upToZero(rec + s.offset, s.width);
     const std::string_view tt = trimView(t);
@@ -558,7 +616,7 @@ void RulePlan::runText(RunContext& ctx, const Step& s, const char* rec) {
     }
 }
 
-void RulePlan::runInteger(RunContext& ctx, const Step& s, const char* rec) {
+void RulePlan::countInteger(RunContext& ctx, const Step& s, const char* rec) {
     StructureRow& r = *s.row;
     const char* p = rec + s.offset;
     const bool blank = dbf::allBytes(p, s.width, ' ');

@@ -4,6 +4,9 @@
 // same rule pieces as criticaCampo and criticaRegistro (FieldChecks.h,
 // RecordChecks.h, Validators.h); the plan only saves the per-field lookups
 // and calls.
+// With an observer the plan still passes the values that add no count, and
+// every field or record that adds one goes through those checks, which
+// report it.
 // Most records hold the value each rule expects: a record is first judged
 // whole against byte-range masks made once per file from the rules (digits
 // where a date or a CPF starts, a byte that trimming keeps where a text must
@@ -35,8 +38,8 @@ public:
     // eight-byte loads may read) one after the other: the deleted ones skipped when
     // the table skips them, then the company check, the field rules and the
     // record checks. Returns the record whose company stopped the walk, or
-    // null.
-    const char* records(RunContext& ctx, const char* data, int count);
+    // null; `last` is left on the last record walked.
+    const char* records(RunContext& ctx, const char* data, int count, const char*& last);
 
 private:
     // verificaEmpresa and criticaRegistro of the current record: a company
@@ -121,9 +124,9 @@ private:
     template <bool Wide>
     void runWith(RunContext& ctx, const char* rec);
     template <bool Wide>
-    const char* recordsWith(RunContext& ctx, const char* rec, int count);
-    const char* recordsWide(RunContext& ctx, const char* rec, int count);
-    const char* recordsNarrow(RunContext& ctx, const char* rec, int count);
+    const char* recordsWith(RunContext& ctx, const char* rec, int count, const char*& last);
+    const char* recordsWide(RunContext& ctx, const char* rec, int count, const char*& last);
+    const char* recordsNarrow(RunContext& ctx, const char* rec, int count, const char*& last);
     // Bytes [offset, offset + width) must be of a class: within [lo, hi].
     void require(std::uint32_t offset, std::uint32_t width, unsigned char lo, unsigned char hi);
     void step(RunContext& ctx, const Step& s, const char* rec);
@@ -141,6 +144,15 @@ private:
     // The whole rule of a field, for a value the short ways do not settle.
     [[gnu::noinline]] void runText(RunContext& ctx, const Step& s, const char* rec);
     [[gnu::noinline]] void runInteger(RunContext& ctx, const Step& s, const char* rec);
+    void countText(RunContext& ctx, const Step& s, const char* rec);
+    void countInteger(RunContext& ctx, const Step& s, const char* rec);
+    // With an observer: the count, and when it counts something (or fails)
+    // the field once more through criticaCampo, which counts and reports it.
+    [[gnu::noinline]] void countReported(RunContext& ctx, const Step& s, const char* rec,
+                                         void (RulePlan::*count)(RunContext&, const Step&, const char*));
+    // criticaCampo (and criticaRegistro) on the record where it sits.
+    [[gnu::noinline]] static void generic(RunContext& ctx, const Step& s, const char* rec);
+    [[gnu::noinline]] static void genericRecord(RunContext& ctx, const char* rec);
 
     // A text field of the record checks: where it stands, or no offset.
     struct TextAt {
@@ -153,6 +165,10 @@ private:
     };
     TextAt codEmp_, nasc_, start_, evento_, aviso_, motivo_, sexo_;
     bool planCrossChecks_ = false;
+    // An observer takes the findings: the places where the plan would count
+    // a rule failure itself hand the field or record to the generic checks,
+    // so each finding is reported where and as criticaCampo reports it.
+    bool reporting_ = false;
     // The birth date and the dates it is compared with are of one width, up
     // to eight bytes: compared a word at a time.
     bool startWords_ = false, exitWords_ = false;

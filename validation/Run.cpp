@@ -121,14 +121,12 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
         const int fieldCount = dados.FieldCount();
         ctx.named.byIndex.clear();
         for (int i = 0; i < fieldCount; ++i) ctx.named.byIndex.push_back(&dados.Fields(i));
-        // A listing wants each finding where it is met, which the field
-        // checks report one by one; without one the file's rules run as a
-        // plan over the record bytes.
-        const bool planned = !ctx.observer && !genericFieldChecksForced();
-        // A listing takes the findings in the order they are met, so a run
-        // with an observer walks on one thread.
+        const bool planned = !genericFieldChecksForced();
         int threads = ctx.threads > 0 ? ctx.threads : defaultThreadCount(dados.RecordCount(), dados.RecordLength());
-        if (ctx.observer) threads = 1;
+        if (ctx.observer) {
+            const std::int64_t used = ctx.observer->findingsUsedPerKey();
+            if (used <= 0 || used > kMostFindingsKeptPerKey) threads = 1;
+        }
         walkRecords(ctx, planned, threads);
 
         if (ctx.role() == Role::Active) ctx.qtdAtivos = ctx.qtdRegistros;
@@ -224,7 +222,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             Finding f;
             f.role = ctx.role();
             f.tableName = ctx.nomeTabela;
-            f.recordNumber = dados.Active() ? dados.RecNo() : 0;
+            f.recordNumber = ctx.failedAt ? *ctx.failedAt : dados.Active() ? dados.RecNo() : 0;
             f.rule = Rule::RunError;
             f.errorText = e.what();
             ctx.observer->onFinding(f);

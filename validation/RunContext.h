@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ struct RunContext {
     bool estruturaOk = false;
     dbf::DbfTable* dados = nullptr;
     NamedFields named;
+    // Set by a walk on several threads that an error ended: the record the
+    // error came at, which the cursor of `dados` does not stand on.
+    std::optional<std::int64_t> failedAt;
 
     // Reused text buffers, so the record walk does not allocate per field.
     std::string valueText;

@@ -601,6 +601,41 @@ TEST(CliListing, EveryRuleCountsMatchInBothFormatsWithAndWithoutTheCap) {
     }
 }
 
+// A run on several threads writes what a run on one writes: the listing in
+// both formats (capped, so left-out rows show), the report and the summary.
+TEST(CliListing, SeveralThreadsWriteWhatOneThreadWrites) {
+    // Each range of records holds several findings of a field and rule.
+    Submission s = everyRuleSubmission();
+    for (auto* records : {&s.active, &s.exits}) {
+        const auto once = *records;
+        for (int i = 0; i < 9; ++i) records->insert(records->end(), once.begin(), once.end());
+    }
+    Fixture fx(s);
+    const auto withoutRunClock = [](const std::string& summary) {
+        std::string out;
+        for (const auto& line : Result::lines(summary))
+            if (line.rfind("  \"inicio\": ", 0) != 0 && line.rfind("  \"fim\": ", 0) != 0) out += line + '\n';
+        return out;
+    };
+    const auto run = [&](const std::string& threads) {
+        std::string all;
+        for (const char* listing : {"d.csv", "d.jsonl"}) {
+            const std::string name = threads + listing, report = fx.dir.file(threads + "r.txt"),
+                              summary = fx.dir.file(threads + "s.json");
+            const Result r = runCli(fx.args({"--threads", threads, "--detalhes", fx.dir.file(name), "--limite-detalhes",
+                                             "1", "--relatorio", report, "--json", summary}));
+            EXPECT_EQ(r.status, 1) << r.err;
+            all += "status " + std::to_string(r.status) + "\n--- stderr\n" + r.err + "--- stdout\n" + withoutClock(r.out)
+                   + "--- listing\n" + readFile(fx.dir.file(name)) + "--- report\n" + withoutClock(cp1252ToUtf8(readFile(report)))
+                   + "--- summary\n" + withoutRunClock(readFile(summary));
+        }
+        return all;
+    };
+    const std::string one = run("1");
+    EXPECT_NE(one.find("omitida"), std::string::npos) << one;
+    EXPECT_EQ(run("4"), one);
+}
+
 TEST(CliListing, StructureAndSecondCompanyRows) {
     Submission s = cleanSubmission();
     s.activeFields[6].second = 2;  // SEXO two wide where the catalogue says one

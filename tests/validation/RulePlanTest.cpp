@@ -1,9 +1,12 @@
 // The record walk's rule plan against the field-by-field checks it stands in
 // for, and either of them on one thread against several: the same report
-// lines, message boxes, outcome and error text, on generated submissions full
-// of faults and on small files of the corner cases.
+// lines, message boxes, outcome and error text, and the same record-level
+// listing (capped low, so that the caps fall across the threads' ranges), on
+// generated submissions full of faults and on small files of the corner
+// cases.
 #include "catalog/CsvTabela.h"
 #include "examples/Gerador.h"
+#include "listing/FindingListing.h"
 #include "tests/validation/Fixtures.h"
 #include "validation/RulePlan.h"
 
@@ -94,9 +97,12 @@ Ways everyWay(const std::function<Result(int threads)>& go) {
 }
 #define EXPECT_EVERY_WAY_ALIKE(w) EXPECT_EQ((w).differing, "") << (w).which << "; one thread gave:\n" << (w).reference
 
-// One run, described with whatever it wrote, showed or threw.
-Result runAndDescribe(const validation::RunInput& in, validation::RunEnvironment env, int threads) {
+// One run, described with whatever it wrote, showed or threw; `error`
+// takes the outcome's error.
+Result runOnce(const validation::RunInput& in, validation::RunEnvironment env, int threads,
+               validation::FindingObserver* observer = nullptr, std::optional<std::string>* error = nullptr) {
     env.threads = threads;
+    env.observer = observer;
     RecordingHost host;
     RunOutcome out;
     std::string thrown;
@@ -105,7 +111,29 @@ Result runAndDescribe(const validation::RunInput& in, validation::RunEnvironment
     } catch (const std::exception& e) {
         thrown = e.what();
     }
+    if (error) *error = out.error;
     return describe(out, host, thrown);
+}
+
+// The run without a listing, and with one in each format, each listing
+// capped at a few rows per field and rule (so that caps fall inside and
+// across the threads' ranges), finished as qvd-critica finishes it.
+Result runAndDescribe(const validation::RunInput& in, const validation::RunEnvironment& env, int threads) {
+    std::string text = runOnce(in, env, threads).text;
+    const struct {
+        listing::ListingFormat format;
+        std::int64_t limit;
+        const char* name;
+    } listings[] = {{listing::ListingFormat::Csv, 2, "CSV, 2 rows"}, {listing::ListingFormat::JsonLines, 3, "JSON, 3 rows"}};
+    for (const auto& l : listings) {
+        std::ostringstream rows;
+        listing::FindingListing observer(rows, l.format, l.limit, in.kind);
+        std::optional<std::string> error;
+        text += std::string("=== with a listing, ") + l.name + "\n" + runOnce(in, env, threads, &observer, &error).text;
+        observer.finish(error);
+        text += "--- listing\n" + rows.str();
+    }
+    return {text};
 }
 
 // ---- generated submissions with the shipped catalogue ---------------------
@@ -135,23 +163,29 @@ Result runGenerated(const std::string& catalogue, const std::string& data, int t
 TEST(RulePlan, GeneratedSubmissionsOfEveryKindWithManyFaults) {
     TempDir catalogue;
     writeCatalogueFromSources(catalogue);
+    // Many faults, whose keys reach their caps in the first range; and few,
+    // whose keys reach them in later ranges, some in one range after rows
+    // of theirs in an earlier one.
+    for (const double rate : {0.4, 0.03})
     for (int tipo = 0; tipo < 4; ++tipo) {
-        SCOPED_TRACE(tipo);
+        SCOPED_TRACE(std::to_string(tipo) + " at " + std::to_string(rate));
         TempDir data;
         gerador::Opcoes o;
         o.tipo = tipo;
         o.registrosAtivos = 4000;
         o.registrosSaidas = 3000;
         o.semente = 77 + static_cast<unsigned>(tipo);
-        o.taxaFalhas = 0.4;
+        o.taxaFalhas = rate;
         o.todasAsFalhas = true;
         o.maxForaDaTabela = 3;
         gerador::gera(o, data.path().string());
         const Ways w = everyWay([&](int threads) { return runGenerated(catalogue.folder(), data.folder(), tipo, threads); });
         EXPECT_EVERY_WAY_ALIKE(w);
         const std::string& planned = w.reference;
-        // Not vacuous: the faults were counted.
+        // Not vacuous: the faults were counted, and listed up to the caps.
         EXPECT_NE(planned.find(" dom 1"), std::string::npos) << planned;
+        EXPECT_NE(planned.find("ocorrências omitidas (limite de 2 "), std::string::npos) << planned;
+        EXPECT_NE(planned.find("\"omitidas\":"), std::string::npos) << planned;
         EXPECT_NE(planned.find("completed 1"), std::string::npos) << planned;
     }
 }
@@ -355,13 +389,20 @@ TEST(RulePlan, ThreadsStopAndSpeakInFileOrder) {
         EXPECT_EVERY_WAY_ALIKE(w);
         const std::string& one = w.reference;
         EXPECT_EQ(one.rfind("thrown: \n", 0) != 0, c.endsWithError) << one;
-        // Not vacuous: three boxes before a stop at record 9, four without one.
+        // Not vacuous: three boxes before a stop at record 9, four without
+        // one, in each of the three runs; the stop's row in each listing.
         const auto boxes = [&] {
             int n = 0;
             for (std::size_t at = one.find("message box:"); at != std::string::npos; at = one.find("message box:", at + 1)) ++n;
             return n;
         }();
-        EXPECT_EQ(boxes, std::string(c.what) == "no stop" ? 4 : 3) << one;
+        EXPECT_EQ(boxes, 3 * (std::string(c.what) == "no stop" ? 4 : 3)) << one;
+        for (const char* row : {"SA_SOB,9,COD_EMP,1,segunda_empresa", "\"registro\":9,\"campo\":\"COD_EMP\",\"posicao\":1,\"regra\":\"segunda_empresa\"",
+                                "SA_SOB,9,,,erro_de_execucao", "\"registro\":9,\"campo\":null,\"posicao\":null,\"regra\":\"erro_de_execucao\""})
+            EXPECT_EQ(one.find(row) != std::string::npos,
+                      std::string(row).find(c.endsWithError ? "erro_de" : c.atRecord9[4] == '2' ? "segunda" : "none")
+                          != std::string::npos)
+                << row << "\n" << one;
     }
 }
 
