@@ -147,6 +147,12 @@ public:
     bool exact() const { return exact_; }
     // p: six digits (and two more bytes that may be read).
     bool contains(const char* p) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            // One load: the year's four bytes and the month's two, big-endian.
+            const std::uint64_t w = __builtin_bswap64(dbf::load64(p));
+            return (static_cast<std::uint32_t>(w >> 32) - yearLo_ <= yearSpan_)
+                   & ((static_cast<std::uint32_t>(w >> 16) & 0xFFFF) - monthLo_ <= monthSpan_);
+        }
         return (bigEndian4(p) - yearLo_ <= yearSpan_) & (bigEndian2(p + 4) - monthLo_ <= monthSpan_);
     }
 
