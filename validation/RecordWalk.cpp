@@ -129,14 +129,7 @@ class FindingStore {
 public:
     int add(const Finding& f) {
         Kept k;
-        k.recordNumber = f.recordNumber;
-        k.foundLength = f.foundLength;
-        k.expectedLength = f.expectedLength;
-        k.fieldPosition = f.fieldPosition;
-        k.month = f.month;
-        k.reason = f.reason;
-        k.role = f.role;
-        k.rule = f.rule;
+        copyNumbers(k, f);
         if (!(f.expected == FieldShape{}) || !(f.found == FieldShape{}) || !f.errorText.empty()
             || !(f.fileSize == FileSizeFact{})) {
             k.whole = static_cast<int>(whole_.size());
@@ -159,14 +152,7 @@ public:
         const Kept& k = kept_[static_cast<std::size_t>(index)];
         if (k.whole >= 0) return whole_[static_cast<std::size_t>(k.whole)].finding();
         Finding f;
-        f.recordNumber = k.recordNumber;
-        f.foundLength = k.foundLength;
-        f.expectedLength = k.expectedLength;
-        f.fieldPosition = k.fieldPosition;
-        f.month = k.month;
-        f.reason = k.reason;
-        f.role = k.role;
-        f.rule = k.rule;
+        copyNumbers(f, k);
         std::size_t at = k.text;
         for (std::size_t i = 0; i < kTexts.size(); ++i) {
             f.*kTexts[i] = std::string_view(texts_.data() + at, k.length[i]);
@@ -189,6 +175,18 @@ private:
         std::size_t text = 0;   // where its texts begin in texts_
         std::array<std::uint32_t, kTexts.size()> length{};
     };
+    // The parts a Kept holds as a Finding does, either way.
+    template <class To, class From>
+    static void copyNumbers(To& to, const From& from) {
+        to.recordNumber = from.recordNumber;
+        to.foundLength = from.foundLength;
+        to.expectedLength = from.expectedLength;
+        to.fieldPosition = from.fieldPosition;
+        to.month = from.month;
+        to.reason = from.reason;
+        to.role = from.role;
+        to.rule = from.rule;
+    }
     std::deque<Kept> kept_;  // grows without moving or doubling
     std::string texts_;
     std::deque<OwnedFinding> whole_;
