@@ -120,7 +120,7 @@ private:
     std::unique_ptr<char[]> bytes_;  // moves keep it where the views point
 };
 
-// The findings a range keeps, a few dozen bytes each besides their texts: a
+// The findings a range keeps, a hundred bytes or so each besides their texts: a
 // file full of faults has the ranges keep up to a thousand or so of every
 // field and rule. The walk's findings are numbers and texts; one with the
 // parts of a structure finding, a file's size or an error (which the walk
