@@ -331,6 +331,12 @@ struct DbfTable::Impl {
 
     std::vector<DbfField>& list() { return useFixed ? fixed : fields; }
 
+    // Room for readCapacity records and the slack after them, zeroed so
+    // that no byte a scan may load is left unset.
+    void allocateBlock() {
+        block.reset(new char[static_cast<std::size_t>(readCapacity) * recordLength + BufferSlack]());
+    }
+
     bool loadBlock(std::int64_t first) {
         blockFirst = first;
         blockPos = 0;
@@ -687,7 +693,7 @@ void DbfTable::Open() {
             unsigned char last = 0;
             if (m.partialBytes > 0 && m.readTable(m.fileSize - 1, &last, 1) == 1 && last == 0x1A) --m.partialBytes;
         }
-        m.block.reset(new char[static_cast<std::size_t>(m.readCapacity) * m.recordLength]);
+        m.allocateBlock();
         m.open = true;
         First();
     } catch (...) {
@@ -737,7 +743,7 @@ void DbfTable::OpenPart(DbfTable& owner, std::int64_t first, std::int64_t last) 
     m.nullFlagsWidth = o.nullFlagsWidth;
     m.firstRecord = std::max<std::int64_t>(first, 1);
     m.lastRecord = last > 0 ? std::max(last, m.firstRecord - 1) : 0;
-    m.block.reset(new char[static_cast<std::size_t>(m.readCapacity) * m.recordLength]);
+    m.allocateBlock();
     m.open = true;
     try {
         First();

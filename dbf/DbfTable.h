@@ -103,6 +103,9 @@ public:
     // What one read of the records asks for (whole records, a BufferSize
     // block's worth at least): few reads, and the bytes stay in cache.
     static constexpr int ReadAheadSize = 256 * 1024;
+    // Readable bytes after the last record of a read (of no meaning), so a
+    // scan of a record in place may load whole vectors past its end.
+    static constexpr int BufferSlack = 64;
     static constexpr int MemoBlockSize = 512;
     // Upper bound on a fixed field's text.
     static constexpr int FixedFieldCapacity = 8192;
@@ -183,8 +186,9 @@ public:
     // For a caller that checks records where they sit: the records already
     // read, from the current one on, `count` of RecordLength() bytes each
     // from `data`, the first numbered `firstRecNo`. Deleted records are among
-    // them whatever SkipDeleted says (byte 0 tells). Valid until the cursor
-    // moves past them; count 0 at Eof.
+    // them whatever SkipDeleted says (byte 0 tells); BufferSlack bytes may be
+    // read after the last. Valid until the cursor moves past them; count 0
+    // at Eof.
     struct Buffered {
         const char* data = nullptr;
         int count = 0;

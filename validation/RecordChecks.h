@@ -3,9 +3,11 @@
 // other dates, and the monthly table of exits by month, reason and sex. The
 // pieces of the checks are inline here, so the rule plan, which reads the
 // same fields from the record in place, judges through them too.
+#include "dbf/ByteScan.h"
 #include "validation/RunContext.h"
 #include "validation/ValueText.h"
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -29,6 +31,20 @@ inline bool dataMaior(std::string_view a, std::string_view b) {
     return a.size() > b.size();
 }
 
+// dataMaior of two fields of one width, up to eight bytes, read where they
+// stand (eight bytes may be read at each; `mask` keeps the field's): 1 or 0,
+// or -1 when either holds a zero byte, which would end its text early.
+// Otherwise the texts are as long as the fields and compare as big-endian
+// numbers.
+inline int dataMaiorWords(const char* a, const char* b, std::uint64_t mask) {
+    const std::uint64_t x = dbf::load64(a) & mask, y = dbf::load64(b) & mask;
+    if (dbf::hasZeroByte(x | ~mask) || dbf::hasZeroByte(y | ~mask)) return -1;
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(x) > __builtin_bswap64(y) ? 1 : 0;
+    else
+        return x > y ? 1 : 0;
+}
+
 // The text of a notice date's month (characters 5 and 6) and of an exit's
 // reason (for income the whole trimmed text, else the first character).
 inline std::string_view mesAviso(std::string_view aviso) {
@@ -45,8 +61,10 @@ inline bool naTabelaMensal(std::int32_t month, std::int32_t reason) {
 }
 inline void contaSaida(MonthlyTable& table, std::int32_t month, std::int32_t reason, std::string_view sexo) {
     MonthlyCell& cell = table[static_cast<std::size_t>(month - 1)][static_cast<std::size_t>(reason - 1)];
-    if (sexo.size() == 1 && (sexo[0] == 'M' || sexo[0] == 'm')) ++cell.qtdM;
-    else ++cell.qtdF;
+    // Without a branch: the sexes of a file come in no order to predict.
+    const bool male = sexo.size() == 1 && (sexo[0] == 'M' || sexo[0] == 'm');
+    cell.qtdM += male;
+    cell.qtdF += !male;
 }
 
 } // namespace ledra::validation

@@ -49,26 +49,15 @@ bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range
         // The plan takes the records where the reader read them, a buffer at
         // a time; it moves the cursor onto a record only for a check that
         // reads the field objects.
-        const std::size_t length = static_cast<std::size_t>(dados.RecordLength());
-        const bool skipDeleted = dados.SkipDeleted();
         for (; !dados.Eof(); dados.NextBuffer()) {
             // A stop request is looked at once per buffer of records.
             ctx.checkStop();
             if (stop && stop->before(range)) return true;
             const dbf::DbfTable::Buffered buffered = dados.BufferedRecords();
-            const char* rec = buffered.data;
-            const char* last = rec;  // the buffer's first record is a visible one
-            for (int k = 0; k < buffered.count; ++k, rec += length) {
-                if (skipDeleted && rec[0] == '*') continue;
-                last = rec;
-                ++ctx.qtdRegistros;
-                const std::string_view record(rec, length);
-                if (!plan.company(ctx, record)) {
-                    dados.StandOn(rec);
-                    return false;
-                }
-                plan.run(ctx, record);
-                plan.crossChecks(ctx, record);
+            const char* last = buffered.data;  // the buffer's first record is a visible one
+            if (const char* other = plan.records(ctx, buffered.data, buffered.count, last)) {
+                dados.StandOn(other);
+                return false;
             }
             // On the last record read, as a walk by Next() would be, should
             // the next read fail: the error's finding names that record.

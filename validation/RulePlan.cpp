@@ -8,6 +8,7 @@
 #include "validation/Validators.h"
 #include "validation/ValueText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -22,6 +23,7 @@ using dbf::wordMask;
 namespace {
 
 thread_local int forcedGeneric = 0;
+thread_local int forcedNarrow = 0;
 
 // A character field the plan can read from the record itself: the reader
 // gives such a field's value as its bytes up to the first zero byte, and
@@ -37,11 +39,38 @@ bool inRecord(const dbf::DbfField& f, int recordLength) {
            && static_cast<std::int64_t>(f.Offset()) + f.Width() <= recordLength;
 }
 
+// The bytes a class of the rules takes, as one range [lo, hi] of unsigned
+// bytes; ok false when they do not make one.
+struct ByteRange {
+    unsigned char lo = 0, hi = 0;
+    bool ok = false;
+};
+template <class Class>
+ByteRange byteRange(Class in) {
+    ByteRange r;
+    int first = -1, last = -1;
+    for (int b = 0; b < 256; ++b)
+        if (in(static_cast<char>(b))) {
+            if (first < 0) first = b;
+            else if (last != b - 1) return r;
+            last = b;
+        }
+    if (first < 0) return r;
+    r.lo = static_cast<unsigned char>(first);
+    r.hi = static_cast<unsigned char>(last);
+    r.ok = true;
+    return r;
+}
+
 } // namespace
 
 ForceGenericFieldChecks::ForceGenericFieldChecks() { ++forcedGeneric; }
 ForceGenericFieldChecks::~ForceGenericFieldChecks() { --forcedGeneric; }
 bool genericFieldChecksForced() { return forcedGeneric > 0; }
+
+ForceNarrowRanges::ForceNarrowRanges() { ++forcedNarrow; }
+ForceNarrowRanges::~ForceNarrowRanges() { --forcedNarrow; }
+bool narrowRangesForced() { return forcedNarrow > 0; }
 
 void RulePlan::build(RunContext& ctx) {
     steps_.clear();
@@ -118,11 +147,11 @@ void RulePlan::build(RunContext& ctx) {
                 && (number || letter == 'D' || letter == 'L')) {
                 // The null check of a number needs only its blanks.
                 s.kind = Kind::BlankOnly;
+                s.rightAligned = number;
             } else if (number && f.DataType() == dbf::ftInteger) {
                 s.kind = Kind::Integer;
             }
         }
-        if (s.kind == Kind::DateText) s.load8 = s.offset + 8 <= static_cast<std::uint32_t>(recordLength);
         // A field of few values, such as a code under a closed list, has its
         // counts remembered by its bytes and those of the field it depends on.
         if ((s.kind == Kind::Text || s.kind == Kind::Integer) && s.width <= 8
@@ -137,18 +166,72 @@ void RulePlan::build(RunContext& ctx) {
             if (s.keyWidth <= 8) {
                 s.memo = static_cast<int>(memos_.size());
                 memos_.emplace_back();
-                s.load8 = s.offset + 8 <= static_cast<std::uint32_t>(recordLength);
+                s.base = s.kind;
+                // Where the value and the one it depends on take two bytes
+                // or fewer, a bit per pair tells the good ones.
+                s.kind = s.width + s.keyWidth <= 2 ? Kind::MemoBits : Kind::MemoSlots;
                 s.mask = wordMask(s.width);
-                s.keyLoad8 = s.keyOffset + 8 <= static_cast<std::uint32_t>(recordLength);
                 s.keyMask = wordMask(s.keyWidth);
             }
         }
         steps_.push_back(s);
     }
     for (Memo& m : memos_) m.slots.assign(kMemoSlots, MemoSlot{});
-    for (const Step& s : steps_)
-        if (s.memo >= 0 && s.width + s.keyWidth <= 2)
-            memos_[static_cast<std::size_t>(s.memo)].good.assign(std::size_t{1} << (16 - 6), 0);
+    for (Step& s : steps_) {
+        if (s.memo < 0) continue;
+        s.memoAt = &memos_[static_cast<std::size_t>(s.memo)];
+        if (s.kind == Kind::MemoBits) s.memoAt->good.assign(std::size_t{1} << (16 - 6), 0);
+    }
+
+    // The masks: what the bytes of a record must be for the short way of
+    // each masked step to hold without a look of its own. A record that fits
+    // them all takes fitSteps_.
+    window_ = AnoMesDigitos(ctx.currentYear);
+    length_ = static_cast<std::size_t>(recordLength);
+    skipDeleted_ = t.SkipDeleted();
+    // A chunk of 32 bytes reads at most 31 past the record: within the slack.
+    static_assert(dbf::DbfTable::BufferSlack >= 32);
+    chunkWidth_ = dbf::wideRanges() && !narrowRangesForced() ? 32 : 16;
+    chunkAt_.clear();
+    lo_.clear();
+    hi_.clear();
+    fitSteps_.clear();
+    const ByteRange digit = byteRange(isDigit), kept = byteRange([](char c) { return !trimmedAway(c); }),
+                    nonzero = byteRange([](char c) { return c != '\0'; });
+    for (const Step& s : steps_) {
+        Step fit = s;
+        switch (s.kind) {
+        case Kind::NullText:  // a first byte that trimming keeps
+            require(s.offset, 1, kept.lo, kept.hi);
+            continue;
+        case Kind::LengthText:  // kept at both ends, no zero byte between
+            require(s.offset, s.width, nonzero.lo, nonzero.hi);
+            require(s.offset, 1, kept.lo, kept.hi);
+            require(s.offset + s.width - 1, 1, kept.lo, kept.hi);
+            continue;
+        case Kind::BlankOnly:
+            // Not all blanks: one byte above a blank will do, the last of a
+            // number (which stands to the right), else the first.
+            require(s.rightAligned ? s.offset + s.width - 1 : s.offset, 1, kept.lo, kept.hi);
+            continue;
+        case Kind::DateText:  // six digits; their year and month are left
+            if (!window_.exact()) break;
+            // isNines of a field of eight, in one load.
+            fit.nines8 = s.zeroDate && s.width == 8 && s.size == 8;
+            require(s.offset, 6, digit.lo, digit.hi);
+            fit.kind = Kind::DateRange;
+            break;
+        case Kind::CpfText:  // eleven digits; their check digits are left
+            require(s.offset, 11, digit.lo, digit.hi);
+            fit.kind = Kind::CpfWeigh;
+            break;
+        default: break;
+        }
+        fitSteps_.push_back(fit);
+    }
+    // A class that is not one range of bytes (none is) leaves the masks out.
+    masked_ = !chunkAt_.empty() && digit.ok && kept.ok && nonzero.ok;
+
 
     // The record checks read these fields by name; a field that is missing
     // or not a plain text leaves the checks to themselves.
@@ -178,9 +261,11 @@ void RulePlan::build(RunContext& ctx) {
         }
     }
     nasc_ = textAt("DATA_NASC");
+    startWords_ = exitWords_ = false;
     if (ctx.role() == Role::Active) {
         start_ = textAt(kindOf(ctx.kind).startField);
         planCrossChecks_ = nasc_.offset >= 0 && start_.offset >= 0;
+        startWords_ = planCrossChecks_ && nasc_.width <= 8 && start_.width == nasc_.width;
     } else {
         evento_ = textAt("DAT_EVENTO");
         aviso_ = textAt("DATA_AVISO");
@@ -188,7 +273,10 @@ void RulePlan::build(RunContext& ctx) {
         sexo_ = textAt("SEXO");
         planCrossChecks_ = nasc_.offset >= 0 && evento_.offset >= 0 && aviso_.offset >= 0
                            && motivo_.offset >= 0 && sexo_.offset >= 0;
+        exitWords_ = planCrossChecks_ && nasc_.width <= 8 && evento_.width == nasc_.width
+                     && aviso_.width == nasc_.width;
     }
+    datesMask_ = wordMask(nasc_.width);
 }
 
 bool RulePlan::companySlow(RunContext& ctx, std::string_view record) const {
@@ -213,9 +301,16 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
         return;
     }
     const char* rec = record.data();
-    const std::string_view birth = nasc_.in(rec);
+    if (ctx.role() == Role::Active && startWords_) {
+        const int later = dataMaiorWords(rec + nasc_.offset, rec + start_.offset, datesMask_);
+        if (later == 0) return;
+        if (later > 0 && !reporting_) {
+            ++ctx.qtdNascMaiorInicio;
+            return;
+        }
+    }
     if (ctx.role() == Role::Active) {
-        if (dataMaior(birth, start_.in(rec))) {
+        if (dataMaior(nasc_.in(rec), start_.in(rec))) {
             if (reporting_) genericRecord(ctx, rec);
             else ++ctx.qtdNascMaiorInicio;
         }
@@ -240,7 +335,10 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
         criticaRegistro(ctx, ctx.role(), ctx.kind);
         return;
     }
-    if (dataMaior(birth, evento_.in(rec)) || dataMaior(birth, aviso)) {
+    const int event = exitWords_ ? dataMaiorWords(rec + nasc_.offset, rec + evento_.offset, datesMask_) : -1;
+    const int notice = exitWords_ ? dataMaiorWords(rec + nasc_.offset, rec + aviso_.offset, datesMask_) : -1;
+    if (event >= 0 && notice >= 0 ? (event | notice) != 0
+                                  : dataMaior(nasc_.in(rec), evento_.in(rec)) || dataMaior(nasc_.in(rec), aviso)) {
         if (reporting_) {
             genericRecord(ctx, rec);
             return;
@@ -252,120 +350,204 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
 
 namespace {
 
-// Up to eight bytes of a field, as a number: one load where eight bytes
-// from the field's start stay inside the record, else byte by byte.
-std::uint64_t fieldWord(const char* p, std::uint32_t width, bool load8, std::uint64_t mask) {
-    if (load8) return load64(p) & mask;
-    std::uint64_t w = 0;
-    for (std::uint32_t i = 0; i < width; ++i)
-        w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    return w;
-}
+// Up to eight bytes of a field, as a number: one load, which the slack
+// after a record keeps inside the buffer.
+std::uint64_t fieldWord(const char* p, std::uint64_t mask) { return load64(p) & mask; }
 
 } // namespace
 
-void RulePlan::run(RunContext& ctx, std::string_view record) {
-    const char* rec = record.data();
-    for (Step& s : steps_) {
-        if (s.memo >= 0) {
-            Memo& m = memos_[static_cast<std::size_t>(s.memo)];
-            const std::uint64_t a = fieldWord(rec + s.offset, s.width, s.load8, s.mask);
-            const std::uint64_t b =
-                s.keyWidth ? fieldWord(rec + s.keyOffset, s.keyWidth, s.keyLoad8, s.keyMask) : 0;
-            // For `good`, whose values and keys take two bytes at most.
-            const std::uint64_t pair = m.good.empty() ? 0 : a | (b << (8 * s.width));
-            if (!m.good.empty() && ((m.good[pair >> 6] >> (pair & 63)) & 1)) {
-                ++m.hits;
-                continue;
-            }
-            std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
-            h ^= h >> 29;
-            h *= 0xC4CEB9FE1A85EC53ULL;
-            // Two slots per value, so two values that meet in one still fit.
-            const std::size_t at = static_cast<std::size_t>(h >> (64 - kMemoBits)) & ~std::size_t{1};
-            MemoSlot* slot = &m.slots[at];
-            if (!(slot->used && slot->a == a && slot->b == b)) ++slot;
-            StructureRow& r = *s.row;
-            if (slot->used && slot->a == a && slot->b == b) {
-                // Nearly every value a file repeats is a good one.
-                if (slot->counts && reporting_) {
-                    generic(ctx, s, rec);
-                } else if (slot->counts) {
-                    r.erroNulo += slot->nulo;
-                    r.erroDom += slot->dom;
-                    ctx.qtdProdSemDataNasc += slot->prod;
-                }
-                ++m.hits;
-                continue;
-            }
-            // Counted afresh; an error propagates before anything is kept.
-            const std::int32_t nulo = r.erroNulo, dom = r.erroDom, prod = ctx.qtdProdSemDataNasc;
-            if (s.kind == Kind::Text) runText(ctx, s, rec);
-            else runInteger(ctx, s, rec);
-            // The first slot if free, else the second (which may be
-            // taken over).
-            MemoSlot& put = m.slots[at].used ? m.slots[at + 1] : m.slots[at];
-            put.used = true;
-            put.a = a;
-            put.b = b;
-            put.nulo = static_cast<std::uint8_t>(r.erroNulo - nulo);
-            put.dom = static_cast<std::uint8_t>(r.erroDom - dom);
-            put.prod = static_cast<std::uint8_t>(ctx.qtdProdSemDataNasc - prod);
-            put.counts = put.nulo != 0 || put.dom != 0 || put.prod != 0;
-            if (!m.good.empty() && !put.counts) m.good[pair >> 6] |= std::uint64_t{1} << (pair & 63);
-            // A field of many values gains nothing from it.
-            if (++m.misses == kMemoTrial && m.hits < kMemoTrial) s.memo = -1;
-            continue;
+void RulePlan::require(std::uint32_t offset, std::uint32_t width, unsigned char lo, unsigned char hi) {
+    const std::uint32_t n = chunkWidth_;
+    for (std::uint32_t q = offset; q < offset + width; ++q) {
+        const std::uint32_t at = q - q % n;
+        const auto c = std::lower_bound(chunkAt_.begin(), chunkAt_.end(), at);
+        const std::size_t k = static_cast<std::size_t>(c - chunkAt_.begin());
+        if (c == chunkAt_.end() || *c != at) {
+            chunkAt_.insert(c, at);
+            lo_.insert(lo_.begin() + static_cast<std::ptrdiff_t>(k * n), n, 0x00);
+            hi_.insert(hi_.begin() + static_cast<std::ptrdiff_t>(k * n), n, 0xFF);
         }
-        switch (s.kind) {
-        case Kind::DateText: {
-            // Six digits of a good year and month: neither blank nor a date
-            // error, whatever follows them. Nines filling the field, where
-            // they stand for no date, pass as well.
-            const char* p = rec + s.offset;
-            if (!anoMesDigits(p, ctx.currentYear, s.load8)
-                && !(s.zeroDate && isNines(std::string_view(p, s.width), s.size)))
-                runText(ctx, s, rec);
-            break;
-        }
-        case Kind::NullText:
-            // A first byte that trimming keeps (and so not a zero byte): the
-            // text is not blank.
-            if (trimmedAway(rec[s.offset])) runText(ctx, s, rec);
-            break;
-        case Kind::LengthText: {
-            // No zero byte and no blank or control byte at either end: the
-            // trimmed text is the whole field, as long as the rule wants.
-            const char* p = rec + s.offset;
-            if (trimmedAway(p[0]) || trimmedAway(p[s.width - 1]) || upToZero(p, s.width).size() != s.width)
-                runText(ctx, s, rec);
-            break;
-        }
-        case Kind::CpfText: {
-            // Eleven digits fill the field: not blank, of the right length,
-            // and weighed here.
-            const char* p = rec + s.offset;
-            if (elevenDigits(p)) {
-                if (!cpfElevenDigits(p)) {
-                    if (reporting_) generic(ctx, s, rec);
-                    else ++s.row->erroDom;
-                }
-            } else {
-                runText(ctx, s, rec);
-            }
-            break;
-        }
-        case Kind::Text: runText(ctx, s, rec); break;
-        case Kind::Integer: runInteger(ctx, s, rec); break;
-        case Kind::BlankOnly:
-            if (dbf::allBytes(rec + s.offset, s.width, ' ')) {
-                if (reporting_) generic(ctx, s, rec);
-                else ++s.row->erroNulo;
-            }
-            break;
-        case Kind::Generic: generic(ctx, s, rec); break;
-        }
+        // Two rules on one byte: both ranges hold.
+        unsigned char& l = lo_[k * n + (q - at)];
+        unsigned char& h = hi_[k * n + (q - at)];
+        l = std::max(l, lo);
+        h = std::min(h, hi);
     }
+}
+
+bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::uint64_t a, std::uint64_t b) {
+    Memo& m = *s.memoAt;
+    if (m.off) {
+        if (s.base == Kind::Text) runText(ctx, s, rec);
+        else runInteger(ctx, s, rec);
+        return true;
+    }
+    const std::size_t at = slotOf(a, b);
+    MemoSlot* slot = &m.slots[at];
+    if (!(slot->used && slot->a == a && slot->b == b)) ++slot;
+    StructureRow& r = *s.row;
+    if (slot->used && slot->a == a && slot->b == b) {
+        // Nearly every value a file repeats is a good one.
+        if (slot->counts && reporting_) {
+            generic(ctx, s, rec);
+        } else if (slot->counts) {
+            r.erroNulo += slot->nulo;
+            r.erroDom += slot->dom;
+            ctx.qtdProdSemDataNasc += slot->prod;
+        }
+        ++m.hits;
+        return slot->counts;
+    }
+    // Counted afresh; an error propagates before anything is kept.
+    const std::int32_t nulo = r.erroNulo, dom = r.erroDom, prod = ctx.qtdProdSemDataNasc;
+    if (s.base == Kind::Text) runText(ctx, s, rec);
+    else runInteger(ctx, s, rec);
+    // The first slot if free, else the second (which may be taken over).
+    MemoSlot& put = m.slots[at].used ? m.slots[at + 1] : m.slots[at];
+    put.used = true;
+    put.a = a;
+    put.b = b;
+    put.nulo = static_cast<std::uint8_t>(r.erroNulo - nulo);
+    put.dom = static_cast<std::uint8_t>(r.erroDom - dom);
+    put.prod = static_cast<std::uint8_t>(ctx.qtdProdSemDataNasc - prod);
+    put.counts = put.nulo != 0 || put.dom != 0 || put.prod != 0;
+    // A field of many values gains nothing from it.
+    if (++m.misses == kMemoTrial && m.hits < kMemoTrial) m.off = true;
+    return put.counts;
+}
+
+[[gnu::always_inline]] inline void RulePlan::step(RunContext& ctx, const Step& s, const char* rec) {
+    switch (s.kind) {
+    case Kind::MemoBits: {
+        Memo& m = *s.memoAt;
+        const std::uint64_t pair = fieldWord(rec + s.offset, s.mask)
+                                   | (fieldWord(rec + s.keyOffset, s.keyMask) << (8 * s.width));
+        if ((m.good[pair >> 6] >> (pair & 63)) & 1) break;
+        if (!remembered(ctx, s, rec, pair, 0))
+            m.good[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+        break;
+    }
+    case Kind::MemoSlots: {
+        const std::uint64_t a = fieldWord(rec + s.offset, s.mask);
+        const std::uint64_t b = s.keyWidth ? fieldWord(rec + s.keyOffset, s.keyMask) : 0;
+        // A good value met before costs a probe of its two slots, both
+        // looked at without a branch: which of them holds a value depends on
+        // the values, in no order to predict.
+        const MemoSlot* slot = &s.memoAt->slots[slotOf(a, b)];
+        if (((slot[0].a == a) & (slot[0].b == b) & slot[0].used & !slot[0].counts & !s.memoAt->off)
+            || ((slot[1].a == a) & (slot[1].b == b) & slot[1].used & !slot[1].counts & !s.memoAt->off)) {
+            ++s.memoAt->hits;
+            break;
+        }
+        remembered(ctx, s, rec, a, b);
+        break;
+    }
+    case Kind::DateText: {
+        // Six digits of a good year and month: neither blank nor a date
+        // error, whatever follows them. Nines filling the field, where
+        // they stand for no date, pass as well.
+        const char* p = rec + s.offset;
+        if (!anoMesDigits(p, ctx.currentYear, true)
+            && !(s.zeroDate && isNines(std::string_view(p, s.width), s.size)))
+            runText(ctx, s, rec);
+        break;
+    }
+    case Kind::NullText:
+        // A first byte that trimming keeps (and so not a zero byte): the
+        // text is not blank.
+        if (trimmedAway(rec[s.offset])) runText(ctx, s, rec);
+        break;
+    case Kind::LengthText: {
+        // No zero byte and no blank or control byte at either end: the
+        // trimmed text is the whole field, as long as the rule wants.
+        const char* p = rec + s.offset;
+        if (trimmedAway(p[0]) || trimmedAway(p[s.width - 1]) || upToZero(p, s.width).size() != s.width)
+            runText(ctx, s, rec);
+        break;
+    }
+    case Kind::DateRange: {
+        // The nines of no date are common (a quarter of some files): judged
+        // beside the window without a branch of their own.
+        const char* p = rec + s.offset;
+        const bool nines8 = s.nines8 & (load64(p) == 0x3939393939393939ULL);
+        if (!(window_.contains(p) | nines8) && !(s.zeroDate && isNines(std::string_view(p, s.width), s.size)))
+            runText(ctx, s, rec);
+        break;
+    }
+    case Kind::CpfWeigh:
+        if (!cpfElevenDigitsWide(rec + s.offset)) {
+            if (reporting_) generic(ctx, s, rec);
+            else ++s.row->erroDom;
+        }
+        break;
+    case Kind::CpfText: {
+        // Eleven digits fill the field: not blank, of the right length,
+        // and weighed here.
+        const char* p = rec + s.offset;
+        if (elevenDigits(p)) {
+            if (!cpfElevenDigits(p)) {
+                if (reporting_) generic(ctx, s, rec);
+                else ++s.row->erroDom;
+            }
+        } else {
+            runText(ctx, s, rec);
+        }
+        break;
+    }
+    case Kind::Text: runText(ctx, s, rec); break;
+    case Kind::Integer: runInteger(ctx, s, rec); break;
+    case Kind::BlankOnly:
+        if (dbf::allBytes(rec + s.offset, s.width, ' ')) {
+            if (reporting_) generic(ctx, s, rec);
+            else ++s.row->erroNulo;
+        }
+        break;
+    case Kind::Generic: generic(ctx, s, rec); break;
+    }
+}
+
+template <bool Wide>
+[[gnu::always_inline]] inline void RulePlan::runWith(RunContext& ctx, const char* rec) {
+    if (masked_ && fits<Wide>(rec)) {
+        for (const Step& s : fitSteps_) step(ctx, s, rec);
+        return;
+    }
+    for (const Step& s : steps_) step(ctx, s, rec);
+}
+
+template <bool Wide>
+[[gnu::always_inline]] inline const char* RulePlan::recordsWith(RunContext& ctx, const char* rec, int count,
+                                                               const char*& last) {
+    for (int k = 0; k < count; ++k, rec += length_) {
+        if (skipDeleted_ && rec[0] == '*') continue;
+        last = rec;
+        ++ctx.qtdRegistros;
+        const std::string_view record(rec, length_);
+        if (!company(ctx, record)) return rec;
+        runWith<Wide>(ctx, rec);
+        crossChecks(ctx, record);
+    }
+    return nullptr;
+}
+
+// Each walk is one function with everything but the long ways of the rules
+// inlined into it (the wide one built for AVX2 all through).
+#if defined(LEDRA_HAVE_WIDE_RANGES)
+[[gnu::target("avx2"), gnu::flatten]] const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count,
+                                                                        const char*& last) {
+    return recordsWith<true>(ctx, rec, count, last);
+}
+#else
+const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count, const char*& last) {
+    return recordsWith<false>(ctx, rec, count, last);
+}
+#endif
+[[gnu::flatten]] const char* RulePlan::recordsNarrow(RunContext& ctx, const char* rec, int count, const char*& last) {
+    return recordsWith<false>(ctx, rec, count, last);
+}
+
+const char* RulePlan::records(RunContext& ctx, const char* data, int count, const char*& last) {
+    return chunkWidth_ == 32 ? recordsWide(ctx, data, count, last) : recordsNarrow(ctx, data, count, last);
 }
 
 void RulePlan::generic(RunContext& ctx, const Step& s, const char* rec) {

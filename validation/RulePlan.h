@@ -7,12 +7,20 @@
 // With an observer the plan still passes the values that add no count, and
 // every field or record that adds one goes through those checks, which
 // report it.
+// Most records hold the value each rule expects: a record is first judged
+// whole against byte-range masks made once per file from the rules (digits
+// where a date or a CPF starts, a byte that trimming keeps where a text must
+// not be blank, no zero byte across a field of fixed length), a chunk of 16
+// or 32 bytes at a time; a record that fits them takes only what the masks
+// cannot settle (the year window, the check digits, the remembered codes),
+// and any other record takes every step in full.
 // Fields the plan does not read itself (VisualFoxPro tables, memo, floats
 // and dates under any rule but the null check, fields past the record's end,
 // a depende or PRODUTO that is not a plain text or is missing, a length rule
 // without a length) are handed to criticaCampo, in their place in field order.
 #include "dbf/ByteScan.h"
 #include "validation/RunContext.h"
+#include "validation/Validators.h"
 
 #include <cstdint>
 #include <string_view>
@@ -25,15 +33,21 @@ public:
     // Builds the plan of the current file of ctx; its structure check has
     // passed and ctx.named.byIndex holds its fields.
     void build(RunContext& ctx);
-    // Checks every field of the current record, whose bytes are `record`.
-    void run(RunContext& ctx, std::string_view record);
+    // Counts and checks the `count` records at `data` (as the reader's
+    // Buffered gives them, with the slack after them that whole-vector and
+    // eight-byte loads may read) one after the other: the deleted ones skipped when
+    // the table skips them, then the company check, the field rules and the
+    // record checks. Returns the record whose company stopped the walk, or
+    // null; `last` is left on the last record walked.
+    const char* records(RunContext& ctx, const char* data, int count, const char*& last);
+
+private:
     // verificaEmpresa and criticaRegistro of the current record: a company
     // code and dates held as texts are read from the bytes, anything else
     // (and every finding worth a line or a message) through those checks.
     bool company(RunContext& ctx, std::string_view record);
     void crossChecks(RunContext& ctx, std::string_view record);
 
-private:
     enum class Kind : std::uint8_t {
         Generic,    // through criticaCampo
         Text,       // a character field outside VisualFoxPro
@@ -45,27 +59,14 @@ private:
         DateText,   // under the date rule alone; six digits of a good year and month
         CpfText,    // a CPF under the length rule; eleven digits
         LengthText, // under the length rule alone, as long as the field: filled to both ends
-    };
-    struct Step {
-        Kind kind = Kind::Generic;
-        bool checkNull = false, checkLength = false, checkCpf = false;
-        bool checkDate = false, zeroDate = false, birthDate = false;
-        bool checkDomain = false, hasDepende = false;
-        int index = 0;
-        StructureRow* row = nullptr;
-        std::uint32_t offset = 0, width = 0;
-        std::int32_t size = 0;     // the field's Size, for the nines of "no date"
-        std::int32_t tamanho = 0;  // the length rule's expected length
-        std::uint32_t depOffset = 0, depWidth = 0;    // the depende field, a text
-        std::uint32_t prodOffset = 0, prodWidth = 0;  // PRODUTO, a text
-        // The remembered counts by value (an index into memos_), -1 none,
-        // and the other field whose bytes the counts also depend on.
-        int memo = -1;
-        std::uint32_t keyOffset = 0, keyWidth = 0;
-        std::uint64_t mask = 0, keyMask = 0;  // the bytes of an eight-byte load kept
-        // An eight-byte load from the field (or its key) stays inside the
-        // record: the remembered counts and the date's digits take one.
-        bool load8 = false, keyLoad8 = false;
+        // What is left of a DateText or CpfText step for a record whose
+        // bytes fit the plan's masks (its digits are known):
+        DateRange,  // the year and month in the window
+        CpfWeigh,   // the check digits
+        // A Text or Integer step (its `base`) with its counts remembered by
+        // value: a bit per value for the good ones, or slots of counts.
+        MemoBits,
+        MemoSlots,
     };
     struct MemoSlot {
         std::uint64_t a = 0, b = 0;
@@ -80,6 +81,29 @@ private:
         // count, so that a repeated good value costs a load and a test.
         std::vector<std::uint64_t> good;
         std::uint32_t hits = 0, misses = 0;
+        bool off = false;  // given up: the field's values do not repeat enough
+    };
+    struct Step {
+        Kind kind = Kind::Generic;
+        bool checkNull = false, checkLength = false, checkCpf = false;
+        bool checkDate = false, zeroDate = false, birthDate = false;
+        bool checkDomain = false, hasDepende = false;
+        bool rightAligned = false;  // a number, whose text stands to the right
+        bool nines8 = false;        // "no date" is eight nines filling the field
+        int index = 0;
+        StructureRow* row = nullptr;
+        std::uint32_t offset = 0, width = 0;
+        std::int32_t size = 0;     // the field's Size, for the nines of "no date"
+        std::int32_t tamanho = 0;  // the length rule's expected length
+        std::uint32_t depOffset = 0, depWidth = 0;    // the depende field, a text
+        std::uint32_t prodOffset = 0, prodWidth = 0;  // PRODUTO, a text
+        // The remembered counts by value (an index into memos_), -1 none,
+        // and the other field whose bytes the counts also depend on.
+        int memo = -1;
+        Memo* memoAt = nullptr;
+        Kind base = Kind::Generic;
+        std::uint32_t keyOffset = 0, keyWidth = 0;
+        std::uint64_t mask = 0, keyMask = 0;  // the bytes of an eight-byte load kept
     };
     static constexpr int kMemoBits = 8;
     static constexpr std::size_t kMemoSlots = std::size_t{1} << kMemoBits;
@@ -87,8 +111,39 @@ private:
 
     // The company check when one masked load cannot settle it.
     [[gnu::noinline]] bool companySlow(RunContext& ctx, std::string_view record) const;
-    void runText(RunContext& ctx, const Step& s, const char* rec);
-    void runInteger(RunContext& ctx, const Step& s, const char* rec);
+    // The record's bytes fit every mask chunk.
+    template <bool Wide>
+    bool fits(const char* rec) const {
+#if defined(LEDRA_HAVE_WIDE_RANGES)
+        if constexpr (Wide) return dbf::inRanges32(rec, chunkAt_.data(), lo_.data(), hi_.data(), chunkAt_.size());
+#endif
+        return dbf::inRanges16(rec, chunkAt_.data(), lo_.data(), hi_.data(), chunkAt_.size());
+    }
+    // The walk of records and the rules of one, with the masks in chunks of
+    // 32 bytes (Wide) or 16; the wide ones are built for AVX2.
+    template <bool Wide>
+    void runWith(RunContext& ctx, const char* rec);
+    template <bool Wide>
+    const char* recordsWith(RunContext& ctx, const char* rec, int count, const char*& last);
+    const char* recordsWide(RunContext& ctx, const char* rec, int count, const char*& last);
+    const char* recordsNarrow(RunContext& ctx, const char* rec, int count, const char*& last);
+    // Bytes [offset, offset + width) must be of a class: within [lo, hi].
+    void require(std::uint32_t offset, std::uint32_t width, unsigned char lo, unsigned char hi);
+    void step(RunContext& ctx, const Step& s, const char* rec);
+    // The counts of a value (a) and the one it depends on (b), remembered
+    // or counted and kept; true when they are not 0.
+    [[gnu::noinline]] bool remembered(RunContext& ctx, const Step& s, const char* rec, std::uint64_t a, std::uint64_t b);
+    // The first of the two slots of a value and the one it depends on (two
+    // per value, so that two values that meet in one still fit).
+    static std::size_t slotOf(std::uint64_t a, std::uint64_t b) {
+        std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 29;
+        h *= 0xC4CEB9FE1A85EC53ULL;
+        return static_cast<std::size_t>(h >> (64 - kMemoBits)) & ~std::size_t{1};
+    }
+    // The whole rule of a field, for a value the short ways do not settle.
+    [[gnu::noinline]] void runText(RunContext& ctx, const Step& s, const char* rec);
+    [[gnu::noinline]] void runInteger(RunContext& ctx, const Step& s, const char* rec);
     void countText(RunContext& ctx, const Step& s, const char* rec);
     void countInteger(RunContext& ctx, const Step& s, const char* rec);
     // With an observer: the count, and when it counts something (or fails)
@@ -103,7 +158,10 @@ private:
     struct TextAt {
         std::int32_t offset = -1;
         std::uint32_t width = 0;
-        std::string_view in(const char* rec) const { return dbf::upToZero(rec + offset, width); }
+        // The record has slack for the eight-byte load of a short field.
+        std::string_view in(const char* rec) const {
+            return width <= 8 ? dbf::upToZeroShort(rec + offset, width) : dbf::upToZero(rec + offset, width);
+        }
     };
     TextAt codEmp_, nasc_, start_, evento_, aviso_, motivo_, sexo_;
     bool planCrossChecks_ = false;
@@ -111,10 +169,27 @@ private:
     // a rule failure itself hand the field or record to the generic checks,
     // so each finding is reported where and as criticaCampo reports it.
     bool reporting_ = false;
+    // The birth date and the dates it is compared with are of one width, up
+    // to eight bytes: compared a word at a time.
+    bool startWords_ = false, exitWords_ = false;
+    std::uint64_t datesMask_ = 0;
     bool companyLoad8_ = false;
     std::uint64_t companyWord_ = 0, companyMask_ = 0;
 
     std::vector<Step> steps_;
+    // For a record that fits the masks: the steps with work left, in the
+    // same order, the masked ones dropped or cut down to what the masks do
+    // not settle.
+    std::vector<Step> fitSteps_;
+    // The masks, in chunks of chunkWidth_ bytes of the record: where each
+    // starts, and the range each of its bytes must lie in.
+    std::uint32_t chunkWidth_ = 16;
+    std::size_t length_ = 0;  // of a record
+    bool skipDeleted_ = false;
+    std::vector<std::uint32_t> chunkAt_;
+    std::vector<unsigned char> lo_, hi_;
+    bool masked_ = false;
+    AnoMesDigitos window_{0};
     std::vector<Memo> memos_;
 };
 
@@ -128,5 +203,16 @@ public:
     ForceGenericFieldChecks& operator=(const ForceGenericFieldChecks&) = delete;
 };
 bool genericFieldChecksForced();
+
+// Test hook: while one lives, plans built on this thread judge records
+// sixteen bytes at a time even where the processor could take 32.
+class ForceNarrowRanges {
+public:
+    ForceNarrowRanges();
+    ~ForceNarrowRanges();
+    ForceNarrowRanges(const ForceNarrowRanges&) = delete;
+    ForceNarrowRanges& operator=(const ForceNarrowRanges&) = delete;
+};
+bool narrowRangesForced();
 
 } // namespace ledra::validation

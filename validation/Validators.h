@@ -7,7 +7,9 @@
 #include "dbf/ByteScan.h"
 #include "validation/ValueText.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace ledra::validation {
@@ -40,16 +42,34 @@ inline char cpfCheckDigit(int weighedSum) { return detail::kCpfCheckDigits.of[we
 // The weighed sums of a CPF's digits (values 0 to 9): the first of digits 1
 // to 9, whose check digit is the tenth; the second of digits 1 to 10, whose
 // check digit is the eleventh.
-inline int cpfFirstSum(const int* d) {
+constexpr int cpfFirstSum(const int* d) {
     int s = 0;
     for (int k = 0; k < 9; ++k) s += d[k] * (10 - k);
     return s;
 }
-inline int cpfSecondSum(const int* d) {
+constexpr int cpfSecondSum(const int* d) {
     int s = 0;
     for (int k = 0; k < 10; ++k) s += d[k] * (11 - k);
     return s;
 }
+
+namespace detail {
+// The weight of each digit in a sum, read off the sum itself: the sum of
+// digits that are all 0 but the k-th, a 1. Sixteen, the last ones 0.
+template <int (*Sum)(const int*)>
+struct CpfWeights {
+    alignas(16) std::int16_t of[16];
+    constexpr CpfWeights() : of() {
+        for (int k = 0; k < 11; ++k) {
+            int d[11] = {};
+            d[k] = 1;
+            of[k] = static_cast<std::int16_t>(Sum(d));
+        }
+    }
+};
+inline constexpr CpfWeights<cpfFirstSum> kCpfFirstWeights;
+inline constexpr CpfWeights<cpfSecondSum> kCpfSecondWeights;
+} // namespace detail
 
 // True when the 11 bytes at p are decimal digits.
 inline bool elevenDigits(const char* p) {
@@ -65,6 +85,28 @@ inline bool cpfElevenDigits(const char* p) {
     return p[9] == cpfCheckDigit(cpfFirstSum(d)) && p[10] == cpfCheckDigit(cpfSecondSum(d));
 }
 
+// cpfElevenDigits where sixteen bytes may be read from p: both sums in a few
+// vector steps, the bytes after the eleventh weighing nothing.
+inline bool cpfElevenDigitsWide(const char* p) {
+#if defined(__SSE2__) || defined(_M_X64)
+    if (dbf::load64(p) == dbf::load64(p + 1) && dbf::load64(p + 2) == dbf::load64(p + 3)) return false;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+    const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+    const auto* w1 = reinterpret_cast<const __m128i*>(detail::kCpfFirstWeights.of);
+    const auto* w2 = reinterpret_cast<const __m128i*>(detail::kCpfSecondWeights.of);
+    const __m128i s1 = _mm_add_epi32(_mm_madd_epi16(lo, _mm_load_si128(w1)), _mm_madd_epi16(hi, _mm_load_si128(w1 + 1)));
+    const __m128i s2 = _mm_add_epi32(_mm_madd_epi16(lo, _mm_load_si128(w2)), _mm_madd_epi16(hi, _mm_load_si128(w2 + 1)));
+    // [a0 + a2, a1 + a3, b0 + b2, b1 + b3], then each pair added up.
+    const __m128i t = _mm_add_epi32(_mm_unpacklo_epi64(s1, s2), _mm_unpackhi_epi64(s1, s2));
+    const __m128i u = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));
+    const int first = _mm_cvtsi128_si32(u), second = _mm_cvtsi128_si32(_mm_srli_si128(u, 8));
+    return p[9] == cpfCheckDigit(first) && p[10] == cpfCheckDigit(second);
+#else
+    return cpfElevenDigits(p);
+#endif
+}
+
 // True when the text carries a CPF whose two check digits are right. Up to two
 // points and one hyphen are removed first; a number of one repeated character
 // is rejected. Throws when it has to read a character the text lacks or a
@@ -76,9 +118,60 @@ inline bool validaCPF(std::string_view text) {
 
 // The window of a date's year and month: years 1900 to currentYear + 5,
 // months 1 to 12.
+struct AnoMesJanela {
+    std::int32_t firstYear, lastYear, firstMonth, lastMonth;
+};
+constexpr AnoMesJanela anoMesJanela(int currentYear) { return {1900, currentYear + 5, 1, 12}; }
+
 inline bool anoMesNaJanela(std::int32_t year, std::int32_t month, int currentYear) {
-    return year >= 1900 && year <= currentYear + 5 && month >= 1 && month <= 12;
+    const AnoMesJanela w = anoMesJanela(currentYear);
+    return year >= w.firstYear && year <= w.lastYear && month >= w.firstMonth && month <= w.lastMonth;
 }
+
+// The window for six bytes known to be digits, judged as texts: four digits
+// of year and two of month compare as numbers do, so a window's ends in
+// digits, loaded as big-endian numbers, bound them in two comparisons.
+class AnoMesDigitos {
+public:
+    explicit AnoMesDigitos(int currentYear) {
+        const AnoMesJanela w = anoMesJanela(currentYear);
+        yearLo_ = digits4(w.firstYear);
+        yearSpan_ = digits4(w.lastYear) - yearLo_;
+        monthLo_ = digits2(w.firstMonth);
+        monthSpan_ = digits2(w.lastMonth) - monthLo_;
+        // Ends that four and two digits cannot write, or that cross, leave
+        // every date to the general judgement.
+        exact_ = w.firstYear >= 0 && w.firstYear <= w.lastYear && w.lastYear <= 9999 && w.firstMonth >= 0
+                 && w.firstMonth <= w.lastMonth && w.lastMonth <= 99;
+    }
+    bool exact() const { return exact_; }
+    // p: six digits (and two more bytes that may be read).
+    bool contains(const char* p) const {
+        return (bigEndian4(p) - yearLo_ <= yearSpan_) & (bigEndian2(p + 4) - monthLo_ <= monthSpan_);
+    }
+
+private:
+    static std::uint32_t bigEndian4(const char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap32(w);
+        return w;
+    }
+    static std::uint32_t bigEndian2(const char* p) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 8 | static_cast<unsigned char>(p[1]);
+    }
+    static std::uint32_t digits4(std::int32_t n) {
+        const char t[4] = {static_cast<char>('0' + n / 1000 % 10), static_cast<char>('0' + n / 100 % 10),
+                           static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+        return bigEndian4(t);
+    }
+    static std::uint32_t digits2(std::int32_t n) {
+        const char t[2] = {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+        return bigEndian2(t);
+    }
+    std::uint32_t yearLo_ = 0, yearSpan_ = 0, monthLo_ = 0, monthSpan_ = 0;
+    bool exact_ = false;
+};
 
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 

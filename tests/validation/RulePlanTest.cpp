@@ -71,6 +71,16 @@ struct Ways {
 Ways everyWay(const std::function<Result(int threads)>& go) {
     Ways w;
     w.reference = go(1).text;
+    {
+        // The masks in chunks of 16 bytes, where the processor would take 32.
+        const validation::ForceNarrowRanges narrow;
+        std::string text = go(1).text;
+        if (text != w.reference) {
+            w.differing = std::move(text);
+            w.which = "plan in chunks of 16 bytes";
+            return w;
+        }
+    }
     for (const bool generic : {false, true}) {
         std::optional<validation::ForceGenericFieldChecks> force;
         if (generic) force.emplace();
@@ -190,7 +200,7 @@ struct Corner {
     std::vector<std::vector<std::string>> values;  // the extra fields' values, per record
     std::vector<DomainRow> domain = {};
     bool endsWithError = false;
-    const char* birth = "19800101";  // DATA_NASC of every record
+    std::string birth = "19800101";  // DATA_NASC of every record
 };
 
 // Every way over the same files, each with a host and outcome of its own.
@@ -263,6 +273,25 @@ TEST(RulePlan, CornerCasesGiveTheSameCountsAndErrors) {
              on(fx, "Y", {{"data", "1"}});
          },
          {{"99999999", "99999999"}, {"999999  ", "20261301"}, {"        ", "        "}, {"20260101", "190001xx"}}},
+        {"year-month window ends, bytes next to the digits, nines", {{"X", 'C', 8}, {"Y", 'C', 8}},
+         [](RunFixture& fx) {
+             on(fx, "X", {{"nulo", "0"}, {"data", "1"}});
+             on(fx, "Y", {{"data", "1"}, {"zeros", "1"}});
+         },
+         {{"19000101", "20311201"}, {"18991201", "20320101"}, {"20260001", "20261301"}, {"2026/101", "2026:101"},
+          {std::string("202612\0\0", 8), "99999999"}, {"2026 101", "9999999 "}, {"99991201", "00000101"}, {"\xB2" "0260101", "1900010\xFF"}}},
+        {"birth dates against start dates: zero bytes, high bytes, equal dates", {{"X", 'C', 1}},
+         [](RunFixture& fx) { on(fx, "X", {{"nulo", "0"}}); },
+         {{"A"}, {"B"}}, {}, false, std::string("2020\0" "101", 8)},
+        {"birth dates after the start date, byte by byte", {{"X", 'C', 1}},
+         [](RunFixture& fx) { on(fx, "X", {{"nulo", "0"}}); },
+         {{"A"}}, {}, false, "2020\xE9" "101"},
+        {"numbers under the null check alone: left-aligned, blank, zero bytes", {{"N", 'N', 5}, {"M", 'N', 4}},
+         [](RunFixture& fx) {
+             on(fx, "N", {{"nulo", "0"}});
+             on(fx, "M", {{"nulo", "0"}});
+         },
+         {{"1    ", "   7"}, {"     ", "    "}, {"  \0 1", "12  "}, {"   -1", "\0\0\0\0"}}},
         {"blank birth dates and products", {{"PRODUTO", 'C', 5}},
          [](RunFixture& fx) { on(fx, "DATA_NASC", {{"data", "1"}}); },
          {{" VGB "}, {"vga"}, {""}, {"VGC"}}, {}, false, ""},

@@ -1,10 +1,15 @@
 // The value validators and the conversions the checks build on.
 #include "base/Error.h"
+#include "validation/RecordChecks.h"
 #include "validation/ReportBlock.h"
 #include "validation/Validators.h"
 #include "validation/ValueText.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
 
 namespace ledra::validation {
 namespace {
@@ -62,6 +67,59 @@ TEST(ValidaAnoMes, YearFrom1900ToFiveAheadAndAMonth) {
         {"", false},        {" 202601", false}, {"2026-1", false}, {"202612  ", true},
     };
     for (const auto& c : cases) EXPECT_EQ(validaAnoMes(c.text, 2026), c.ok) << '"' << c.text << '"';
+}
+
+// The word and vector forms the rule plan runs on digits known to be
+// digits, against the forms every other path takes.
+TEST(ValidaAnoMes, SixDigitsInWordsAsTheDigitsOne) {
+    for (const int year : {1895, 2026, 9994}) {
+        const AnoMesDigitos window(year);
+        ASSERT_TRUE(window.exact());
+        char p[8] = {'0', '0', '0', '0', '0', '0', ' ', ' '};
+        for (int n = 0; n < 1000000; ++n) {
+            for (int k = 5, v = n; k >= 0; --k, v /= 10) p[k] = static_cast<char>('0' + v % 10);
+            ASSERT_EQ(window.contains(p), anoMesOfDigits(p, year)) << std::string(p, 6) << " in " << year;
+        }
+    }
+    // A window that four digits cannot write leaves dates to the general way.
+    EXPECT_FALSE(AnoMesDigitos(9995).exact());
+}
+
+TEST(ValidaCPF, ElevenDigitsInVectorsAsTheDigitsOne) {
+    std::mt19937 rng(3);
+    char p[16];
+    for (int round = 0; round < 200000; ++round) {
+        for (int k = 0; k < 11; ++k) p[k] = static_cast<char>('0' + rng() % 10);
+        // Every so often, check digits made right, or digits all alike.
+        if (round % 3 == 0) {
+            int d[11];
+            for (int k = 0; k < 11; ++k) d[k] = p[k] - '0';
+            p[9] = cpfCheckDigit(cpfFirstSum(d));
+            d[9] = p[9] - '0';
+            p[10] = cpfCheckDigit(cpfSecondSum(d));
+        }
+        if (round % 1000 == 1) std::fill(p, p + 11, static_cast<char>('0' + round % 10));
+        // What follows the eleven digits weighs nothing.
+        for (int k = 11; k < 16; ++k) p[k] = static_cast<char>(rng());
+        ASSERT_EQ(cpfElevenDigitsWide(p), cpfElevenDigits(p)) << std::string(p, 11);
+    }
+}
+
+TEST(DataMaior, FieldsInWordsAsTheTextsOne) {
+    std::mt19937 rng(9);
+    const char bytes[] = {'0', '1', '9', ' ', '\0', '\xE9', 'A'};
+    for (int round = 0; round < 200000; ++round) {
+        const std::uint32_t width = 1 + rng() % 8;
+        char a[16], b[16];
+        for (int k = 0; k < 16; ++k) {
+            a[k] = bytes[rng() % sizeof bytes];
+            b[k] = rng() % 2 ? a[k] : bytes[rng() % sizeof bytes];
+        }
+        const int words = dataMaiorWords(a, b, dbf::wordMask(width));
+        const std::string_view ta = dbf::upToZero(a, width), tb = dbf::upToZero(b, width);
+        if (ta.size() == width && tb.size() == width) ASSERT_EQ(words, dataMaior(ta, tb) ? 1 : 0) << round;
+        else ASSERT_EQ(words, -1) << round;
+    }
 }
 
 TEST(ValueText, IntegerConversionsOfValues) {
