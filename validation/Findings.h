@@ -48,6 +48,7 @@ struct FieldShape {
     bool present = false;
     std::string_view name;
     std::optional<std::int32_t> type, size;  // a catalogue cell may hold no number
+    bool operator==(const FieldShape&) const = default;
 };
 
 struct Finding {

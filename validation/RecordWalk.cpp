@@ -6,6 +6,7 @@
 #include "validation/RulePlan.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -108,6 +109,78 @@ private:
     std::unique_ptr<char[]> bytes_;  // moves keep it where the views point
 };
 
+// The findings a range keeps, a hundred bytes or so each besides their texts: a
+// file full of faults has the ranges keep up to a thousand or so of every
+// field and rule. The walk's findings are numbers and texts; one with the
+// parts of a structure finding, a file's size or an error (which the walk
+// never meets) is kept whole.
+class FindingStore {
+public:
+    int add(const Finding& f) {
+        Kept k;
+        copyNumbers(k, f);
+        if (!(f.expected == FieldShape{}) || !(f.found == FieldShape{}) || !f.errorText.empty()
+            || !(f.fileSize == FileSizeFact{})) {
+            k.whole = static_cast<int>(whole_.size());
+            whole_.emplace_back(f);
+        } else {
+            k.text = texts_.size();
+            for (std::size_t i = 0; i < kTexts.size(); ++i) {
+                const std::string_view t = f.*kTexts[i];
+                k.length[i] = static_cast<std::uint32_t>(t.size());
+                texts_.append(t);
+            }
+        }
+        kept_.push_back(k);
+        return static_cast<int>(kept_.size() - 1);
+    }
+
+    // The finding as it was met; its texts stay valid while the store does
+    // and keeps no more.
+    Finding at(int index) const {
+        const Kept& k = kept_[static_cast<std::size_t>(index)];
+        if (k.whole >= 0) return whole_[static_cast<std::size_t>(k.whole)].finding();
+        Finding f;
+        copyNumbers(f, k);
+        std::size_t at = k.text;
+        for (std::size_t i = 0; i < kTexts.size(); ++i) {
+            f.*kTexts[i] = std::string_view(texts_.data() + at, k.length[i]);
+            at += k.length[i];
+        }
+        return f;
+    }
+
+private:
+    static constexpr std::array<std::string_view Finding::*, 9> kTexts{
+        &Finding::tableName, &Finding::fieldName,     &Finding::value,
+        &Finding::qualifier, &Finding::product,       &Finding::comparedField,
+        &Finding::comparedValue, &Finding::alsoComparedField, &Finding::expectedCompany};
+    struct Kept {
+        std::int64_t recordNumber = 0, foundLength = 0, expectedLength = 0;
+        std::int32_t fieldPosition = 0, month = 0, reason = 0;
+        Role role = Role::None;
+        Rule rule = Rule::Null;
+        int whole = -1;         // its place in whole_, or -1
+        std::size_t text = 0;   // where its texts begin in texts_
+        std::array<std::uint32_t, kTexts.size()> length{};
+    };
+    // The parts a Kept holds as a Finding does, either way.
+    template <class To, class From>
+    static void copyNumbers(To& to, const From& from) {
+        to.recordNumber = from.recordNumber;
+        to.foundLength = from.foundLength;
+        to.expectedLength = from.expectedLength;
+        to.fieldPosition = from.fieldPosition;
+        to.month = from.month;
+        to.reason = from.reason;
+        to.role = from.role;
+        to.rule = from.rule;
+    }
+    std::deque<Kept> kept_;  // grows without moving or doubling
+    std::string texts_;
+    std::deque<OwnedFinding> whole_;
+};
+
 // What a range's checks say to the world, kept to be said again in file
 // order once the ranges before it have had their say. Repeats of one call
 // are kept as a count, so a file whose every record shows a message box
@@ -131,9 +204,13 @@ public:
         Tally& t = tallies_[FindingKey::of(like)];
         for (; count > 0 && t.kept < keep_; --count) {
             ++t.kept;
-            t.last = static_cast<int>(findings_.size());
-            findings_.emplace_back(like);
-            events_.push_back({Kind::Finding, t.last, {}, 1});
+            t.last = findings_.add(like);
+            // Findings one after another are one event.
+            if (!events_.empty() && events_.back().kind == Kind::Finding
+                && events_.back().number + events_.back().repeat == t.last)
+                ++events_.back().repeat;
+            else
+                events_.push_back({Kind::Finding, t.last, {}, 1});
         }
         if (count == 0) return;
         if (t.leftOut == 0) leftOutOrder_.push_back(FindingKey::of(like));
@@ -150,15 +227,13 @@ public:
                 case Kind::Replace: main.host.replaceLine(e.number, e.text); break;
                 case Kind::Progress: main.host.setProgress(e.number); break;
                 case Kind::Message: main.host.showMessage(e.text); break;
-                case Kind::Finding:
-                    main.observer->onFinding(findings_[static_cast<std::size_t>(e.number)].finding());
-                    break;
+                case Kind::Finding: main.observer->onFinding(findings_.at(e.number + static_cast<int>(i))); break;
                 }
             }
         // Each of these keys passed its cap among the findings kept.
         for (const FindingKey& key : leftOutOrder_) {
             const Tally& t = tallies_.at(key);
-            main.observer->onFindingsLeftOut(findings_[static_cast<std::size_t>(t.last)].finding(), t.leftOut);
+            main.observer->onFindingsLeftOut(findings_.at(t.last), t.leftOut);
         }
     }
 
@@ -166,7 +241,7 @@ private:
     enum class Kind { Clear, Append, Replace, Progress, Message, Finding };
     struct Event {
         Kind kind;
-        int number;  // a line, a position, or an index into findings_
+        int number;  // a line, a position, or the first of `repeat` findings in findings_
         std::string text;
         std::int64_t repeat;
     };
@@ -186,7 +261,7 @@ private:
     }
     std::vector<Event> events_;
     std::int64_t keep_;
-    std::deque<OwnedFinding> findings_;  // grows without moving or doubling
+    FindingStore findings_;
     std::map<FindingKey, Tally> tallies_;
     std::vector<FindingKey> leftOutOrder_;
 };
