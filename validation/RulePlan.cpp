@@ -76,6 +76,7 @@ void RulePlan::build(RunContext& ctx) {
     steps_.clear();
     memos_.clear();
     reporting_ = ctx.observer != nullptr;
+    recordsBefore_ = ctx.qtdRegistros;
     dbf::DbfTable& t = *ctx.dados;
     const dbf::DbfVariant variant = t.Variant();
     const int recordLength = t.RecordLength();
@@ -395,7 +396,6 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
             r.erroDom += slot->dom;
             ctx.qtdProdSemDataNasc += slot->prod;
         }
-        ++m.hits;
         return slot->counts;
     }
     // Counted afresh; an error propagates before anything is kept.
@@ -411,8 +411,9 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     put.dom = static_cast<std::uint8_t>(r.erroDom - dom);
     put.prod = static_cast<std::uint8_t>(ctx.qtdProdSemDataNasc - prod);
     put.counts = put.nulo != 0 || put.dom != 0 || put.prod != 0;
-    // A field of many values gains nothing from it.
-    if (++m.misses == kMemoTrial && m.hits < kMemoTrial) m.off = true;
+    // A field of many values gains nothing from it: what the records so far
+    // did not miss were hits.
+    if (++m.misses == kMemoTrial && ctx.qtdRegistros - recordsBefore_ - m.misses < kMemoTrial) m.off = true;
     return put.counts;
 }
 
@@ -430,15 +431,12 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     case Kind::MemoSlots: {
         const std::uint64_t a = fieldWord(rec + s.offset, s.mask);
         const std::uint64_t b = s.keyWidth ? fieldWord(rec + s.keyOffset, s.keyMask) : 0;
-        // A good value met before costs a probe of its two slots, both
-        // looked at without a branch: which of them holds a value depends on
-        // the values, in no order to predict.
+        // A good value met before costs a probe of its slots (the second
+        // only when the first holds another value).
         const MemoSlot* slot = &s.memoAt->slots[slotOf(a, b)];
-        if (((slot[0].a == a) & (slot[0].b == b) & slot[0].used & !slot[0].counts & !s.memoAt->off)
-            || ((slot[1].a == a) & (slot[1].b == b) & slot[1].used & !slot[1].counts & !s.memoAt->off)) {
-            ++s.memoAt->hits;
+        if (((slot[0].a == a) & (slot[0].b == b) & slot[0].used & !slot[0].counts)
+            || ((slot[1].a == a) & (slot[1].b == b) & slot[1].used & !slot[1].counts))
             break;
-        }
         remembered(ctx, s, rec, a, b);
         break;
     }

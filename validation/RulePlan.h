@@ -80,7 +80,7 @@ private:
         // fewer: one bit per such pair, set once it is known to add no
         // count, so that a repeated good value costs a load and a test.
         std::vector<std::uint64_t> good;
-        std::uint32_t hits = 0, misses = 0;
+        std::uint32_t misses = 0;
         bool off = false;  // given up: the field's values do not repeat enough
     };
     struct Step {
@@ -169,6 +169,7 @@ private:
     // a rule failure itself hand the field or record to the generic checks,
     // so each finding is reported where and as criticaCampo reports it.
     bool reporting_ = false;
+    std::int64_t recordsBefore_ = 0;  // of the file, when the plan was built
     // The birth date and the dates it is compared with are of one width, up
     // to eight bytes: compared a word at a time.
     bool startWords_ = false, exitWords_ = false;
