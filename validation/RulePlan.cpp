@@ -232,6 +232,49 @@ void RulePlan::build(RunContext& ctx) {
     }
     // A class that is not one range of bytes (none is) leaves the masks out.
     masked_ = !chunkAt_.empty() && digit.ok && kept.ok && nonzero.ok;
+    quickDates_.clear();
+    quickCpfs_.clear();
+    quickBits_.clear();
+    quickSlots_.clear();
+    restSteps_.clear();
+    for (const Step& s : fitSteps_) {
+        switch (s.kind) {
+        case Kind::DateRange:
+            quickDates_.push_back({s.offset, s.nines8 ? 0x3939393939393939ULL : 0});
+            break;
+        case Kind::CpfWeigh: quickCpfs_.push_back(s.offset); break;
+        case Kind::MemoBits:
+        case Kind::MemoSlots: {
+            QuickMemo q;
+            q.offset = s.offset;
+            q.mask = s.mask;
+            // A value of its own: a load of the record's first bytes, kept none of.
+            q.keyOffset = s.keyWidth ? s.keyOffset : 0;
+            q.keyMask = s.keyWidth ? s.keyMask : 0;
+            q.shift = 8 * s.width;
+            if (s.kind == Kind::MemoBits) {
+                q.good = s.memoAt->good.data();
+                quickBits_.push_back(q);
+            } else {
+                q.slots = s.memoAt->slots.data();
+                quickSlots_.push_back(q);
+            }
+            break;
+        }
+        default: restSteps_.push_back(s); break;
+        }
+    }
+    quick_ = masked_ && restSteps_.size() < fitSteps_.size();
+    quickDatesByFour_.clear();
+    for (std::size_t k = 0; k < quickDates_.size(); k += 4) {
+        QuickDates4 four;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const QuickDate& d = quickDates_[k + i < quickDates_.size() ? k + i : 0];
+            four.offset[i] = d.offset;
+            four.nines[i] = d.nines;
+        }
+        quickDatesByFour_.push_back(four);
+    }
 
 
     // The record checks read these fields by name; a field that is missing
@@ -411,6 +454,7 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     put.dom = static_cast<std::uint8_t>(r.erroDom - dom);
     put.prod = static_cast<std::uint8_t>(ctx.qtdProdSemDataNasc - prod);
     put.counts = put.nulo != 0 || put.dom != 0 || put.prod != 0;
+    put.good = !put.counts;
     // A field of many values gains nothing from it: what the records so far
     // did not miss were hits.
     if (++m.misses == kMemoTrial && ctx.qtdRegistros - recordsBefore_ - m.misses < kMemoTrial) m.off = true;
@@ -433,10 +477,7 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
         const std::uint64_t b = s.keyWidth ? fieldWord(rec + s.keyOffset, s.keyMask) : 0;
         // A good value met before costs a probe of its slots (the second
         // only when the first holds another value).
-        const MemoSlot* slot = &s.memoAt->slots[slotOf(a, b)];
-        if (((slot[0].a == a) & (slot[0].b == b) & slot[0].used & !slot[0].counts)
-            || ((slot[1].a == a) & (slot[1].b == b) & slot[1].used & !slot[1].counts))
-            break;
+        if (goodHit(&s.memoAt->slots[slotOf(a, b)], a, b)) break;
         remembered(ctx, s, rec, a, b);
         break;
     }
@@ -505,8 +546,41 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
 }
 
 template <bool Wide>
+[[gnu::always_inline]] inline bool RulePlan::settled(const char* rec) const {
+    // Every answer is worked out and the answers are put together, so that
+    // the processor meets one branch for all of them.
+    bool ok = true;
+#if defined(LEDRA_HAVE_WIDE_RANGES)
+    if constexpr (Wide) {
+        for (const QuickDates4& d : quickDatesByFour_)
+            ok &= window_.containsFour(rec + d.offset[0], rec + d.offset[1], rec + d.offset[2], rec + d.offset[3], d.nines);
+    } else
+#endif
+    {
+        for (const QuickDate& d : quickDates_) {
+            const char* p = rec + d.offset;
+            ok &= window_.contains(p) | (load64(p) == d.nines);
+        }
+    }
+    for (const std::uint32_t at : quickCpfs_) ok &= cpfElevenDigitsWide(rec + at);
+    for (const QuickMemo& q : quickBits_) {
+        const std::uint64_t pair = fieldWord(rec + q.offset, q.mask) | (fieldWord(rec + q.keyOffset, q.keyMask) << q.shift);
+        ok &= static_cast<bool>((q.good[pair >> 6] >> (pair & 63)) & 1);
+    }
+    for (const QuickMemo& q : quickSlots_) {
+        const std::uint64_t a = fieldWord(rec + q.offset, q.mask), b = fieldWord(rec + q.keyOffset, q.keyMask);
+        ok &= goodHit(q.slots + slotOf(a, b), a, b);
+    }
+    return ok;
+}
+
+template <bool Wide>
 [[gnu::always_inline]] inline void RulePlan::runWith(RunContext& ctx, const char* rec) {
     if (masked_ && fits<Wide>(rec)) {
+        if (quick_ && settled<Wide>(rec)) {
+            for (const Step& s : restSteps_) step(ctx, s, rec);
+            return;
+        }
         for (const Step& s : fitSteps_) step(ctx, s, rec);
         return;
     }

@@ -72,6 +72,7 @@ private:
         std::uint64_t a = 0, b = 0;
         bool used = false;
         bool counts = false;  // any of the three below is not 0
+        bool good = false;    // used, and counts nothing
         std::uint8_t nulo = 0, dom = 0, prod = 0;
     };
     struct Memo {
@@ -133,6 +134,10 @@ private:
     // The counts of a value (a) and the one it depends on (b), remembered
     // or counted and kept; true when they are not 0.
     [[gnu::noinline]] bool remembered(RunContext& ctx, const Step& s, const char* rec, std::uint64_t a, std::uint64_t b);
+    // One of the two slots of a value holds it as a good one.
+    static bool goodHit(const MemoSlot* slot, std::uint64_t a, std::uint64_t b) {
+        return ((slot[0].a == a) & (slot[0].b == b) & slot[0].good) | ((slot[1].a == a) & (slot[1].b == b) & slot[1].good);
+    }
     // The first of the two slots of a value and the one it depends on (two
     // per value, so that two values that meet in one still fit).
     static std::size_t slotOf(std::uint64_t a, std::uint64_t b) {
@@ -182,6 +187,35 @@ private:
     // same order, the masked ones dropped or cut down to what the masks do
     // not settle.
     std::vector<Step> fitSteps_;
+    // Of those, the ones whose short way only asks whether the record's
+    // bytes hold what needs no count (a year and month in the window, right
+    // check digits, a value remembered as good), asked for a record all at
+    // once and without a branch each; a record that is settled by them takes
+    // only restSteps_, the other fit steps in their order, and any other
+    // takes fitSteps_. A settled step would have done nothing.
+    struct QuickDate {
+        std::uint32_t offset = 0;
+        std::uint64_t nines = 0;  // eight nines, where they stand for no date; else 0
+    };
+    struct QuickMemo {
+        std::uint32_t offset = 0, keyOffset = 0, shift = 0;
+        std::uint64_t mask = 0, keyMask = 0;
+        const std::uint64_t* good = nullptr;  // MemoBits
+        const MemoSlot* slots = nullptr;      // MemoSlots
+    };
+    template <bool Wide>
+    bool settled(const char* rec) const;
+    bool quick_ = false;
+    std::vector<QuickDate> quickDates_;
+    // The same, four at a time: padded with copies of the first.
+    struct QuickDates4 {
+        std::uint32_t offset[4];
+        std::uint64_t nines[4];
+    };
+    std::vector<QuickDates4> quickDatesByFour_;
+    std::vector<std::uint32_t> quickCpfs_;
+    std::vector<QuickMemo> quickBits_, quickSlots_;
+    std::vector<Step> restSteps_;
     // The masks, in chunks of chunkWidth_ bytes of the record: where each
     // starts, and the range each of its bytes must lie in.
     std::uint32_t chunkWidth_ = 16;

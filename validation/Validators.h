@@ -143,6 +143,7 @@ public:
         // every date to the general judgement.
         exact_ = w.firstYear >= 0 && w.firstYear <= w.lastYear && w.lastYear <= 9999 && w.firstMonth >= 0
                  && w.firstMonth <= w.lastMonth && w.lastMonth <= 99;
+        window_ = w;
     }
     bool exact() const { return exact_; }
     // p: six digits (and two more bytes that may be read).
@@ -155,6 +156,30 @@ public:
         }
         return (bigEndian4(p) - yearLo_ <= yearSpan_) & (bigEndian2(p + 4) - monthLo_ <= monthSpan_);
     }
+
+#if defined(LEDRA_HAVE_WIDE_RANGES)
+    // contains() of four dates at once, each with six digits and two more
+    // bytes to read: the digits weighed into a year and a month per date.
+    // A date whose eight bytes are its entry of `ninesOf` passes as well (a
+    // lane of zeros, which six digits never load as, lets none pass).
+    [[gnu::target("avx2")]] bool containsFour(const char* p0, const char* p1, const char* p2, const char* p3,
+                                              const std::uint64_t (&ninesOf)[4]) const {
+        const __m256i nines = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ninesOf));
+        const __m256i v = _mm256_set_epi64x(static_cast<long long>(dbf::load64(p3)), static_cast<long long>(dbf::load64(p2)),
+                                            static_cast<long long>(dbf::load64(p1)), static_cast<long long>(dbf::load64(p0)));
+        const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+        // Per date: [y0 y1 y2 y3 m0 m1 - -] -> [y0y1, y2y3, m0m1, 0] -> [year, month].
+        const __m256i pairs = _mm256_maddubs_epi16(d, _mm256_set1_epi64x(0x0000010A010A010ALL));
+        const __m256i n = _mm256_madd_epi16(pairs, _mm256_set1_epi64x(0x0000000100010064LL));
+        const __m256i lo = _mm256_set1_epi64x(static_cast<long long>(static_cast<std::uint64_t>(window_.firstMonth) << 32
+                                                                     | static_cast<std::uint32_t>(window_.firstYear)));
+        const __m256i hi = _mm256_set1_epi64x(static_cast<long long>(static_cast<std::uint64_t>(window_.lastMonth) << 32
+                                                                     | static_cast<std::uint32_t>(window_.lastYear)));
+        const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(lo, n), _mm256_cmpgt_epi32(n, hi));
+        const __m256i in = _mm256_or_si256(_mm256_cmpeq_epi64(out, _mm256_setzero_si256()), _mm256_cmpeq_epi64(v, nines));
+        return _mm256_movemask_epi8(in) == -1;
+    }
+#endif
 
 private:
     static std::uint32_t bigEndian4(const char* p) {
@@ -176,6 +201,7 @@ private:
         return bigEndian2(t);
     }
     std::uint32_t yearLo_ = 0, yearSpan_ = 0, monthLo_ = 0, monthSpan_ = 0;
+    AnoMesJanela window_{};
     bool exact_ = false;
 };
 

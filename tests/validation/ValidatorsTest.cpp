@@ -85,6 +85,41 @@ TEST(ValidaAnoMes, SixDigitsInWordsAsTheDigitsOne) {
     EXPECT_FALSE(AnoMesDigitos(9995).exact());
 }
 
+#if defined(LEDRA_HAVE_WIDE_RANGES)
+// Four dates at once: each lane as the one-date form, whatever the other
+// three hold, and eight nines passing only in a lane that allows them.
+TEST(ValidaAnoMes, FourDatesAtOnceAsOneAtATime) {
+    if (!ledra::dbf::wideRanges()) GTEST_SKIP() << "no AVX2 on this processor";
+    constexpr std::uint64_t kNines = 0x3939393939393939ULL;
+    std::mt19937 rng(5);
+    for (const int year : {1895, 2026, 9994}) {
+        const AnoMesDigitos window(year);
+        char dates[4][8];
+        for (int n = 0; n < 1000000; ++n) {
+            bool expect = true;
+            std::uint64_t nines[4];
+            for (int lane = 0; lane < 4; ++lane) {
+                char* p = dates[lane];
+                // Lane 0 walks every six-digit text; the others are random.
+                for (int k = 5, v = lane == 0 ? n : static_cast<int>(rng() % 1000000); k >= 0; --k, v /= 10)
+                    p[k] = static_cast<char>('0' + v % 10);
+                p[6] = static_cast<char>(rng());
+                p[7] = static_cast<char>(rng());
+                const bool ninesAllowed = rng() % 2 == 0;
+                if (rng() % 8 == 0) std::fill(p, p + 8, '9');
+                nines[lane] = ninesAllowed ? kNines : 0;
+                std::uint64_t w;
+                std::memcpy(&w, p, 8);
+                expect = expect && (window.contains(p) || (ninesAllowed && w == kNines));
+            }
+            ASSERT_EQ(window.containsFour(dates[0], dates[1], dates[2], dates[3], nines), expect)
+                << std::string(dates[0], 8) << ' ' << std::string(dates[1], 8) << ' ' << std::string(dates[2], 8)
+                << ' ' << std::string(dates[3], 8) << " in " << year;
+        }
+    }
+}
+#endif
+
 TEST(ValidaCPF, ElevenDigitsInVectorsAsTheDigitsOne) {
     std::mt19937 rng(3);
     char p[16];
