@@ -305,7 +305,7 @@ void RulePlan::build(RunContext& ctx) {
         }
     }
     nasc_ = textAt("DATA_NASC");
-    startWords_ = exitWords_ = false;
+    startWords_ = exitWords_ = exitBytes_ = false;
     if (ctx.role() == Role::Active) {
         start_ = textAt(kindOf(ctx.kind).startField);
         planCrossChecks_ = nasc_.offset >= 0 && start_.offset >= 0;
@@ -319,6 +319,9 @@ void RulePlan::build(RunContext& ctx) {
                            && motivo_.offset >= 0 && sexo_.offset >= 0;
         exitWords_ = planCrossChecks_ && nasc_.width <= 8 && evento_.width == nasc_.width
                      && aviso_.width == nasc_.width;
+        // The record's slack covers an eight-byte load of a notice date.
+        exitBytes_ = planCrossChecks_ && aviso_.width >= 6 && (motivo_.width == 1 || !kindOf(ctx.kind).income)
+                     && sexo_.width == 1;
     }
     datesMask_ = wordMask(nasc_.width);
 }
@@ -364,16 +367,30 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     // An exit goes into the monthly table here when its month and reason are
     // plain digits in range; every other case, the blank month included, is
     // left to criticaRegistro before anything is counted.
-    const std::string_view aviso = aviso_.in(rec);
-    const std::string_view monthText = mesAviso(aviso);
-    if (monthText.size() != 2 || !isDigit(monthText[0]) || !isDigit(monthText[1])) {
-        ctx.dados->StandOn(rec);
-        criticaRegistro(ctx, ctx.role(), ctx.kind);
-        return;
+    int month = 0, reason = -1;
+    std::string_view sexo;
+    const char* a = rec + aviso_.offset;
+    if (exitBytes_ && isDigit(a[4]) && isDigit(a[5]) && !dbf::hasZeroByte(load64(a) | ~wordMask(4))) {
+        // The same read off the bytes: no zero byte before the month's two
+        // digits, so they are mesAviso's; the reason is the first byte (of a
+        // field of one, or where motivoSaida takes the first) and the sex a
+        // field of one, each unless it is zero; a digit is never trimmed away.
+        month = (a[4] - '0') * 10 + (a[5] - '0');
+        const char m = rec[motivo_.offset], x = rec[sexo_.offset];
+        reason = isDigit(m) ? m - '0' : -1;
+        sexo = std::string_view(rec + sexo_.offset, x != '\0' ? 1 : 0);
+    } else {
+        const std::string_view monthText = mesAviso(aviso_.in(rec));
+        if (monthText.size() != 2 || !isDigit(monthText[0]) || !isDigit(monthText[1])) {
+            ctx.dados->StandOn(rec);
+            criticaRegistro(ctx, ctx.role(), ctx.kind);
+            return;
+        }
+        const std::string_view reasonText = motivoSaida(motivo_.in(rec), ctx.kind);
+        month = (monthText[0] - '0') * 10 + (monthText[1] - '0');
+        reason = reasonText.size() == 1 && isDigit(reasonText[0]) ? reasonText[0] - '0' : -1;
+        sexo = sexo_.in(rec);
     }
-    const std::string_view reasonText = motivoSaida(motivo_.in(rec), ctx.kind);
-    const int month = (monthText[0] - '0') * 10 + (monthText[1] - '0');
-    const int reason = reasonText.size() == 1 && isDigit(reasonText[0]) ? reasonText[0] - '0' : -1;
     if (!naTabelaMensal(month, reason)) {
         ctx.dados->StandOn(rec);
         criticaRegistro(ctx, ctx.role(), ctx.kind);
@@ -382,14 +399,14 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     const int event = exitWords_ ? dataMaiorWords(rec + nasc_.offset, rec + evento_.offset, datesMask_) : -1;
     const int notice = exitWords_ ? dataMaiorWords(rec + nasc_.offset, rec + aviso_.offset, datesMask_) : -1;
     if (event >= 0 && notice >= 0 ? (event | notice) != 0
-                                  : dataMaior(nasc_.in(rec), evento_.in(rec)) || dataMaior(nasc_.in(rec), aviso)) {
+                                  : dataMaior(nasc_.in(rec), evento_.in(rec)) || dataMaior(nasc_.in(rec), aviso_.in(rec))) {
         if (reporting_) {
             genericRecord(ctx, rec);
             return;
         }
         ++ctx.qtdNascMaiorEvento;
     }
-    contaSaida(ctx.tabMensalSaidas, month, reason, sexo_.in(rec));
+    contaSaida(ctx.tabMensalSaidas, month, reason, sexo);
 }
 
 namespace {

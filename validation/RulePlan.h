@@ -178,6 +178,10 @@ private:
     // The birth date and the dates it is compared with are of one width, up
     // to eight bytes: compared a word at a time.
     bool startWords_ = false, exitWords_ = false;
+    // The exit's notice date takes six bytes or more, its reason is read
+    // from its first byte and its sex takes one: the monthly table's cell is
+    // read off the bytes.
+    bool exitBytes_ = false;
     std::uint64_t datesMask_ = 0;
     bool companyLoad8_ = false;
     std::uint64_t companyWord_ = 0, companyMask_ = 0;

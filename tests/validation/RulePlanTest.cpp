@@ -344,6 +344,59 @@ TEST(RulePlan, CornerCasesGiveTheSameCountsAndErrors) {
     }
 }
 
+// The monthly table of exits, which the plan reads off the bytes where the
+// notice date, reason and sex allow: zero bytes before the month, reasons
+// that are blank, zero, wider than a byte or trimmed, odd sexes; in a kind
+// that takes the reason's first byte and in one that trims it, with a
+// reason field of one byte and of three. A month or reason that is not a
+// number ends the run, so each odd one has a file of its own, after a few
+// exits that count.
+TEST(RulePlan, ExitsMonthlyTableAsTheRecordChecksCountIt) {
+    const std::vector<std::vector<std::string>> counted = {
+        {"20260301", "1", "M"}, {"20260301", "9", "m"}, {"20260301", "1", "F"}, {"20260301", "1", ""},
+        {"20260301", "1", std::string("\0", 1)}, {"20260301", "9", "X"}, {"20260301", "1", " "}};
+    const std::vector<std::vector<std::string>> odd = {
+        {std::string("\0" "0260301", 8), "1"}, {std::string("2\0" "260301", 8), "1"}, {std::string("20\0" "60301", 8), "1"},
+        {std::string("202\0" "0301", 8), "1"}, {std::string("2026\0" "301", 8), "1"}, {"2026 301", "1"}, {"20261x01", "1"},
+        {"20261301", "1"}, {"2026", "1"}, {"20260301", "0"}, {"20260301", " 1"}, {"20260301", "1 "}, {"20260301", "12"},
+        {"20260301", "A"}, {"20260301", ""}, {"20260301", std::string("\0" "1", 2)}, {"20260301", " "},
+        {"20260301", "\x01"}};
+    for (const auto& [kind, table] : {std::pair{0, "SA_SOB"}, std::pair{3, "SB_REN"}})
+    for (const int reasonWidth : {1, 3}) {
+        const std::vector<dbf::FieldSpec> fields{{"COD_EMP", 'C', 5},    {"DATA_NASC", 'C', 8},
+                                                 {"DAT_EVENTO", 'C', 8}, {"DATA_AVISO", 'C', 8},
+                                                 {"MOT_SAIDA", 'C', reasonWidth}, {"SEXO", 'C', 1}};
+        int counting = 0, ending = 0;
+        for (const auto& o : odd) {
+            if (static_cast<int>(o[1].size()) > reasonWidth) continue;
+            SCOPED_TRACE(std::string(table) + ", a reason of " + std::to_string(reasonWidth) + " bytes; notice '"
+                         + std::string(o[0].c_str()) + "', " + std::to_string(o[0].size()) + " bytes; reason '"
+                         + std::string(o[1].c_str()) + "', " + std::to_string(o[1].size()) + " bytes");
+            RunFixture fx;
+            fx.addTable(kind == 0 ? "AT_SOB" : "BE_REN", kind == 0 ? atSobFields() : beRenFields());
+            fx.addTable(table, fields);
+            fx.writeCatalogue();
+            std::vector<std::vector<std::string>> recs;
+            for (const auto& c : counted) recs.push_back({"00001", "19700101", "20260210", c[0], c[1], c[2]});
+            recs.push_back({"00001", "19700101", "20260210", o[0], o[1], "M"});
+            validation::RunInput in;
+            in.kind = kind;
+            in.exitsPath = fx.writeInput("sa.dbf", fields, recs);
+            validation::RunEnvironment env;
+            env.catalogFolder = fx.dir.folder();
+            env.formats = &fx.formats;
+            env.clock = &fx.clock;
+            const Ways w = everyWay([&](int threads) { return runAndDescribe(in, env, threads); });
+            EXPECT_EVERY_WAY_ALIKE(w);
+            counting += w.reference.find("monthly 3/1 1 4\nmonthly 3/9 1 1\n") != std::string::npos;
+            ending += w.reference.rfind("thrown: \n", 0) != 0;
+        }
+        // Not vacuous: some files count their exits, and some end the run.
+        EXPECT_GT(counting, 0) << table << ", a reason of " << reasonWidth;
+        EXPECT_GT(ending, 0) << table << ", a reason of " << reasonWidth;
+    }
+}
+
 // Several threads check ranges of records, and their outcomes are merged in
 // file order: the ranges before the first that stopped count in full, that
 // one up to where it stopped, later ones not at all, and message boxes come
