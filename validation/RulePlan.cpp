@@ -235,7 +235,9 @@ void RulePlan::build(RunContext& ctx) {
     quickDates_.clear();
     quickCpfs_.clear();
     quickBits_.clear();
+    quickKeyedBits_.clear();
     quickSlots_.clear();
+    quickKeyedSlots_.clear();
     restSteps_.clear();
     for (const Step& s : fitSteps_) {
         switch (s.kind) {
@@ -254,10 +256,10 @@ void RulePlan::build(RunContext& ctx) {
             q.shift = 8 * s.width;
             if (s.kind == Kind::MemoBits) {
                 q.good = s.memoAt->good.data();
-                quickBits_.push_back(q);
+                (s.keyWidth ? quickKeyedBits_ : quickBits_).push_back(q);
             } else {
                 q.slots = s.memoAt->slots.data();
-                quickSlots_.push_back(q);
+                (s.keyWidth ? quickKeyedSlots_ : quickSlots_).push_back(q);
             }
             break;
         }
@@ -581,10 +583,18 @@ template <bool Wide>
     }
     for (const std::uint32_t at : quickCpfs_) ok &= cpfElevenDigitsWide(rec + at);
     for (const QuickMemo& q : quickBits_) {
+        const std::uint64_t v = fieldWord(rec + q.offset, q.mask);
+        ok &= static_cast<bool>((q.good[v >> 6] >> (v & 63)) & 1);
+    }
+    for (const QuickMemo& q : quickKeyedBits_) {
         const std::uint64_t pair = fieldWord(rec + q.offset, q.mask) | (fieldWord(rec + q.keyOffset, q.keyMask) << q.shift);
         ok &= static_cast<bool>((q.good[pair >> 6] >> (pair & 63)) & 1);
     }
     for (const QuickMemo& q : quickSlots_) {
+        const std::uint64_t a = fieldWord(rec + q.offset, q.mask);
+        ok &= goodHit(q.slots + slotOf(a, 0), a, 0);
+    }
+    for (const QuickMemo& q : quickKeyedSlots_) {
         const std::uint64_t a = fieldWord(rec + q.offset, q.mask), b = fieldWord(rec + q.keyOffset, q.keyMask);
         ok &= goodHit(q.slots + slotOf(a, b), a, b);
     }

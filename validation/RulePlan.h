@@ -141,9 +141,9 @@ private:
     // The first of the two slots of a value and the one it depends on (two
     // per value, so that two values that meet in one still fit).
     static std::size_t slotOf(std::uint64_t a, std::uint64_t b) {
-        std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
-        h ^= h >> 29;
-        h *= 0xC4CEB9FE1A85EC53ULL;
+        // Multiplicative hashing: the top bits of two products, which every
+        // byte of a value and of the one it depends on reaches.
+        const std::uint64_t h = (a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL);
         return static_cast<std::size_t>(h >> (64 - kMemoBits)) & ~std::size_t{1};
     }
     // The whole rule of a field, for a value the short ways do not settle.
@@ -218,7 +218,8 @@ private:
     };
     std::vector<QuickDates4> quickDatesByFour_;
     std::vector<std::uint32_t> quickCpfs_;
-    std::vector<QuickMemo> quickBits_, quickSlots_;
+    // Each kind of memo without a key (the value alone), then with one.
+    std::vector<QuickMemo> quickBits_, quickKeyedBits_, quickSlots_, quickKeyedSlots_;
     std::vector<Step> restSteps_;
     // The masks, in chunks of chunkWidth_ bytes of the record: where each
     // starts, and the range each of its bytes must lie in.
