@@ -182,6 +182,7 @@ void RulePlan::build(RunContext& ctx) {
         if (s.memo < 0) continue;
         s.memoAt = &memos_[static_cast<std::size_t>(s.memo)];
         if (s.kind == Kind::MemoBits) s.memoAt->good.assign(std::size_t{1} << (16 - 6), 0);
+        if (s.kind == Kind::MemoSlots && s.width + s.keyWidth <= 7) s.memoAt->known.assign(std::size_t{1} << kKnownBits, 0);
     }
 
     // The masks: what the bytes of a record must be for the short way of
@@ -238,6 +239,8 @@ void RulePlan::build(RunContext& ctx) {
     quickKeyedBits_.clear();
     quickSlots_.clear();
     quickKeyedSlots_.clear();
+    quickKnown_.clear();
+    quickKeyedKnown_.clear();
     restSteps_.clear();
     for (const Step& s : fitSteps_) {
         switch (s.kind) {
@@ -257,6 +260,9 @@ void RulePlan::build(RunContext& ctx) {
             if (s.kind == Kind::MemoBits) {
                 q.good = s.memoAt->good.data();
                 (s.keyWidth ? quickKeyedBits_ : quickBits_).push_back(q);
+            } else if (!s.memoAt->known.empty()) {
+                q.known = s.memoAt->known.data();
+                (s.keyWidth ? quickKeyedKnown_ : quickKnown_).push_back(q);
             } else {
                 q.slots = s.memoAt->slots.data();
                 (s.keyWidth ? quickKeyedSlots_ : quickSlots_).push_back(q);
@@ -438,6 +444,13 @@ void RulePlan::require(std::uint32_t offset, std::uint32_t width, unsigned char 
     }
 }
 
+void RulePlan::know(const Step& s, std::uint64_t a, std::uint64_t b) {
+    std::vector<std::uint64_t>& known = s.memoAt->known;
+    if (known.empty()) return;
+    const std::uint64_t packed = a | (b << (8 * s.width));
+    known[knownAt(packed)] = packed | kKnownGood;
+}
+
 bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::uint64_t a, std::uint64_t b) {
     Memo& m = *s.memoAt;
     if (m.off) {
@@ -457,6 +470,8 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
             r.erroNulo += slot->nulo;
             r.erroDom += slot->dom;
             ctx.qtdProdSemDataNasc += slot->prod;
+        } else {
+            know(s, a, b);
         }
         return slot->counts;
     }
@@ -474,6 +489,7 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     put.prod = static_cast<std::uint8_t>(ctx.qtdProdSemDataNasc - prod);
     put.counts = put.nulo != 0 || put.dom != 0 || put.prod != 0;
     put.good = !put.counts;
+    if (put.good) know(s, a, b);
     // A field of many values gains nothing from it: what the records so far
     // did not miss were hits.
     if (++m.misses == kMemoTrial && ctx.qtdRegistros - recordsBefore_ - m.misses < kMemoTrial) m.off = true;
@@ -593,6 +609,14 @@ template <bool Wide>
     for (const QuickMemo& q : quickSlots_) {
         const std::uint64_t a = fieldWord(rec + q.offset, q.mask);
         ok &= goodHit(q.slots + slotOf(a, 0), a, 0);
+    }
+    for (const QuickMemo& q : quickKnown_) {
+        const std::uint64_t v = fieldWord(rec + q.offset, q.mask);
+        ok &= q.known[knownAt(v)] == (v | kKnownGood);
+    }
+    for (const QuickMemo& q : quickKeyedKnown_) {
+        const std::uint64_t v = fieldWord(rec + q.offset, q.mask) | (fieldWord(rec + q.keyOffset, q.keyMask) << q.shift);
+        ok &= q.known[knownAt(v)] == (v | kKnownGood);
     }
     for (const QuickMemo& q : quickKeyedSlots_) {
         const std::uint64_t a = fieldWord(rec + q.offset, q.mask), b = fieldWord(rec + q.keyOffset, q.keyMask);

@@ -81,6 +81,10 @@ private:
         // fewer: one bit per such pair, set once it is known to add no
         // count, so that a repeated good value costs a load and a test.
         std::vector<std::uint64_t> good;
+        // Where they take seven bytes or fewer, packed into one number: the
+        // good ones met, one a place (knownAt), each with kKnownGood set, so
+        // that a record fitting the masks asks for its value in one load.
+        std::vector<std::uint64_t> known;
         std::uint32_t misses = 0;
         bool off = false;  // given up: the field's values do not repeat enough
     };
@@ -109,6 +113,11 @@ private:
     static constexpr int kMemoBits = 8;
     static constexpr std::size_t kMemoSlots = std::size_t{1} << kMemoBits;
     static constexpr std::uint32_t kMemoTrial = 2048;
+    static constexpr int kKnownBits = 12;
+    static constexpr std::uint64_t kKnownGood = std::uint64_t{1} << 63;
+    static std::size_t knownAt(std::uint64_t packed) {
+        return static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> (64 - kKnownBits));
+    }
 
     // The company check when one masked load cannot settle it.
     [[gnu::noinline]] bool companySlow(RunContext& ctx, std::string_view record) const;
@@ -134,6 +143,8 @@ private:
     // The counts of a value (a) and the one it depends on (b), remembered
     // or counted and kept; true when they are not 0.
     [[gnu::noinline]] bool remembered(RunContext& ctx, const Step& s, const char* rec, std::uint64_t a, std::uint64_t b);
+    // A value (and the one it depends on) found to count nothing.
+    static void know(const Step& s, std::uint64_t a, std::uint64_t b);
     // One of the two slots of a value holds it as a good one.
     static bool goodHit(const MemoSlot* slot, std::uint64_t a, std::uint64_t b) {
         return ((slot[0].a == a) & (slot[0].b == b) & slot[0].good) | ((slot[1].a == a) & (slot[1].b == b) & slot[1].good);
@@ -206,6 +217,7 @@ private:
         std::uint64_t mask = 0, keyMask = 0;
         const std::uint64_t* good = nullptr;  // MemoBits
         const MemoSlot* slots = nullptr;      // MemoSlots
+        const std::uint64_t* known = nullptr;  // MemoSlots of seven bytes or fewer
     };
     template <bool Wide>
     bool settled(const char* rec) const;
@@ -219,7 +231,7 @@ private:
     std::vector<QuickDates4> quickDatesByFour_;
     std::vector<std::uint32_t> quickCpfs_;
     // Each kind of memo without a key (the value alone), then with one.
-    std::vector<QuickMemo> quickBits_, quickKeyedBits_, quickSlots_, quickKeyedSlots_;
+    std::vector<QuickMemo> quickBits_, quickKeyedBits_, quickSlots_, quickKeyedSlots_, quickKnown_, quickKeyedKnown_;
     std::vector<Step> restSteps_;
     // The masks, in chunks of chunkWidth_ bytes of the record: where each
     // starts, and the range each of its bytes must lie in.
