@@ -183,6 +183,8 @@ void RulePlan::build(RunContext& ctx) {
         s.memoAt = &memos_[static_cast<std::size_t>(s.memo)];
         if (s.kind == Kind::MemoBits) s.memoAt->good.assign(std::size_t{1} << (16 - 6), 0);
         if (s.kind == Kind::MemoSlots && s.width + s.keyWidth <= 7) s.memoAt->known.assign(std::size_t{1} << kKnownBits, 0);
+        else if (s.kind == Kind::MemoSlots && s.keyWidth <= 7)
+            s.memoAt->knownPairs.assign(std::size_t{1} << kKnownBits, KnownPair{});
     }
 
     // The masks: what the bytes of a record must be for the short way of
@@ -241,6 +243,7 @@ void RulePlan::build(RunContext& ctx) {
     quickKeyedSlots_.clear();
     quickKnown_.clear();
     quickKeyedKnown_.clear();
+    quickKnownPairs_.clear();
     restSteps_.clear();
     for (const Step& s : fitSteps_) {
         switch (s.kind) {
@@ -263,6 +266,9 @@ void RulePlan::build(RunContext& ctx) {
             } else if (!s.memoAt->known.empty()) {
                 q.known = s.memoAt->known.data();
                 (s.keyWidth ? quickKeyedKnown_ : quickKnown_).push_back(q);
+            } else if (!s.memoAt->knownPairs.empty()) {
+                q.knownPairs = s.memoAt->knownPairs.data();
+                quickKnownPairs_.push_back(q);
             } else {
                 q.slots = s.memoAt->slots.data();
                 (s.keyWidth ? quickKeyedSlots_ : quickSlots_).push_back(q);
@@ -445,10 +451,13 @@ void RulePlan::require(std::uint32_t offset, std::uint32_t width, unsigned char 
 }
 
 void RulePlan::know(const Step& s, std::uint64_t a, std::uint64_t b) {
-    std::vector<std::uint64_t>& known = s.memoAt->known;
-    if (known.empty()) return;
-    const std::uint64_t packed = a | (b << (8 * s.width));
-    known[knownAt(packed)] = packed | kKnownGood;
+    Memo& m = *s.memoAt;
+    if (!m.known.empty()) {
+        const std::uint64_t packed = a | (b << (8 * s.width));
+        m.known[knownAt(packed)] = packed | kKnownGood;
+    } else if (!m.knownPairs.empty()) {
+        m.knownPairs[knownAt(a, b)] = {a, b | kKnownGood};
+    }
 }
 
 bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::uint64_t a, std::uint64_t b) {
@@ -617,6 +626,11 @@ template <bool Wide>
     for (const QuickMemo& q : quickKeyedKnown_) {
         const std::uint64_t v = fieldWord(rec + q.offset, q.mask) | (fieldWord(rec + q.keyOffset, q.keyMask) << q.shift);
         ok &= q.known[knownAt(v)] == (v | kKnownGood);
+    }
+    for (const QuickMemo& q : quickKnownPairs_) {
+        const std::uint64_t a = fieldWord(rec + q.offset, q.mask), b = fieldWord(rec + q.keyOffset, q.keyMask);
+        const KnownPair& k = q.knownPairs[knownAt(a, b)];
+        ok &= (k.a == a) & (k.b == (b | kKnownGood));
     }
     for (const QuickMemo& q : quickKeyedSlots_) {
         const std::uint64_t a = fieldWord(rec + q.offset, q.mask), b = fieldWord(rec + q.keyOffset, q.keyMask);

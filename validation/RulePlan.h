@@ -75,6 +75,9 @@ private:
         bool good = false;    // used, and counts nothing
         std::uint8_t nulo = 0, dom = 0, prod = 0;
     };
+    struct KnownPair {
+        std::uint64_t a = 0, b = 0;
+    };
     struct Memo {
         std::vector<MemoSlot> slots;
         // Where the value and the one it depends on take two bytes or
@@ -85,6 +88,9 @@ private:
         // good ones met, one a place (knownAt), each with kKnownGood set, so
         // that a record fitting the masks asks for its value in one load.
         std::vector<std::uint64_t> known;
+        // Else, where the one it depends on takes seven bytes or fewer: the
+        // same by pairs, kKnownGood set in the second.
+        std::vector<KnownPair> knownPairs;
         std::uint32_t misses = 0;
         bool off = false;  // given up: the field's values do not repeat enough
     };
@@ -117,6 +123,9 @@ private:
     static constexpr std::uint64_t kKnownGood = std::uint64_t{1} << 63;
     static std::size_t knownAt(std::uint64_t packed) {
         return static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> (64 - kKnownBits));
+    }
+    static std::size_t knownAt(std::uint64_t a, std::uint64_t b) {
+        return static_cast<std::size_t>(((a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL)) >> (64 - kKnownBits));
     }
 
     // The company check when one masked load cannot settle it.
@@ -218,6 +227,7 @@ private:
         const std::uint64_t* good = nullptr;  // MemoBits
         const MemoSlot* slots = nullptr;      // MemoSlots
         const std::uint64_t* known = nullptr;  // MemoSlots of seven bytes or fewer
+        const KnownPair* knownPairs = nullptr;  // other MemoSlots with a key of seven or fewer
     };
     template <bool Wide>
     bool settled(const char* rec) const;
@@ -231,7 +241,8 @@ private:
     std::vector<QuickDates4> quickDatesByFour_;
     std::vector<std::uint32_t> quickCpfs_;
     // Each kind of memo without a key (the value alone), then with one.
-    std::vector<QuickMemo> quickBits_, quickKeyedBits_, quickSlots_, quickKeyedSlots_, quickKnown_, quickKeyedKnown_;
+    std::vector<QuickMemo> quickBits_, quickKeyedBits_, quickSlots_, quickKeyedSlots_, quickKnown_, quickKeyedKnown_,
+        quickKnownPairs_;
     std::vector<Step> restSteps_;
     // The masks, in chunks of chunkWidth_ bytes of the record: where each
     // starts, and the range each of its bytes must lie in.

@@ -267,6 +267,25 @@ TEST(RulePlan, CornerCasesGiveTheSameCountsAndErrors) {
          [](RunFixture& fx) { on(fx, "T", {{"dominio", "1"}, {"depende", "S"}}); },
          {{"M", "at2000m"}, {"F", "AT2000M"}, {"", "AT2000M"}, {"M", "AT2000MX"}},
          {{"AT_SOB", "T", "AT2000M", "M"}}},
+        // A field of eight bytes with its key, and one of three with its
+        // key: remembered apart, and packed.
+        {"a long value good under one key and not under another, in records that fit the masks",
+         {{"S", 'C', 1}, {"T", 'C', 8}, {"N", 'C', 2}},
+         [](RunFixture& fx) {
+             on(fx, "T", {{"dominio", "1"}, {"depende", "S"}});
+             on(fx, "N", {{"nulo", "0"}});
+         },
+         {{"M", "AT2000M", "x"}, {"F", "AT2000M", "x"}, {"M", "AT2000M", "x"}, {"F", "AT2000M", "x"},
+          {"F", "AT2000F", "x"}, {"M", "AT2000F", "x"}},
+         {{"AT_SOB", "T", "AT2000M", "M"}, {"AT_SOB", "T", "AT2000F", "F"}}},
+        {"a short value good under one key and not under another, in records that fit the masks",
+         {{"S", 'C', 1}, {"U", 'C', 3}, {"N", 'C', 2}},
+         [](RunFixture& fx) {
+             on(fx, "U", {{"dominio", "1"}, {"depende", "S"}});
+             on(fx, "N", {{"nulo", "0"}});
+         },
+         {{"M", "AB", "x"}, {"F", "AB", "x"}, {"M", "AB", "x"}, {"F", "AB", "x"}, {"F", "AC", "x"}, {"M", "AC", "x"}},
+         {{"AT_SOB", "U", "AB", "M"}, {"AT_SOB", "U", "AC", "F"}}},
         {"nines with zeros 1 and without", {{"X", 'C', 8}, {"Y", 'C', 8}},
          [](RunFixture& fx) {
              on(fx, "X", {{"data", "1"}, {"zeros", "1"}});
