@@ -4,11 +4,14 @@
 # and a peer (shapelib reading every field of every record).
 #
 # Usage: scripts/bench.sh [--kind KIND|all] [--sizes "N1 N2 ..."] [--threads "T1 T2 ..."]
-#                         [--pairs N] [--rounds N] [--peer-runs N] [--cpus LIST] [--callgrind] [--micro]
+#                         [--pairs N] [--rounds N] [--sequential-rounds] [--peer-runs N] [--cpus LIST]
+#                         [--callgrind] [--micro]
 #   --kind       sobrevivencia, morte, invalidez, renda, or all (default all)
 #   --threads    qvd-critica --threads values to time, beside one thread (default "1 8")
 #   --pairs      validator/byte-scan pairs per round and configuration (default 15)
-#   --rounds     rounds, each a median of its own pairs (default 3)
+#   --rounds     rounds, each a median of its own pairs (default 3); the rounds take
+#                turns pair by pair, each sampling the whole run
+#   --sequential-rounds  run each round whole after the other instead
 #   --peer-runs  runs of the shapelib peer per configuration (default 3; 0 none)
 #   --cpus       pin every timed program to these CPUs with taskset (e.g. 3)
 #   --callgrind  also count instructions per record with callgrind (100,000 records)
@@ -30,9 +33,11 @@ cpus=
 threads_list="1 8"
 callgrind=0
 micro=0
+sequential=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --micro) micro=1 ;;
+    --sequential-rounds) sequential=1 ;;
     --callgrind) callgrind=1 ;;
     --pairs) pairs=$2; shift ;;
     --rounds) rounds=$2; shift ;;
@@ -41,7 +46,7 @@ while [ $# -gt 0 ]; do
     --sizes) sizes=$2; shift ;;
     --cpus) cpus=$2; shift ;;
     --threads) threads_list=$2; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
   shift
@@ -194,19 +199,26 @@ run_variants() {  # round pair config
     measure "$1" "$2" "$3" "$v" "$bin/qvd-critica" "${C[@]}"
   done
 }
-for ((round = 1; round <= rounds; round++)); do
-  for ((i = 1; i <= pairs; i++)); do
-    echo "round $round/$rounds, pair $i/$pairs ..." >&2
-    for c in "${configs[@]}"; do
-      set_files "$c"
-      if ((i % 2)); then
-        run_variants "$round" "$i" "$c"
-        measure "$round" "$i" "$c" bytescan "$bin/qvd-bytescan" "${F[@]}"
-      else
-        measure "$round" "$i" "$c" bytescan "$bin/qvd-bytescan" "${F[@]}"
-        run_variants "$round" "$i" "$c"
-      fi
-    done
+# The rounds take turns, pair by pair (round 1, 2, 3, 1, 2, 3, ...), so
+# that each samples the whole run and their agreement says whether the pairs
+# are enough; with --sequential-rounds each round is run whole after the
+# other, so that they also show how the machine drifts over the run.
+for ((n = 0; n < rounds * pairs; n++)); do
+  if [ "$sequential" -eq 1 ]; then
+    round=$((n / pairs + 1)) i=$((n % pairs + 1))
+  else
+    round=$((n % rounds + 1)) i=$((n / rounds + 1))
+  fi
+  echo "round $round/$rounds, pair $i/$pairs ..." >&2
+  for c in "${configs[@]}"; do
+    set_files "$c"
+    if ((n % 2 == 0)); then
+      run_variants "$round" "$i" "$c"
+      measure "$round" "$i" "$c" bytescan "$bin/qvd-bytescan" "${F[@]}"
+    else
+      measure "$round" "$i" "$c" bytescan "$bin/qvd-bytescan" "${F[@]}"
+      run_variants "$round" "$i" "$c"
+    fi
   done
 done
 if [ "$peer" -eq 1 ]; then
@@ -237,7 +249,8 @@ cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
 echo
 echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(uname -sr); $(date -u '+%Y-%m-%d %H:%M UTC');" \
   "load average $load_before before, $(cut -d' ' -f1 /proc/loadavg) after; ${minutes} min"
-echo "Warm page cache; $rounds rounds of $pairs interleaved pairs (validator, byte scan) per row${cpus:+, pinned to CPUs $cpus};"
+if [ "$sequential" -eq 1 ]; then order="run one after the other"; else order="taking turns pair by pair"; fi
+echo "Warm page cache; $rounds rounds of $pairs interleaved pairs (validator, byte scan) per row, $order${cpus:+, pinned to CPUs $cpus};"
 echo "ratio = median over the pairs of validator time / byte-scan time of the same pair; the CPU"
 echo "ratio (user+system) is the steadier one on a shared machine; 'rounds' gives each round's CPU"
 echo "ratio and their spread (wall for several threads, whose CPU time is the sum of the threads').
