@@ -45,6 +45,19 @@ inline int dataMaiorWords(const char* a, const char* b, std::uint64_t mask) {
         return x > y ? 1 : 0;
 }
 
+// dataMaior of a against b or c, all three of one width as above: 1 when a
+// is later than either, 0 when than neither, -1 when any holds a zero byte.
+inline int dataMaiorQueAlgumaWords(const char* a, const char* b, const char* c, std::uint64_t mask) {
+    const std::uint64_t x = dbf::load64(a) & mask, y = dbf::load64(b) & mask, z = dbf::load64(c) & mask;
+    if (dbf::hasZeroByte(x | ~mask) | dbf::hasZeroByte(y | ~mask) | dbf::hasZeroByte(z | ~mask)) return -1;
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t bx = __builtin_bswap64(x);
+        return (bx > __builtin_bswap64(y)) | (bx > __builtin_bswap64(z));
+    } else {
+        return (x > y) | (x > z);
+    }
+}
+
 // The text of a notice date's month (characters 5 and 6) and of an exit's
 // reason (for income the whole trimmed text, else the first character).
 inline std::string_view mesAviso(std::string_view aviso) {

@@ -319,7 +319,7 @@ void RulePlan::build(RunContext& ctx) {
         }
     }
     nasc_ = textAt("DATA_NASC");
-    startWords_ = exitWords_ = exitBytes_ = false;
+    startWords_ = exitWords_ = exitBytes_ = avisoDigits_ = false;
     if (ctx.role() == Role::Active) {
         start_ = textAt(kindOf(ctx.kind).startField);
         planCrossChecks_ = nasc_.offset >= 0 && start_.offset >= 0;
@@ -336,6 +336,11 @@ void RulePlan::build(RunContext& ctx) {
         // The record's slack covers an eight-byte load of a notice date.
         exitBytes_ = planCrossChecks_ && aviso_.width >= 6 && (motivo_.width == 1 || !kindOf(ctx.kind).income)
                      && sexo_.width == 1;
+        // A record that fits the masks has six digits at the start of its
+        // notice date when the date rule's short way masks them.
+        for (const Step& s : fitSteps_)
+            if (masked_ && s.kind == Kind::DateRange && s.offset == static_cast<std::uint32_t>(aviso_.offset))
+                avisoDigits_ = true;
     }
     datesMask_ = wordMask(nasc_.width);
 }
@@ -355,7 +360,7 @@ bool RulePlan::company(RunContext& ctx, std::string_view record) {
     return companySlow(ctx, record);
 }
 
-void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
+void RulePlan::crossChecks(RunContext& ctx, std::string_view record, bool fit) {
     if (!planCrossChecks_) {
         ctx.dados->StandOn(record.data());
         criticaRegistro(ctx, ctx.role(), ctx.kind);
@@ -384,7 +389,7 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
     int month = 0, reason = -1;
     std::string_view sexo;
     const char* a = rec + aviso_.offset;
-    if (exitBytes_ && isDigit(a[4]) && isDigit(a[5]) && !dbf::hasZeroByte(load64(a) | ~wordMask(4))) {
+    if (exitBytes_ && ((fit && avisoDigits_) || (isDigit(a[4]) && isDigit(a[5]) && !dbf::hasZeroByte(load64(a) | ~wordMask(4))))) {
         // The same read off the bytes: no zero byte before the month's two
         // digits, so they are mesAviso's; the reason is the first byte (of a
         // field of one, or where motivoSaida takes the first) and the sex a
@@ -410,10 +415,10 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record) {
         criticaRegistro(ctx, ctx.role(), ctx.kind);
         return;
     }
-    const int event = exitWords_ ? dataMaiorWords(rec + nasc_.offset, rec + evento_.offset, datesMask_) : -1;
-    const int notice = exitWords_ ? dataMaiorWords(rec + nasc_.offset, rec + aviso_.offset, datesMask_) : -1;
-    if (event >= 0 && notice >= 0 ? (event | notice) != 0
-                                  : dataMaior(nasc_.in(rec), evento_.in(rec)) || dataMaior(nasc_.in(rec), aviso_.in(rec))) {
+    const int later =
+        exitWords_ ? dataMaiorQueAlgumaWords(rec + nasc_.offset, rec + evento_.offset, rec + aviso_.offset, datesMask_) : -1;
+    if (later >= 0 ? later != 0
+                   : dataMaior(nasc_.in(rec), evento_.in(rec)) || dataMaior(nasc_.in(rec), aviso_.in(rec))) {
         if (reporting_) {
             genericRecord(ctx, rec);
             return;
@@ -640,16 +645,17 @@ template <bool Wide>
 }
 
 template <bool Wide>
-[[gnu::always_inline]] inline void RulePlan::runWith(RunContext& ctx, const char* rec) {
+[[gnu::always_inline]] inline bool RulePlan::runWith(RunContext& ctx, const char* rec) {
     if (masked_ && fits<Wide>(rec)) {
         if (quick_ && settled<Wide>(rec)) {
             for (const Step& s : restSteps_) step(ctx, s, rec);
-            return;
+            return true;
         }
         for (const Step& s : fitSteps_) step(ctx, s, rec);
-        return;
+        return true;
     }
     for (const Step& s : steps_) step(ctx, s, rec);
+    return false;
 }
 
 template <bool Wide>
@@ -661,8 +667,8 @@ template <bool Wide>
         ++ctx.qtdRegistros;
         const std::string_view record(rec, length_);
         if (!company(ctx, record)) return rec;
-        runWith<Wide>(ctx, rec);
-        crossChecks(ctx, record);
+        const bool fit = runWith<Wide>(ctx, rec);
+        crossChecks(ctx, record, fit);
     }
     return nullptr;
 }

@@ -46,7 +46,8 @@ private:
     // code and dates held as texts are read from the bytes, anything else
     // (and every finding worth a line or a message) through those checks.
     bool company(RunContext& ctx, std::string_view record);
-    void crossChecks(RunContext& ctx, std::string_view record);
+    // fit: the record fits the plan's masks.
+    void crossChecks(RunContext& ctx, std::string_view record, bool fit);
 
     enum class Kind : std::uint8_t {
         Generic,    // through criticaCampo
@@ -140,8 +141,9 @@ private:
     }
     // The walk of records and the rules of one, with the masks in chunks of
     // 32 bytes (Wide) or 16; the wide ones are built for AVX2.
+    // True when the record fits the masks.
     template <bool Wide>
-    void runWith(RunContext& ctx, const char* rec);
+    bool runWith(RunContext& ctx, const char* rec);
     template <bool Wide>
     const char* recordsWith(RunContext& ctx, const char* rec, int count, const char*& last);
     const char* recordsWide(RunContext& ctx, const char* rec, int count, const char*& last);
@@ -202,6 +204,7 @@ private:
     // from its first byte and its sex takes one: the monthly table's cell is
     // read off the bytes.
     bool exitBytes_ = false;
+    bool avisoDigits_ = false;  // a record that fits the masks has six digits there
     std::uint64_t datesMask_ = 0;
     bool companyLoad8_ = false;
     std::uint64_t companyWord_ = 0, companyMask_ = 0;

@@ -380,6 +380,9 @@ TEST(RulePlan, ExitsMonthlyTableAsTheRecordChecksCountIt) {
         {"20261301", "1"}, {"2026", "1"}, {"20260301", "0"}, {"20260301", " 1"}, {"20260301", "1 "}, {"20260301", "12"},
         {"20260301", "A"}, {"20260301", ""}, {"20260301", std::string("\0" "1", 2)}, {"20260301", " "},
         {"20260301", "\x01"}};
+    // With the date rule on the notice date, a record that fits the masks
+    // has its digits known; the odd ones do not fit.
+    for (const bool dateRule : {false, true})
     for (const auto& [kind, table] : {std::pair{0, "SA_SOB"}, std::pair{3, "SB_REN"}})
     for (const int reasonWidth : {1, 3}) {
         const std::vector<dbf::FieldSpec> fields{{"COD_EMP", 'C', 5},    {"DATA_NASC", 'C', 8},
@@ -388,12 +391,14 @@ TEST(RulePlan, ExitsMonthlyTableAsTheRecordChecksCountIt) {
         int counting = 0, ending = 0;
         for (const auto& o : odd) {
             if (static_cast<int>(o[1].size()) > reasonWidth) continue;
-            SCOPED_TRACE(std::string(table) + ", a reason of " + std::to_string(reasonWidth) + " bytes; notice '"
+            SCOPED_TRACE(std::string(table) + (dateRule ? ", the date rule on the notice" : "") + ", a reason of "
+                         + std::to_string(reasonWidth) + " bytes; notice '"
                          + std::string(o[0].c_str()) + "', " + std::to_string(o[0].size()) + " bytes; reason '"
                          + std::string(o[1].c_str()) + "', " + std::to_string(o[1].size()) + " bytes");
             RunFixture fx;
             fx.addTable(kind == 0 ? "AT_SOB" : "BE_REN", kind == 0 ? atSobFields() : beRenFields());
             fx.addTable(table, fields);
+            if (dateRule) fx.rule(table, "DATA_AVISO").data = "1";
             fx.writeCatalogue();
             std::vector<std::vector<std::string>> recs;
             for (const auto& c : counted) recs.push_back({"00001", "19700101", "20260210", c[0], c[1], c[2]});

@@ -154,6 +154,16 @@ TEST(DataMaior, FieldsInWordsAsTheTextsOne) {
         const std::string_view ta = dbf::upToZero(a, width), tb = dbf::upToZero(b, width);
         if (ta.size() == width && tb.size() == width) ASSERT_EQ(words, dataMaior(ta, tb) ? 1 : 0) << round;
         else ASSERT_EQ(words, -1) << round;
+        // Against two dates at once: the third is a or b with a byte or
+        // two changed, or a fresh one.
+        char c[16];
+        for (int k = 0; k < 16; ++k) c[k] = rng() % 3 ? (rng() % 2 ? a[k] : b[k]) : bytes[rng() % sizeof bytes];
+        const std::string_view tc = dbf::upToZero(c, width);
+        const int either = dataMaiorQueAlgumaWords(a, b, c, dbf::wordMask(width));
+        if (ta.size() == width && tb.size() == width && tc.size() == width)
+            ASSERT_EQ(either, dataMaior(ta, tb) || dataMaior(ta, tc) ? 1 : 0) << round;
+        else
+            ASSERT_EQ(either, -1) << round;
     }
 }
 
