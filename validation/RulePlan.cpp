@@ -239,7 +239,6 @@ void RulePlan::build(RunContext& ctx) {
     quickCpfs_.clear();
     quickBits_.clear();
     quickKeyedBits_.clear();
-    quickSlots_.clear();
     quickKeyedSlots_.clear();
     quickKnown_.clear();
     quickKeyedKnown_.clear();
@@ -269,9 +268,9 @@ void RulePlan::build(RunContext& ctx) {
             } else if (!s.memoAt->knownPairs.empty()) {
                 q.knownPairs = s.memoAt->knownPairs.data();
                 quickKnownPairs_.push_back(q);
-            } else {
+            } else {  // a key of eight bytes
                 q.slots = s.memoAt->slots.data();
-                (s.keyWidth ? quickKeyedSlots_ : quickSlots_).push_back(q);
+                quickKeyedSlots_.push_back(q);
             }
             break;
         }
@@ -279,6 +278,7 @@ void RulePlan::build(RunContext& ctx) {
         }
     }
     quick_ = masked_ && restSteps_.size() < fitSteps_.size();
+    quickOthers_ = !quickKeyedBits_.empty() || !quickKeyedKnown_.empty() || !quickKeyedSlots_.empty();
     quickDatesByFour_.clear();
     for (std::size_t k = 0; k < quickDates_.size(); k += 4) {
         QuickDates4 four;
@@ -616,20 +616,8 @@ template <bool Wide>
         const std::uint64_t v = fieldWord(rec + q.offset, q.mask);
         ok &= static_cast<bool>((q.good[v >> 6] >> (v & 63)) & 1);
     }
-    for (const QuickMemo& q : quickKeyedBits_) {
-        const std::uint64_t pair = fieldWord(rec + q.offset, q.mask) | (fieldWord(rec + q.keyOffset, q.keyMask) << q.shift);
-        ok &= static_cast<bool>((q.good[pair >> 6] >> (pair & 63)) & 1);
-    }
-    for (const QuickMemo& q : quickSlots_) {
-        const std::uint64_t a = fieldWord(rec + q.offset, q.mask);
-        ok &= goodHit(q.slots + slotOf(a, 0), a, 0);
-    }
     for (const QuickMemo& q : quickKnown_) {
         const std::uint64_t v = fieldWord(rec + q.offset, q.mask);
-        ok &= q.known[knownAt(v)] == (v | kKnownGood);
-    }
-    for (const QuickMemo& q : quickKeyedKnown_) {
-        const std::uint64_t v = fieldWord(rec + q.offset, q.mask) | (fieldWord(rec + q.keyOffset, q.keyMask) << q.shift);
         ok &= q.known[knownAt(v)] == (v | kKnownGood);
     }
     for (const QuickMemo& q : quickKnownPairs_) {
@@ -637,9 +625,20 @@ template <bool Wide>
         const KnownPair& k = q.knownPairs[knownAt(a, b)];
         ok &= (k.a == a) & (k.b == (b | kKnownGood));
     }
-    for (const QuickMemo& q : quickKeyedSlots_) {
-        const std::uint64_t a = fieldWord(rec + q.offset, q.mask), b = fieldWord(rec + q.keyOffset, q.keyMask);
-        ok &= goodHit(q.slots + slotOf(a, b), a, b);
+    // Kinds the usual layouts do not have: one test for all of them.
+    if (quickOthers_) {
+        for (const QuickMemo& q : quickKeyedBits_) {
+            const std::uint64_t pair = fieldWord(rec + q.offset, q.mask) | (fieldWord(rec + q.keyOffset, q.keyMask) << q.shift);
+            ok &= static_cast<bool>((q.good[pair >> 6] >> (pair & 63)) & 1);
+        }
+        for (const QuickMemo& q : quickKeyedKnown_) {
+            const std::uint64_t v = fieldWord(rec + q.offset, q.mask) | (fieldWord(rec + q.keyOffset, q.keyMask) << q.shift);
+            ok &= q.known[knownAt(v)] == (v | kKnownGood);
+        }
+        for (const QuickMemo& q : quickKeyedSlots_) {
+            const std::uint64_t a = fieldWord(rec + q.offset, q.mask), b = fieldWord(rec + q.keyOffset, q.keyMask);
+            ok &= goodHit(q.slots + slotOf(a, b), a, b);
+        }
     }
     return ok;
 }

@@ -243,9 +243,11 @@ private:
     };
     std::vector<QuickDates4> quickDatesByFour_;
     std::vector<std::uint32_t> quickCpfs_;
-    // Each kind of memo without a key (the value alone), then with one.
-    std::vector<QuickMemo> quickBits_, quickKeyedBits_, quickSlots_, quickKeyedSlots_, quickKnown_, quickKeyedKnown_,
-        quickKnownPairs_;
+    // The memos by how a record asks them: a bit per value, a value known
+    // good in one word, or by pairs, or (for a key of eight bytes) the slots
+    // themselves; without a key (the value alone), or with one.
+    std::vector<QuickMemo> quickBits_, quickKeyedBits_, quickKeyedSlots_, quickKnown_, quickKeyedKnown_, quickKnownPairs_;
+    bool quickOthers_ = false;  // any keyed bits, keyed known values or keyed slots
     std::vector<Step> restSteps_;
     // The masks, in chunks of chunkWidth_ bytes of the record: where each
     // starts, and the range each of its bytes must lie in.

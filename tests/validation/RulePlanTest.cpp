@@ -286,6 +286,23 @@ TEST(RulePlan, CornerCasesGiveTheSameCountsAndErrors) {
          },
          {{"M", "AB", "x"}, {"F", "AB", "x"}, {"M", "AB", "x"}, {"F", "AB", "x"}, {"F", "AC", "x"}, {"M", "AC", "x"}},
          {{"AT_SOB", "U", "AB", "M"}, {"AT_SOB", "U", "AC", "F"}}},
+        {"a one-byte value good under a one-byte key and not under another, in records that fit the masks",
+         {{"S", 'C', 1}, {"B", 'C', 1}, {"N", 'C', 2}},
+         [](RunFixture& fx) {
+             on(fx, "B", {{"dominio", "1"}, {"depende", "S"}});
+             on(fx, "N", {{"nulo", "0"}});
+         },
+         {{"M", "1", "x"}, {"F", "1", "x"}, {"M", "1", "x"}, {"F", "1", "x"}, {"F", "2", "x"}, {"M", "2", "x"}},
+         {{"AT_SOB", "B", "1", "M"}, {"AT_SOB", "B", "2", "F"}}},
+        {"a value good under a key of eight bytes and not under another, in records that fit the masks",
+         {{"K", 'C', 8}, {"V", 'C', 2}, {"N", 'C', 2}},
+         [](RunFixture& fx) {
+             on(fx, "V", {{"dominio", "1"}, {"depende", "K"}});
+             on(fx, "N", {{"nulo", "0"}});
+         },
+         {{"A0000001", "AB", "x"}, {"B0000001", "AB", "x"}, {"A0000001", "AB", "x"}, {"B0000001", "AB", "x"},
+          {"B0000001", "AC", "x"}, {"A0000001", "AC", "x"}},
+         {{"AT_SOB", "V", "AB", "A0000001"}, {"AT_SOB", "V", "AC", "B0000001"}}},
         {"nines with zeros 1 and without", {{"X", 'C', 8}, {"Y", 'C', 8}},
          [](RunFixture& fx) {
              on(fx, "X", {{"data", "1"}, {"zeros", "1"}});
