@@ -246,6 +246,22 @@ RuleRow& on(RunFixture& fx, const char* campo, std::initializer_list<std::pair<c
     return r;
 }
 
+// A value V (of the `value` field) good under key K1 and W under K2, the
+// other pairings not, in records that fit the masks (a text under the
+// null rule gives them one): a good value met under one key must not pass
+// under another, however its memo keeps it.
+Corner keyedValues(const char* what, dbf::FieldSpec key, dbf::FieldSpec value, const std::string& k1,
+                   const std::string& k2, const std::string& v, const std::string& w) {
+    const std::string keyName = key.name, valueName = value.name;
+    return {what, {key, value, {"N", 'C', 2}},
+            [keyName, valueName](RunFixture& fx) {
+                on(fx, valueName.c_str(), {{"dominio", "1"}, {"depende", keyName.c_str()}});
+                on(fx, "N", {{"nulo", "0"}});
+            },
+            {{k1, v, "x"}, {k2, v, "x"}, {k1, v, "x"}, {k2, v, "x"}, {k2, w, "x"}, {k1, w, "x"}},
+            {{"AT_SOB", valueName, v, k1}, {"AT_SOB", valueName, w, k2}}};
+}
+
 TEST(RulePlan, CornerCasesGiveTheSameCountsAndErrors) {
     const std::string zeroInside = std::string("A\0B", 3);
     const std::string zeroFirst = std::string("\0AB", 3);
@@ -267,42 +283,14 @@ TEST(RulePlan, CornerCasesGiveTheSameCountsAndErrors) {
          [](RunFixture& fx) { on(fx, "T", {{"dominio", "1"}, {"depende", "S"}}); },
          {{"M", "at2000m"}, {"F", "AT2000M"}, {"", "AT2000M"}, {"M", "AT2000MX"}},
          {{"AT_SOB", "T", "AT2000M", "M"}}},
-        // A field of eight bytes with its key, and one of three with its
-        // key: remembered apart, and packed.
-        {"a long value good under one key and not under another, in records that fit the masks",
-         {{"S", 'C', 1}, {"T", 'C', 8}, {"N", 'C', 2}},
-         [](RunFixture& fx) {
-             on(fx, "T", {{"dominio", "1"}, {"depende", "S"}});
-             on(fx, "N", {{"nulo", "0"}});
-         },
-         {{"M", "AT2000M", "x"}, {"F", "AT2000M", "x"}, {"M", "AT2000M", "x"}, {"F", "AT2000M", "x"},
-          {"F", "AT2000F", "x"}, {"M", "AT2000F", "x"}},
-         {{"AT_SOB", "T", "AT2000M", "M"}, {"AT_SOB", "T", "AT2000F", "F"}}},
-        {"a short value good under one key and not under another, in records that fit the masks",
-         {{"S", 'C', 1}, {"U", 'C', 3}, {"N", 'C', 2}},
-         [](RunFixture& fx) {
-             on(fx, "U", {{"dominio", "1"}, {"depende", "S"}});
-             on(fx, "N", {{"nulo", "0"}});
-         },
-         {{"M", "AB", "x"}, {"F", "AB", "x"}, {"M", "AB", "x"}, {"F", "AB", "x"}, {"F", "AC", "x"}, {"M", "AC", "x"}},
-         {{"AT_SOB", "U", "AB", "M"}, {"AT_SOB", "U", "AC", "F"}}},
-        {"a one-byte value good under a one-byte key and not under another, in records that fit the masks",
-         {{"S", 'C', 1}, {"B", 'C', 1}, {"N", 'C', 2}},
-         [](RunFixture& fx) {
-             on(fx, "B", {{"dominio", "1"}, {"depende", "S"}});
-             on(fx, "N", {{"nulo", "0"}});
-         },
-         {{"M", "1", "x"}, {"F", "1", "x"}, {"M", "1", "x"}, {"F", "1", "x"}, {"F", "2", "x"}, {"M", "2", "x"}},
-         {{"AT_SOB", "B", "1", "M"}, {"AT_SOB", "B", "2", "F"}}},
-        {"a value good under a key of eight bytes and not under another, in records that fit the masks",
-         {{"K", 'C', 8}, {"V", 'C', 2}, {"N", 'C', 2}},
-         [](RunFixture& fx) {
-             on(fx, "V", {{"dominio", "1"}, {"depende", "K"}});
-             on(fx, "N", {{"nulo", "0"}});
-         },
-         {{"A0000001", "AB", "x"}, {"B0000001", "AB", "x"}, {"A0000001", "AB", "x"}, {"B0000001", "AB", "x"},
-          {"B0000001", "AC", "x"}, {"A0000001", "AC", "x"}},
-         {{"AT_SOB", "V", "AB", "A0000001"}, {"AT_SOB", "V", "AC", "B0000001"}}},
+        // Each way a memo keeps a value with its key: apart (eight bytes
+        // and one), packed (three and one), a bit a pair (one and one),
+        // and the slots (a key of eight).
+        keyedValues("a long value under a key", {"S", 'C', 1}, {"T", 'C', 8}, "M", "F", "AT2000M", "AT2000F"),
+        keyedValues("a short value under a key", {"S", 'C', 1}, {"U", 'C', 3}, "M", "F", "AB", "AC"),
+        keyedValues("a one-byte value under a one-byte key", {"S", 'C', 1}, {"B", 'C', 1}, "M", "F", "1", "2"),
+        keyedValues("a value under a key of eight bytes", {"K", 'C', 8}, {"V", 'C', 2}, "A0000001", "B0000001", "AB",
+                    "AC"),
         {"nines with zeros 1 and without", {{"X", 'C', 8}, {"Y", 'C', 8}},
          [](RunFixture& fx) {
              on(fx, "X", {{"data", "1"}, {"zeros", "1"}});
