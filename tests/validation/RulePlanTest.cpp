@@ -203,6 +203,16 @@ struct Corner {
     std::string birth = "19800101";  // DATA_NASC of every record
 };
 
+// Every way over the files of `in`, with the fixture's catalogue, formats
+// and clock.
+Ways everyWayOn(const RunFixture& fx, const validation::RunInput& in) {
+    validation::RunEnvironment env;
+    env.catalogFolder = fx.dir.folder();
+    env.formats = &fx.formats;
+    env.clock = &fx.clock;
+    return everyWay([&](int threads) { return runAndDescribe(in, env, threads); });
+}
+
 // Every way over the same files, each with a host and outcome of its own.
 Ways runCorner(const Corner& c) {
     RunFixture fx;
@@ -222,11 +232,7 @@ Ways runCorner(const Corner& c) {
     validation::RunInput in;
     in.kind = 0;
     in.activePath = fx.writeInput("at.dbf", fields, recs);
-    validation::RunEnvironment env;
-    env.catalogFolder = fx.dir.folder();
-    env.formats = &fx.formats;
-    env.clock = &fx.clock;
-    return everyWay([&](int threads) { return runAndDescribe(in, env, threads); });
+    return everyWayOn(fx, in);
 }
 
 RuleRow& on(RunFixture& fx, const char* campo, std::initializer_list<std::pair<const char*, const char*>> set) {
@@ -411,11 +417,7 @@ TEST(RulePlan, ExitsMonthlyTableAsTheRecordChecksCountIt) {
             validation::RunInput in;
             in.kind = kind;
             in.exitsPath = fx.writeInput("sa.dbf", fields, recs);
-            validation::RunEnvironment env;
-            env.catalogFolder = fx.dir.folder();
-            env.formats = &fx.formats;
-            env.clock = &fx.clock;
-            const Ways w = everyWay([&](int threads) { return runAndDescribe(in, env, threads); });
+            const Ways w = everyWayOn(fx, in);
             EXPECT_EVERY_WAY_ALIKE(w);
             counting += w.reference.find("monthly 3/1 1 4\nmonthly 3/9 1 1\n") != std::string::npos;
             ending += w.reference.rfind("thrown: \n", 0) != 0;
@@ -463,11 +465,7 @@ TEST(RulePlan, ThreadsStopAndSpeakInFileOrder) {
         validation::RunInput in;
         in.kind = 0;
         in.exitsPath = fx.writeInput("sa.dbf", saSobFields(), recs, deleted);
-        validation::RunEnvironment env;
-        env.catalogFolder = fx.dir.folder();
-        env.formats = &fx.formats;
-        env.clock = &fx.clock;
-        const Ways w = everyWay([&](int threads) { return runAndDescribe(in, env, threads); });
+        const Ways w = everyWayOn(fx, in);
         EXPECT_EVERY_WAY_ALIKE(w);
         const std::string& one = w.reference;
         EXPECT_EQ(one.rfind("thrown: \n", 0) != 0, c.endsWithError) << one;
