@@ -30,6 +30,11 @@ namespace ledra::validation {
 
 class RulePlan {
 public:
+    RulePlan() = default;
+    // Its steps point into its own memos: a copy would share them.
+    RulePlan(const RulePlan&) = delete;
+    RulePlan& operator=(const RulePlan&) = delete;
+
     // Builds the plan of the current file of ctx; its structure check has
     // passed and ctx.named.byIndex holds its fields.
     void build(RunContext& ctx);
