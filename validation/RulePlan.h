@@ -145,8 +145,8 @@ private:
         return dbf::inRanges16(rec, chunkAt_.data(), lo_.data(), hi_.data(), chunkAt_.size());
     }
     // The walk of records and the rules of one, with the masks in chunks of
-    // 32 bytes (Wide) or 16; the wide ones are built for AVX2.
-    // True when the record fits the masks.
+    // 32 bytes (Wide) or 16; the wide ones are built for AVX2. runWith tells
+    // whether the record fits the masks.
     template <bool Wide>
     bool runWith(RunContext& ctx, const char* rec);
     template <bool Wide>
