@@ -524,8 +524,8 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     case Kind::MemoSlots: {
         const std::uint64_t a = fieldWord(rec + s.offset, s.mask);
         const std::uint64_t b = s.keyWidth ? fieldWord(rec + s.keyOffset, s.keyMask) : 0;
-        // A good value met before costs a probe of its slots (the second
-        // only when the first holds another value).
+        // A good value met before costs a probe of its two slots, both
+        // looked at without a branch.
         if (goodHit(&s.memoAt->slots[slotOf(a, b)], a, b)) break;
         remembered(ctx, s, rec, a, b);
         break;
