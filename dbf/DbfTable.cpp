@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 namespace ledra::dbf {
@@ -301,7 +302,11 @@ struct DbfTable::Impl {
     int recordLength = 0;
     int capacity = 0;      // records of a BufferSize block: bounds the record length
     int readCapacity = 0;  // records of one read: a whole number of such blocks' worth or more
+    // The file's size when it was opened: it fixes the records walked, which
+    // are read to exactly there and never beyond, whatever the file becomes.
     std::uint64_t fileSize = 0;
+    std::int64_t records = 0;  // the whole records in fileSize
+    std::optional<platform::ReadOnlyFile::Stamp> stampAtOpen;
     std::int64_t headerRecords = 0;  // the header's count, which the cursor never uses
     std::int64_t partialBytes = 0;   // of a last record cut short
 
@@ -341,18 +346,32 @@ struct DbfTable::Impl {
         blockFirst = first;
         blockPos = 0;
         blockCount = 0;
-        std::int64_t want = readCapacity;
-        if (lastRecord > 0) want = std::clamp<std::int64_t>(lastRecord - first + 1, 0, readCapacity);
+        const std::int64_t end = lastRecord > 0 ? std::min(lastRecord, records) : records;
+        const std::int64_t want = std::clamp<std::int64_t>(end - first + 1, 0, readCapacity);
         lastRead = true;
         if (want == 0) return false;
         const std::uint64_t offset = static_cast<std::uint64_t>(headerLength)
                                      + static_cast<std::uint64_t>(first - 1)
                                            * static_cast<std::uint64_t>(recordLength);
-        const std::size_t got = readTable(offset, block.get(), static_cast<std::size_t>(want) * recordLength);
-        blockCount = static_cast<int>(got / static_cast<std::size_t>(recordLength));
-        // A read that came back short was the end of the file.
-        lastRead = blockCount < readCapacity || (lastRecord > 0 && first + blockCount > lastRecord);
-        return blockCount > 0;
+        const std::size_t wanted = static_cast<std::size_t>(want) * recordLength;
+        const std::size_t got = readTable(offset, block.get(), wanted);
+        // These records were all there at the open: the file has been cut
+        // since, and what it holds now is no longer the file that was opened.
+        if (got < wanted) throw changedError(sizeChange(tableFile().size()));
+        blockCount = static_cast<int>(want);
+        lastRead = first + blockCount > end;
+        return true;
+    }
+
+    // The reader's error for a file that changed while it was read; the
+    // reason says how, in the user's language.
+    Error changedError(const std::string& reason) const {
+        return Error("DbfTable.Read: File \"" + fileText + "\" changed while it was read", reason);
+    }
+    std::string sizeChange(std::uint64_t now) const {
+        return std::string(now < fileSize ? "o arquivo diminuiu" : "o arquivo cresceu")
+               + " enquanto era lido: tinha " + std::to_string(fileSize) + " bytes ao ser aberto e tem "
+               + std::to_string(now) + " agora";
     }
 
     void settle(bool skipDeleted) {
@@ -496,6 +515,8 @@ struct DbfTable::Impl {
         capacity = 0;
         readCapacity = 0;
         fileSize = 0;
+        records = 0;
+        stampAtOpen.reset();
         headerRecords = 0;
         partialBytes = 0;
     }
@@ -542,7 +563,8 @@ void DbfTable::Open() {
         m.fileText = shown;
         if (!m.file.open(path_))
             throw Error("DbfTable.Open: Open error \"" + shown + "\"", m.file.failureReason());
-        m.fileSize = m.file.size();
+        m.stampAtOpen = m.file.stamp();
+        m.fileSize = m.stampAtOpen ? m.stampAtOpen->size : m.file.size();
 
         unsigned char header[32];
         if (m.readTable(0, header, 32) != 32) throw Error(notDbf);
@@ -682,6 +704,7 @@ void DbfTable::Open() {
             m.fileSize > static_cast<std::uint64_t>(m.headerLength)
                 ? (m.fileSize - static_cast<std::uint64_t>(m.headerLength)) / static_cast<std::uint64_t>(m.recordLength)
                 : 0;
+        m.records = static_cast<std::int64_t>(inFile);
         m.readCapacity = static_cast<int>(std::min<std::uint64_t>(
             std::max(ReadAheadSize / m.recordLength, 1), inFile + 1));
         m.readCapacity = std::max(m.readCapacity, m.capacity);
@@ -734,6 +757,7 @@ void DbfTable::OpenPart(DbfTable& owner, std::int64_t first, std::int64_t last) 
     m.capacity = o.capacity;
     m.readCapacity = o.readCapacity;
     m.fileSize = o.fileSize;
+    m.records = o.records;
     m.useFixed = o.useFixed;
     m.fields = o.fields;
     m.fixed = o.fixed;
@@ -760,11 +784,20 @@ void DbfTable::Next() {
     m.settle(skipDeleted_);
 }
 
-std::int64_t DbfTable::RecordCount() const {
+std::int64_t DbfTable::RecordCount() const { return impl_->open ? impl_->records : 0; }
+
+void DbfTable::CheckUnchanged() const {
     const Impl& m = *impl_;
-    if (!m.open || m.fileSize <= static_cast<std::uint64_t>(m.headerLength)) return 0;
-    return static_cast<std::int64_t>((m.fileSize - static_cast<std::uint64_t>(m.headerLength))
-                                     / static_cast<std::uint64_t>(m.recordLength));
+    if (!m.open || m.sharedFile) return;  // a part's owner answers for the file
+    if (const auto now = m.file.stamp(); now && m.stampAtOpen) {
+        if (now->size != m.fileSize) throw m.changedError(m.sizeChange(now->size));
+        if (now->modified != m.stampAtOpen->modified)
+            throw m.changedError("o arquivo foi gravado por outro programa enquanto era lido");
+    }
+    const auto named = m.file.stateByName();
+    if (!named) throw m.changedError("o arquivo foi removido ou renomeado enquanto era lido");
+    if (!named->sameFile) throw m.changedError("outro arquivo tomou o lugar deste enquanto era lido");
+    if (named->size != m.fileSize) throw m.changedError(m.sizeChange(named->size));
 }
 
 std::int64_t DbfTable::HeaderRecordCount() const { return impl_->open ? impl_->headerRecords : 0; }

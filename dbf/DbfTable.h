@@ -154,8 +154,17 @@ public:
     void First();
     void Next();
 
-    // Whole records in the file, deleted ones included (from the file size).
+    // Whole records in the file, deleted ones included (from its size at the
+    // open). The cursor walks exactly these: a file cut short since ends the
+    // walk with the reader's "changed while it was read" error, and records
+    // added since are never read.
     std::int64_t RecordCount() const;
+    // Throws that same error when the file is no longer as it was opened: its
+    // size or last write time through the open file, or its size, or the
+    // file itself, by its name. Readers call it once they have read what
+    // they need of the file, before closing it; a part's owner answers for
+    // the part.
+    void CheckUnchanged() const;
     // The record count the header states (bytes 4 to 7). The cursor never
     // goes by it; a count that differs from RecordCount() tells of a file
     // cut short or grown since its header was written.

@@ -10,7 +10,13 @@ struct FaultState {
     std::mutex lock;
     bool set = false;
     ReadFault fault;
+    bool changeSet = false;
+    ReadChange change;
 };
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 FaultState& state() {
     static FaultState s;
@@ -32,15 +38,45 @@ void clearReadFault() {
     s.set = false;
 }
 
+void setReadChange(ReadChange change) {
+    FaultState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.change = std::move(change);
+    s.changeSet = true;
+}
+
+void clearReadChange() {
+    FaultState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.changeSet = false;
+    s.change = {};
+}
+
 namespace detail {
 
 bool readFaultWatches(const std::string& pathText) {
     FaultState& s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    if (!s.set) return false;
-    const std::string& name = s.fault.fileName;
-    return pathText.size() >= name.size()
-           && pathText.compare(pathText.size() - name.size(), name.size(), name) == 0;
+    return s.set && endsWith(pathText, s.fault.fileName);
+}
+
+bool readChangeWatches(const std::string& pathText) {
+    FaultState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.changeSet && endsWith(pathText, s.change.fileName);
+}
+
+void readChangeFires(std::uint64_t offset) {
+    std::function<void()> change;
+    {
+        FaultState& s = state();
+        std::lock_guard<std::mutex> g(s.lock);
+        if (!s.changeSet || offset < s.change.fromOffset) return;
+        change = std::move(s.change.change);
+        s.changeSet = false;
+    }
+    // Outside the lock: the change opens and writes files of its own.
+    if (change) change();
 }
 
 bool readFaultFires(std::uint64_t offset, std::size_t n, int& code) {

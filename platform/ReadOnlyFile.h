@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -50,13 +52,33 @@ public:
     // Current size of the file.
     std::uint64_t size() const;
 
+    // What tells whether the file changed since it was opened: its size and
+    // last modification time as the open handle sees them. Empty when the
+    // system cannot tell (then nothing can be said to have changed).
+    struct Stamp {
+        std::uint64_t size = 0;
+        std::int64_t modified = 0;  // in the system's own unit
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+    std::optional<Stamp> stamp() const;
+    // What the path opened now leads to, looked up by name: its size, and
+    // whether it is still the file this handle holds (a file put in its
+    // place by a rename is another). Empty when nothing is there any more.
+    struct NameState {
+        std::uint64_t size = 0;
+        bool sameFile = true;
+    };
+    std::optional<NameState> stateByName() const;
+
 private:
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
     int fd_ = -1;
 #endif
-    bool faultWatched_ = false;  // a read fault is set for this file (tests)
+    FilePath path_;
+    bool faultWatched_ = false;   // a read fault is set for this file (tests)
+    bool changeWatched_ = false;  // a change is set for this file (tests)
     std::string failureReason_;
 };
 
@@ -75,11 +97,28 @@ struct ReadFault {
 void setReadFault(const ReadFault& fault);
 void clearReadFault();
 
+// Test seam for files that change while they are read: `change` runs once,
+// just before the first read that starts at fromOffset or beyond, of a file
+// opened after the call whose Windows-1252 path ends in fileName (so between
+// two reads of records when fromOffset is where the second starts). It may
+// cut, grow or replace the file as another program would. One at a time;
+// clearReadChange() removes it.
+struct ReadChange {
+    std::string fileName;
+    std::uint64_t fromOffset = 0;
+    std::function<void()> change;
+};
+void setReadChange(ReadChange change);
+void clearReadChange();
+
 namespace detail {
 // For the platform files: whether a file of this path is watched, and whether
 // a read of [offset, offset + n) is to fail now, with which code.
 bool readFaultWatches(const std::string& pathText);
 bool readFaultFires(std::uint64_t offset, std::size_t n, int& code);
+bool readChangeWatches(const std::string& pathText);
+// Runs a pending ReadChange when a read starting at offset is its moment.
+void readChangeFires(std::uint64_t offset);
 } // namespace detail
 
 } // namespace ledra::platform

@@ -55,7 +55,9 @@ bool ReadOnlyFile::open(const FilePath& path) {
         return false;
     }
     fd_ = fd;
+    path_ = path;
     faultWatched_ = detail::readFaultWatches(path.text);
+    changeWatched_ = detail::readChangeWatches(path.text);
     return true;
 }
 
@@ -65,6 +67,7 @@ void ReadOnlyFile::close() {
         fd_ = -1;
     }
     faultWatched_ = false;
+    changeWatched_ = false;
 }
 
 bool ReadOnlyFile::isOpen() const { return fd_ >= 0; }
@@ -78,6 +81,7 @@ std::size_t ReadOnlyFile::readAt(std::uint64_t offset, void* buffer, std::size_t
         // No file reaches past the largest offset: that is its end.
         if (at < offset || at > static_cast<std::uint64_t>(INT64_MAX)) break;
         const std::size_t want = std::min<std::size_t>(n - done, SSIZE_MAX);
+        if (changeWatched_) detail::readChangeFires(at);
         int injected = 0;
         ssize_t r;
         if (faultWatched_ && detail::readFaultFires(at, want, injected)) {
@@ -102,6 +106,25 @@ std::uint64_t ReadOnlyFile::size() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<ReadOnlyFile::Stamp> ReadOnlyFile::stamp() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size < 0) return std::nullopt;
+    return Stamp{static_cast<std::uint64_t>(st.st_size),
+                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::optional<ReadOnlyFile::NameState> ReadOnlyFile::stateByName() const {
+    struct stat here {}, named {};
+    if (fd_ < 0 || ::fstat(fd_, &here) != 0) return std::nullopt;
+    int rc;
+    do {
+        rc = ::stat(path_.native.native().c_str(), &named);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0 || named.st_size < 0) return std::nullopt;
+    return NameState{static_cast<std::uint64_t>(named.st_size),
+                     named.st_dev == here.st_dev && named.st_ino == here.st_ino};
 }
 
 } // namespace ledra::platform

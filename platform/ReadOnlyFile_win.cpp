@@ -38,7 +38,9 @@ bool ReadOnlyFile::open(const FilePath& path) {
         return false;
     }
     handle_ = h;
+    path_ = path;
     faultWatched_ = detail::readFaultWatches(path.text);
+    changeWatched_ = detail::readChangeWatches(path.text);
     return true;
 }
 
@@ -48,6 +50,7 @@ void ReadOnlyFile::close() {
         handle_ = nullptr;
     }
     faultWatched_ = false;
+    changeWatched_ = false;
 }
 
 bool ReadOnlyFile::isOpen() const { return handle_ != nullptr; }
@@ -65,6 +68,7 @@ std::size_t ReadOnlyFile::readAt(std::uint64_t offset, void* buffer, std::size_t
         ov.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
         ov.OffsetHigh = static_cast<DWORD>(at >> 32);
         DWORD got = 0;
+        if (changeWatched_) detail::readChangeFires(at);
         int injected = 0;
         if (faultWatched_ && detail::readFaultFires(at, chunk, injected)) {
             throw ReadFailure(injected, systemErrorText(injected));
@@ -86,6 +90,24 @@ std::uint64_t ReadOnlyFile::size() const {
     LARGE_INTEGER sz{};
     if (!::GetFileSizeEx(asHandle(handle_), &sz) || sz.QuadPart < 0) return 0;
     return static_cast<std::uint64_t>(sz.QuadPart);
+}
+
+std::optional<ReadOnlyFile::Stamp> ReadOnlyFile::stamp() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle_ == nullptr || !::GetFileInformationByHandle(asHandle(handle_), &info)) return std::nullopt;
+    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const std::uint64_t written = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32)
+                                  | info.ftLastWriteTime.dwLowDateTime;
+    return Stamp{size, static_cast<std::int64_t>(written)};
+}
+
+std::optional<ReadOnlyFile::NameState> ReadOnlyFile::stateByName() const {
+    if (handle_ == nullptr) return std::nullopt;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path_.native.native().c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    // Our open shares the file with readers only, so no program can rename
+    // another file over it while it is held: the name still leads here.
+    return NameState{(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, true};
 }
 
 } // namespace ledra::platform

@@ -105,6 +105,7 @@ void Catalogue::loadStructure(const platform::FilePath& path, const FormatSettin
         if (!ramoApplies(tb[TabelasColumn::ramo].AsStringView())) continue;
         rows_.push_back(readStructureRow(tb, number, std::move(tabela)));
     }
+    tb.table().CheckUnchanged();
     tb.table().Close();
 }
 
@@ -171,6 +172,7 @@ void Catalogue::loadDomain(const platform::FilePath& path, const FormatSettings*
         // shorter than that can never match and is not kept.
         if (cells.valor1.size() == kValor1Width && cells.valor2.size() == kValor2Width) domain_.insert(k);
     }
+    tb.table().CheckUnchanged();
     tb.table().Close();
 }
 

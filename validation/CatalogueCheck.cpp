@@ -291,6 +291,7 @@ private:
                 r.row = readStructureRow(t, r.place.table, r.place.tabela, &bad);
                 tabelas_.push_back(std::move(r));
             }
+            t.table().CheckUnchanged();
             t.table().Close();
         } catch (const std::exception& e) {
             unreadable(kTabelasFile, e);
@@ -508,6 +509,7 @@ private:
                 a.valor2Cell = t[AnexosColumn::valor2].AsString();
                 rows.push_back(std::move(a));
             }
+            t.table().CheckUnchanged();
             t.table().Close();
         } catch (const std::exception& e) {
             unreadable(kAnexosFile, e);
@@ -719,6 +721,7 @@ private:
                             + ": a execu\xE7\xE3o d\xE1 \xE0s remessas dessa empresa o nome da primeira, e esta linha nunca \xE9 "
                               "usada");
             }
+            list.table().CheckUnchanged();
             list.close();
         } catch (const std::exception& e) {
             unreadable(file, e);

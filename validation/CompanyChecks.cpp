@@ -23,6 +23,9 @@ void buscaEmpresa(RunContext& ctx, CompanyList& companies) {
         // file taken up gets its own lookup.
         ctx.codEmpresa.clear();
     }
+    // Not a failure of the lookup: a list that changed under it has given
+    // a name that may not be its own.
+    companies.table().CheckUnchanged();
 }
 
 bool verificaEmpresa(RunContext& ctx) {

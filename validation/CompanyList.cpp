@@ -16,8 +16,10 @@ void CompanyList::open(const platform::FilePath& folder) {
 
 std::string CompanyList::anoAnalise() {
     table_.First();
-    if (table_.Eof()) return {};
-    return std::string(trimView(table_.FieldByName("INIVIG").AsStringView()));
+    std::string ano;
+    if (!table_.Eof()) ano = trimView(table_.FieldByName("INIVIG").AsStringView());
+    table_.CheckUnchanged();
+    return ano;
 }
 
 std::int64_t CompanyList::find(std::string_view code, std::string* name) {

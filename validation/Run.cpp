@@ -64,6 +64,7 @@ void escreveFechamento(RunContext& ctx, const platform::Clock& clock, CompanyLis
     if (ctx.qtdSaidas == 0)
         notice("Arquivo de Sa\xED""das vazio, n\xE3o selecionado ou inv\xE1lido.", ctx.outcome ? &ctx.outcome->exits : nullptr);
     ctx.host.setProgress(90);
+    companies.table().CheckUnchanged();
     companies.close();
     ctx.host.appendLine("");
     ctx.host.appendLine("Fim do processamento: "
@@ -128,6 +129,9 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
             if (used <= 0 || used > kMostFindingsKeptPerKey) threads = 1;
         }
         walkRecords(ctx, planned, threads);
+        // Before anything is said of its records: a file that changed while
+        // it was walked gives no count.
+        dados.CheckUnchanged();
 
         if (ctx.role() == Role::Active) ctx.qtdAtivos = ctx.qtdRegistros;
         else ctx.qtdSaidas = ctx.qtdRegistros;
@@ -142,8 +146,9 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
             if (out) out->blockWritten = true;
         }
         if (ctx.outcome && ctx.role() == Role::Exits) ctx.outcome->monthly = ctx.tabMensalSaidas;
-    } else if (out) {
-        fillFileOutcome(ctx, *out);
+    } else {
+        dados.CheckUnchanged();
+        if (out) fillFileOutcome(ctx, *out);
     }
     dados.Close();
 }

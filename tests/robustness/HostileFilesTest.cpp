@@ -276,11 +276,12 @@ TEST_F(MemoBounds, TextOfTheMemoFilesLastBlockWithoutEndByte) {
 }
 
 // ---------------------------------------------------------------------------
-// A file that changes under an open table. On Linux the exclusive lock does
-// not stop the holder's own process from truncating it: a short read is the
-// end of the data. Records already read ahead (one read holds ReadAheadSize
-// bytes' worth) are still visited after a cut that falls among them; a cut
-// past them ends the data exactly there.
+// A file that changes under an open table. On Linux the shared lock does
+// not stop another process from truncating or appending to it. The records
+// walked are the ones the file held at the open: a cut among them is the
+// reader's "changed" error (records read ahead before the cut are still
+// visited first), and records added are never read; the check after the
+// walk tells of either.
 
 class ChangingFile : public ::testing::Test {
 protected:
@@ -307,7 +308,11 @@ protected:
     std::int64_t recordLength_ = 0;
 };
 
-TEST_F(ChangingFile, ShrinkingEndsTheDataAtTheLastWholeRecord) {
+std::string changedError(const std::string& path) {
+    return "DbfTable.Read: File \"" + path + "\" changed while it was read";
+}
+
+TEST_F(ChangingFile, ShrinkingIsAnErrorOnceTheRecordsReadAheadAreWalked) {
     DbfTable t("tbDados", true);
     t.SetFileName(path);
     t.Open();
@@ -315,20 +320,21 @@ TEST_F(ChangingFile, ShrinkingEndsTheDataAtTheLastWholeRecord) {
     for (int i = 0; i < 3; ++i) t.Next();
     // Cut the file in the middle of the 60th record after the first read.
     ASSERT_LT(perRead() + 60, kRecords);
-    const std::int64_t whole = perRead() + 59;
-    truncateTo(recordEnd(whole) + 20);
+    truncateTo(recordEnd(perRead() + 59) + 20);
     std::int64_t last = 0;
-    int visited = 3;
-    for (; !t.Eof(); t.Next()) {
-        ++visited;
-        const auto id = t.FieldByName("ID").AsVariant();
-        ASSERT_TRUE(std::holds_alternative<std::int32_t>(id));
-        last = std::get<std::int32_t>(id);
-        EXPECT_EQ(last, t.RecNo());
+    try {
+        for (; !t.Eof(); t.Next()) {
+            const auto id = t.FieldByName("ID").AsVariant();
+            ASSERT_TRUE(std::holds_alternative<std::int32_t>(id));
+            last = std::get<std::int32_t>(id);
+            EXPECT_EQ(last, t.RecNo());
+        }
+        ADD_FAILURE() << "the walk ended as if the file had " << last << " records";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), changedError(path));
     }
-    EXPECT_EQ(last, whole);
-    EXPECT_EQ(visited, whole);
-    EXPECT_GE(t.RecordCount(), 0);
+    EXPECT_EQ(last, perRead());
+    EXPECT_EQ(t.RecordCount(), kRecords);
     t.Close();
     EXPECT_TRUE(released(path));
 }
@@ -339,21 +345,21 @@ TEST_F(ChangingFile, TruncatedToNothingWhileOpen) {
     t.Open();
     truncateTo(0);
     int visited = 0;
-    for (; !t.Eof() && visited <= kRecords; t.Next()) {
-        ++visited;
-        (void)t.Fields(1).AsString();
+    try {
+        for (; !t.Eof() && visited <= kRecords; t.Next()) {
+            ++visited;
+            (void)t.Fields(1).AsString();
+        }
+        ADD_FAILURE() << "the walk ended after " << visited << " records";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), changedError(path));
     }
-    EXPECT_LE(visited, perRead()) << "only the records read before the cut";
-    EXPECT_GE(t.RecordCount(), 0);
-    t.First();  // starts over on an empty file
-    EXPECT_TRUE(t.Eof());
-    EXPECT_TRUE(t.Fields(0).IsNull());
-    EXPECT_EQ(t.Fields(1).AsString(), "");
+    EXPECT_EQ(visited, perRead()) << "only the records read before the cut";
     t.Close();
     EXPECT_TRUE(released(path));
 }
 
-TEST_F(ChangingFile, GrowingWhileOpenStillEnds) {
+TEST_F(ChangingFile, GrowingWhileOpenReadsTheRecordsOfTheOpen) {
     DbfTable t("tbDados", true);
     t.SetFileName(path);
     t.Open();
@@ -368,8 +374,8 @@ TEST_F(ChangingFile, GrowingWhileOpenStillEnds) {
     }
     int visited = 0;
     for (; !t.Eof() && visited <= kRecords + 20; t.Next()) ++visited;
-    EXPECT_GE(visited, kRecords);
-    EXPECT_LE(visited, kRecords + 10);
+    EXPECT_EQ(visited, kRecords);
+    EXPECT_THROW(t.CheckUnchanged(), Error);
     t.Close();
 }
 

@@ -282,9 +282,8 @@ TEST(HeldFile, EndsTheRunWithTheOpenErrorAndTheNextRunWorks) {
 // ---------------------------------------------------------------------------
 // The active file is cut short while the run reads it (the host does it when
 // the run reports the file's structure passed, before its first record): the
-// records past the cut are simply not there, and the run ends normally. The
-// records read ahead before the cut (ReadAheadSize bytes' worth) are still
-// counted, so the cut falls past them.
+// run ends with the reader's error once the records read ahead before the
+// cut are walked, and the file gets no block and no count.
 
 class CuttingHost : public RecordingHost {
 public:
@@ -298,7 +297,7 @@ public:
     }
 };
 
-TEST(FileCutDuringTheRun, CountsOnlyTheRecordsLeft) {
+TEST(FileCutDuringTheRun, EndsTheRunWithoutACountOfTheFile) {
     Submission s;
     constexpr int kCopies = 2000;  // 8000 records, every fourth deleted
     ledra::fuzz::writeBytes(s.active(), ledra::fuzz::activeFile(0, kCopies));
@@ -317,10 +316,10 @@ TEST(FileCutDuringTheRun, CountsOnlyTheRecordsLeft) {
     host.cutAt = header + whole * length + 30;  // 70 whole records past the first read, and part of one
     ledra::validation::RunOutcome outcome;
     const auto error = s.runWith(host, outcome);
-    ASSERT_FALSE(error.has_value()) << *error;
-    EXPECT_TRUE(outcome.completed);
-    int visible = 0;
-    for (int i = 0; i < whole; ++i) visible += i % 4 != 2;
-    EXPECT_EQ(outcome.active.records, visible);
-    EXPECT_TRUE(outcome.exits.valid);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "DbfTable.Read: File \"" + s.active() + "\" changed while it was read");
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_FALSE(outcome.active.blockWritten);
+    EXPECT_FALSE(outcome.exits.opened);
+    for (const std::string& line : host.lines) EXPECT_EQ(line.find("Total de Registros"), std::string::npos) << line;
 }
