@@ -10,6 +10,7 @@
 #include "platform/ExecutableFolder.h"
 #include "platform/FileIdentity.h"
 #include "platform/FilePath.h"
+#include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "validation/Catalogue.h"
@@ -17,8 +18,11 @@
 #include "validation/Run.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace ledra::cli {
 
@@ -28,6 +32,27 @@ namespace {
 
 using platform::cp1252ToUtf8;
 using platform::utf8ToCp1252;
+
+// A seam for the tests of interrupts, never set in use:
+// QVD_TEST_INTERRUPT=<point>[:<interrupt>]. At the point named ("walk": the
+// first file's records are about to be read; "commit": the run is over and
+// no file is in place yet; "written": the listing is in place, the report
+// and the summary are not) the command delivers that interrupt to itself
+// (platform::testing::deliverInterrupt), or, with none named, says
+// "qvd-critica: teste: <point>" on stderr and waits for one from outside.
+void interruptPoint(std::string_view point, std::ostream& err) {
+    static const char* const seam = std::getenv("QVD_TEST_INTERRUPT");
+    if (!seam) return;
+    const std::string_view asked(seam);
+    const auto colon = asked.find(':');
+    if (asked.substr(0, colon) != point) return;
+    if (colon != std::string_view::npos) {
+        platform::testing::deliverInterrupt(std::string(asked.substr(colon + 1)));
+        return;
+    }
+    err << "qvd-critica: teste: " << point << '\n' << std::flush;
+    while (!platform::interruptRequested().load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
 
 // The run's host for a terminal: the report is kept (the run rewrites its
 // third line, so it cannot stream) and message boxes go to stderr as they come.
@@ -42,11 +67,17 @@ public:
         if (index >= 0 && static_cast<std::size_t>(index) < lines.size())
             lines[static_cast<std::size_t>(index)] = std::string(line);
     }
-    void setProgress(int) override {}
+    // The run's first step of progress comes as the first file's records
+    // are about to be read.
+    void setProgress(int) override {
+        if (!progressed_) interruptPoint("walk", err_);
+        progressed_ = true;
+    }
     void showMessage(std::string_view text) override { err_ << cp1252ToUtf8(text) << '\n' << std::flush; }
 
 private:
     std::ostream& err_;
+    bool progressed_ = false;
 };
 
 // An empty --catalogo names the current folder.
@@ -107,6 +138,18 @@ struct Failure {
 
 Failure failureOf(const std::exception& e) { return {e.what(), reasonOf(e)}; }
 
+bool interrupted() { return platform::interruptRequested().load(); }
+
+// An interrupt ends the command where it stands: the listing's temporary
+// file is removed, the files not yet in place keep their old content (the
+// ones already in place are complete), and the report, the summary and the
+// run's own lines are not written.
+int endInterrupted(std::unique_ptr<platform::OutputFile>& detailsFile, std::ostream& err) {
+    if (detailsFile) detailsFile->discard();
+    err << "qvd-critica: crítica interrompida (" << platform::interruptName() << ")\n" << std::flush;
+    return platform::interruptExitStatus();
+}
+
 } // namespace
 
 void writeError(std::ostream& err, std::string_view textCp1252, std::string_view reasonCp1252) {
@@ -158,6 +201,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     env.formats = &formats;
     env.clock = &clock;
     env.threads = options.threads;
+    env.stop = &platform::interruptRequested();
 
     TerminalHost host(err);
     validation::RunOutcome outcome;
@@ -198,10 +242,16 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     std::string runErrorReason;
     try {
         validation::executaCritica(input, env, host, &outcome);
+    } catch (const validation::RunStopped&) {
+        // Only an interrupt stops this run.
     } catch (const std::exception& e) {
         runError = e.what();
         runErrorReason = reasonOf(e);
     }
+    // From here to the last file in place an interrupt is looked at before
+    // each step, so it leaves each file either old or complete, never cut.
+    interruptPoint("commit", err);
+    if (interrupted()) return endInterrupted(detailsFile, err);
     if (runError && !outcome.error) {
         outcome.error = runError;
         outcome.errorReason = runErrorReason;
@@ -222,11 +272,14 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     if (listing) {
         try {
             listing->finish(outcome.error);
+            if (interrupted()) return endInterrupted(detailsFile, err);
             if (detailsFile) detailsFile->commit();
         } catch (const std::exception& e) {
             outputErrors.push_back(failureOf(e));
         }
     }
+    interruptPoint("written", err);
+    if (interrupted()) return endInterrupted(detailsFile, err);
 
     // The report goes to the standard output unless the listing took it.
     const bool outWasGood = out.good();
@@ -245,6 +298,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
                                 outWasGood && outErrno ? platform::standardStreamErrorText(outErrno) : std::string()});
     }
 
+    if (interrupted()) return endInterrupted(detailsFile, err);
     if (options.reportFile) {
         try {
             validation::writeReportFile(*options.reportFile, host.lines);
@@ -253,6 +307,7 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         }
     }
     if (!outputErrors.empty()) status = kExitError;
+    if (interrupted()) return endInterrupted(detailsFile, err);
     if (options.jsonFile) {
         try {
             platform::writeWholeFile(*options.jsonFile, summaryJson(outcome, formats, status));

@@ -213,7 +213,13 @@ std::string helpText() {
         "     que é um dos arquivos criticados, um arquivo do catálogo ou outro\n"
         "     arquivo de saída (nada é criticado nem gravado)\n"
         "  3  um erro encerrou a crítica, ou um arquivo pedido ou a saída padrão\n"
-        "     não pôde ser gravado\n";
+        "     não pôde ser gravado\n"
+        "  130  crítica interrompida por SIGINT (Ctrl-C; no Windows, Ctrl+C ou\n"
+        "       Ctrl+Break)\n"
+        "  143  crítica interrompida por SIGTERM\n"
+        "  129  crítica interrompida por SIGHUP (no Windows, o console fechado)\n"
+        "       Interrompida, a crítica não deixa arquivo temporário, e cada\n"
+        "       arquivo pedido ainda não gravado fica como estava.\n";
     return out;
 }
 

@@ -2,6 +2,7 @@
 #include "cli/Critica.h"
 #include "base/Error.h"
 #include "platform/CommandLine.h"
+#include "platform/Interrupt.h"
 
 #include <iostream>
 
@@ -9,6 +10,9 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     ledra::platform::useUtf8Console();
     ledra::platform::keepRunningOnBrokenPipe();
+    // Ctrl-C, a kill or a closed terminal stops the run, which then removes
+    // its temporary files and exits 128 + the signal (runCritica).
+    ledra::platform::catchInterrupts();
     auto args = ledra::platform::utf8Arguments(argc, argv);
     if (!args.empty()) args.erase(args.begin());
     try {

@@ -89,7 +89,8 @@ TEST(HelpText, ListsEveryOptionOfTheTable) {
             EXPECT_NE(help.find(std::string(option.name) + " " + option.valueName), std::string::npos) << option.name;
         }
     }
-    for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  "}) EXPECT_NE(help.find(status), std::string::npos);
+    for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  ", "  130  ", "  143  ", "  129  "})
+        EXPECT_NE(help.find(status), std::string::npos) << status;
 }
 
 } // namespace
