@@ -500,6 +500,36 @@ TEST_F(InicioTest, TheButtonsReachTheExportTheHelpAndTheFileChoice) {
     EXPECT_TRUE(j->dialogoEntrada()->windowTitle().isEmpty());
 }
 
+// The next file half typed in a box after the run: the exports still refuse
+// the files the report on screen was made from.
+TEST_F(InicioTest, AfterTheBoxIsEditedTheExportsStillRefuseTheFilesTheReportRead) {
+    auto j = janela();
+    j->show();
+    QApplication::setActiveWindow(j.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(j.get()));
+    escolhe(*j, 0, sub.ativos, sub.saidas);
+    critica(*j);
+    auto* risco = j->controle<QLineEdit>("edArqRisco");
+    risco->setFocus();
+    QTest::keyClick(risco, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(risco, QStringLiteral("AT_"));
+    ASSERT_EQ(j->modelo().caminho(app::model::Entrada::Ativos), "AT_");
+    const std::string antes = readFile(sub.ativos);
+    const QString recusa = QString::fromUtf8("O arquivo \"") + q(sub.ativos) +
+                           QString::fromUtf8("\" é um dos arquivos criticados e não foi substituído. "
+                                             "Escolha outro nome para a exportação.");
+    j->respostasExportacao.push_back(q(sub.ativos));
+    QTest::mouseClick(j->controle<QPushButton>("btnExporta"), Qt::LeftButton);
+    j->respostasOcorrencias.push_back(q(sub.ativos));
+    {
+        std::unique_ptr<QMenu> menu(j->menuRelatorio());
+        menu->findChild<QAction*>(QStringLiteral("acaoExportaOcorrencias"))->trigger();
+    }
+    EXPECT_EQ(j->mensagens, (std::vector<QString>{recusa, recusa}));
+    EXPECT_EQ(readFile(sub.ativos), antes);
+    EXPECT_TRUE(j->abertos.empty());
+}
+
 // The layout stays as drawn: the listing's export is an item of the report
 // area's context menu, after the text box's own, enabled once a run completed.
 TEST_F(InicioTest, TheReportAreasMenuExportsTheRecordListingAfterARun) {
