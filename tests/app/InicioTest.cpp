@@ -530,6 +530,41 @@ TEST_F(InicioTest, AfterTheBoxIsEditedTheExportsStillRefuseTheFilesTheReportRead
     EXPECT_TRUE(j->abertos.empty());
 }
 
+// "tecle Enter" from an edit box: the controls are disabled during the run,
+// which sends the focus on to "&Fechar"; after the run it is back where it
+// was, so the next Enter runs again instead of closing the window. With no
+// control holding it, it goes to "&Criticar".
+TEST_F(InicioTest, AfterARunTheFocusIsBackWhereItWasAndTheNextEnterRunsAgain) {
+    auto j = janela();
+    j->show();
+    QApplication::setActiveWindow(j.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(j.get()));
+    escolhe(*j, 0, sub.ativos, sub.saidas);
+    auto* risco = j->controle<QLineEdit>("edArqRisco");
+    auto* sinistro = j->controle<QLineEdit>("edArqSinistro");
+    auto* ok = j->controle<QPushButton>("btnOk");
+    const auto enter = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    for (QWidget* foco : {static_cast<QWidget*>(risco), static_cast<QWidget*>(sinistro), static_cast<QWidget*>(ok)}) {
+        SCOPED_TRACE(foco->objectName().toStdString());
+        foco->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), foco);
+        for (int vez = 0; vez < 2; ++vez) {
+            critica(*j, enter);
+            EXPECT_EQ(QApplication::focusWidget(), foco);
+            EXPECT_TRUE(j->isVisible()) << "Enter closed the window";
+        }
+    }
+    // Alt+C with the focus nowhere.
+    QApplication::focusWidget()->clearFocus();
+    ASSERT_EQ(j->focusWidget(), nullptr);
+    critica(*j, [&] { QTest::keyClick(j.get(), Qt::Key_C, Qt::AltModifier); });
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    EXPECT_TRUE(j->isVisible());
+    EXPECT_EQ(j->linhasRelatorio(), direto(0, sub.ativos, sub.saidas).host.lines);
+    EXPECT_TRUE(j->mensagens.empty());
+    EXPECT_TRUE(j->erros.empty());
+}
+
 // The layout stays as drawn: the listing's export is an item of the report
 // area's context menu, after the text box's own, enabled once a run completed.
 TEST_F(InicioTest, TheReportAreasMenuExportsTheRecordListingAfterARun) {
