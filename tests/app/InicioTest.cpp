@@ -526,7 +526,7 @@ TEST_F(InicioTest, AfterTheBoxIsEditedTheExportsStillRefuseTheFilesTheReportRead
         menu->findChild<QAction*>(QStringLiteral("acaoExportaOcorrencias"))->trigger();
     }
     EXPECT_EQ(j->mensagens, (std::vector<QString>{recusa, recusa}));
-    EXPECT_EQ(readFile(sub.ativos), antes);
+    EXPECT_TRUE(readFile(sub.ativos) == antes) << "the file just read was written over";
     EXPECT_TRUE(j->abertos.empty());
 }
 

@@ -491,7 +491,7 @@ TEST_F(ModeloJanelaTest, TheExportsRefuseTheFilesTheShownReportReadWhateverTheBo
         visao.mensagens.clear();
         visao.respostasSaida.push_back({qual, alvo});
         qual == Exportacao::Relatorio ? m->exporta() : m->exportaOcorrencias();
-        EXPECT_EQ(readFile(alvo), antes) << "nothing written";
+        EXPECT_TRUE(readFile(alvo) == antes) << "written over";
         EXPECT_TRUE(visao.abertos.empty());
         return visao.mensagens == std::vector<std::string>{
             "O arquivo \"" + utf8(alvo) + "\" \xC3\xA9 um dos arquivos criticados e n\xC3\xA3o foi substitu\xC3\xAD" "do. "
