@@ -502,6 +502,10 @@ void TfrmInicio::closeEvent(QCloseEvent* e) {
 void TfrmInicio::btnOkClick() { modelo_->critica(); }
 
 void TfrmInicio::habilita(const model::Habilitacao& h) {
+    if (!h.criticar && !emCritica_) {
+        emCritica_ = true;
+        focoAntesDaCritica_ = focusWidget();
+    }
     for (QWidget* w : {static_cast<QWidget*>(edArqRisco), static_cast<QWidget*>(edArqSinistro),
                        static_cast<QWidget*>(SpeedButton4), static_cast<QWidget*>(SpeedButton3),
                        static_cast<QWidget*>(rgTipoArquivo)})
@@ -509,6 +513,13 @@ void TfrmInicio::habilita(const model::Habilitacao& h) {
     btnOk->setEnabled(h.criticar);
     btnExporta->setEnabled(h.exportar);
     ocorrenciasHabilitadas_ = h.exportarOcorrencias;
+    if (h.criticar && emCritica_) {
+        emCritica_ = false;
+        QWidget* foco = focoAntesDaCritica_;
+        if (!foco || !foco->isEnabled()) foco = btnOk;
+        foco->setFocus(Qt::OtherFocusReason);
+        focoAntesDaCritica_ = nullptr;
+    }
 }
 
 QMenu* TfrmInicio::menuRelatorio() {

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -148,6 +149,11 @@ private:
     QFileDialog* SaveDialog1 = nullptr;
     QFileDialog* dialogoOcorrencias_ = nullptr;
     bool ocorrenciasHabilitadas_ = false;
+    // The control that had the focus when a run began; it gets it back when
+    // the run ends. Disabling the controls moves the focus on to "&Fechar",
+    // where the next Enter would close the window and lose the report.
+    QPointer<QWidget> focoAntesDaCritica_;
+    bool emCritica_ = false;
     // Lines shown in edLog, to tell the first line from the later ones.
     int linhasMostradas_ = 0;
 };

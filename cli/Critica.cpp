@@ -11,6 +11,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/FilePath.h"
 #include "platform/Interrupt.h"
+#include "platform/OutputClash.h"
 #include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "validation/Catalogue.h"
@@ -87,46 +88,41 @@ std::string catalogueFolder(const std::string& folder) {
 
 // The first output that would write over a file the run reads (an input file,
 // a catalogue file) or over another output, as the user's text; empty when
-// none does. Files are compared by identity, not by spelling; an output not
-// there yet by its folder and name.
+// none does (platform/OutputClash.h says how files meet).
 std::optional<std::string> clashingOutput(const Options& o, const std::string& catalogFolderUtf8) {
-    struct Output {
-        std::string label;  // "--relatorio 'r.txt'", "a saída padrão"
-        std::optional<platform::OutputTarget> target;
-    };
     const auto named = [](const char* option, const std::string& path) {
         return std::string(option) + " '" + path + "'";
     };
-    std::vector<Output> outputs;
+    std::vector<std::string> outputLabels;  // "--relatorio 'r.txt'", "a saída padrão"
+    std::vector<std::optional<platform::OutputTarget>> outputs;
+    const auto output = [&](std::string label, std::optional<platform::OutputTarget> target) {
+        outputLabels.push_back(std::move(label));
+        outputs.push_back(std::move(target));
+    };
     // A standard output sent to a file (`>> SA_SOB.DBF`) is an output too.
-    if (const auto out = platform::standardOutputFile()) outputs.push_back({"a saída padrão", platform::OutputTarget{out, {}, {}}});
-    if (o.reportFile) outputs.push_back({named("--relatorio", *o.reportFile), platform::outputTarget(*o.reportFile)});
+    if (const auto out = platform::standardOutputFile()) output("a saída padrão", platform::OutputTarget{out, {}, {}});
+    if (o.reportFile) output(named("--relatorio", *o.reportFile), platform::outputTarget(*o.reportFile));
     if (o.detailsFile && !o.detailsToStdout())
-        outputs.push_back({named("--detalhes", *o.detailsFile), platform::outputTarget(*o.detailsFile)});
-    if (o.jsonFile) outputs.push_back({named("--json", *o.jsonFile), platform::outputTarget(*o.jsonFile)});
+        output(named("--detalhes", *o.detailsFile), platform::outputTarget(*o.detailsFile));
+    if (o.jsonFile) output(named("--json", *o.jsonFile), platform::outputTarget(*o.jsonFile));
 
-    std::vector<std::pair<std::string, std::optional<platform::FileIdentity>>> read{
-        {named("--ativos", o.activePath), platform::fileIdentity(o.activePath)},
-        {named("--saidas", o.exitsPath), platform::fileIdentity(o.exitsPath)}};
+    std::vector<std::string> readLabels;
+    std::vector<std::optional<platform::FileIdentity>> read;
+    const auto reads = [&](std::string label, const std::string& path) {
+        readLabels.push_back(std::move(label));
+        read.push_back(platform::fileIdentity(path));
+    };
+    reads(named("--ativos", o.activePath), o.activePath);
+    reads(named("--saidas", o.exitsPath), o.exitsPath);
     for (const char* name : validation::kCatalogueFiles) {
         const std::string path = catalogFolderUtf8 + name;
-        read.emplace_back(named("o catálogo", path), platform::fileIdentity(path));
+        reads(named("o catálogo", path), path);
     }
 
-    const auto clash = [](const std::string& a, const std::string& b) {
-        return a + " é o mesmo arquivo que " + b + "; nada foi criticado nem gravado";
-    };
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        // A terminal, a pipe or /dev/null is written in place, never
-        // replaced: writing it twice destroys nothing.
-        const auto& target = outputs[i].target;
-        if (!target || target->special) continue;
-        for (const auto& [label, identity] : read)
-            if (identity && target->file == identity) return clash(outputs[i].label, label);
-        for (std::size_t j = 0; j < i; ++j)
-            if (target == outputs[j].target) return clash(outputs[i].label, outputs[j].label);
-    }
-    return std::nullopt;
+    const auto clash = platform::firstOutputClash(outputs, read);
+    if (!clash) return std::nullopt;
+    return outputLabels[clash->output] + " é o mesmo arquivo que " +
+           (clash->overRead ? readLabels : outputLabels)[clash->other] + "; nada foi criticado nem gravado";
 }
 
 // A file that could not be written: its text and the system's reason, both

@@ -6,6 +6,7 @@
 #include "platform/ExecutableFolder.h"
 #include "platform/FileIdentity.h"
 #include "platform/FilePath.h"
+#include "platform/OutputClash.h"
 #include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "platform/ShellOpener.h"
@@ -23,11 +24,6 @@ namespace {
 
 using platform::cp1252ToUtf8;
 using platform::utf8ToCp1252;
-
-// Whether two paths name one file (not the same spelling: the same file).
-bool mesmoArquivo(const std::string& a, const std::string& b) {
-    return !a.empty() && !b.empty() && platform::sameFile(a, b);
-}
 
 } // namespace
 
@@ -72,6 +68,8 @@ public:
 
     void clearReport() override {
         envia([&m = m_] {
+            // From here on the report on screen is this run's.
+            m.lidosRelatorio_ = m.lidosEmCurso_;
             m.linhas_.clear();
             m.visao_.relatorioLimpo();
         });
@@ -181,6 +179,7 @@ void ModeloJanela::critica() {
     // qvd-critica without --threads.
     ambiente.threads = 0;
 
+    lidosEmCurso_ = {caminhoAtivos_, caminhoSaidas_};
     parar_.store(false);
     portao_ = std::make_shared<Portao>();
     mudaHabilitacao(true);
@@ -270,23 +269,28 @@ void ModeloJanela::fecha() {
 // Export and help.
 
 bool ModeloJanela::recusaDestino(const std::string& arquivo) {
-    for (const std::string* entrada : {&caminhoAtivos_, &caminhoSaidas_}) {
-        if (mesmoArquivo(arquivo, *entrada)) {
-            visao_.mostraMensagem("O arquivo \"" + arquivo +
-                                  "\" é um dos arquivos criticados e não foi substituído. "
-                                  "Escolha outro nome para a exportação.");
-            return true;
-        }
+    std::vector<std::optional<platform::FileIdentity>> lidos;
+    std::vector<bool> doCatalogo;
+    const auto le = [&](const std::string& caminho, bool catalogo) {
+        if (caminho.empty()) return;
+        lidos.push_back(platform::fileIdentity(caminho));
+        doCatalogo.push_back(catalogo);
+    };
+    le(caminhoAtivos_, false);
+    le(caminhoSaidas_, false);
+    if (lidosRelatorio_) {
+        le(lidosRelatorio_->ativos, false);
+        le(lidosRelatorio_->saidas, false);
     }
-    for (const char* catalogo : validation::kCatalogueFiles) {
-        if (mesmoArquivo(arquivo, pastaPrograma_ + catalogo)) {
-            visao_.mostraMensagem("O arquivo \"" + arquivo +
-                                  "\" é um arquivo do catálogo de regras e não foi substituído. "
-                                  "Escolha outro nome para a exportação.");
-            return true;
-        }
-    }
-    return false;
+    for (const char* catalogo : validation::kCatalogueFiles) le(pastaPrograma_ + catalogo, true);
+
+    const auto choque = platform::firstOutputClash({platform::outputTarget(arquivo)}, lidos);
+    if (!choque) return false;
+    visao_.mostraMensagem("O arquivo \"" + arquivo +
+                          (doCatalogo[choque->other] ? "\" é um arquivo do catálogo de regras e não foi substituído. "
+                                                     : "\" é um dos arquivos criticados e não foi substituído. ") +
+                          "Escolha outro nome para a exportação.");
+    return true;
 }
 
 void ModeloJanela::exporta() {

@@ -96,8 +96,9 @@ private:
     void terminaCritica(Fim fim);
     void mudaHabilitacao(bool executando);
     void abreComShell(const std::string& caminho);
-    // A file the exports must not write over, or nothing: one of the two
-    // input files or a catalogue file. Tells the user why.
+    // A file the exports must not write over: one of the files the run
+    // behind the report on screen read (its two inputs, its catalogue's
+    // files), or one of the two files now in the boxes. Tells the user why.
     bool recusaDestino(const std::string& arquivo);
 
     VisaoJanela& visao_;
@@ -113,6 +114,15 @@ private:
     int progresso_ = 0;
     Habilitacao habilitacao_;
     std::optional<std::string> ocorrencias_;
+    // The input files a run reads, named as they were when it started
+    // (UTF-8): those of the run under way, and those of the run whose report
+    // is on screen, which the boxes' later edits do not change. Every run's
+    // catalogue is the one in pastaPrograma_.
+    struct ArquivosLidos {
+        std::string ativos, saidas;
+    };
+    ArquivosLidos lidosEmCurso_;
+    std::optional<ArquivosLidos> lidosRelatorio_;
 
     std::thread trabalho_;
     std::atomic<bool> parar_{false};

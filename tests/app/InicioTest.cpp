@@ -500,6 +500,71 @@ TEST_F(InicioTest, TheButtonsReachTheExportTheHelpAndTheFileChoice) {
     EXPECT_TRUE(j->dialogoEntrada()->windowTitle().isEmpty());
 }
 
+// The next file half typed in a box after the run: the exports still refuse
+// the files the report on screen was made from.
+TEST_F(InicioTest, AfterTheBoxIsEditedTheExportsStillRefuseTheFilesTheReportRead) {
+    auto j = janela();
+    j->show();
+    QApplication::setActiveWindow(j.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(j.get()));
+    escolhe(*j, 0, sub.ativos, sub.saidas);
+    critica(*j);
+    auto* risco = j->controle<QLineEdit>("edArqRisco");
+    risco->setFocus();
+    QTest::keyClick(risco, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(risco, QStringLiteral("AT_"));
+    ASSERT_EQ(j->modelo().caminho(app::model::Entrada::Ativos), "AT_");
+    const std::string antes = readFile(sub.ativos);
+    const QString recusa = QString::fromUtf8("O arquivo \"") + q(sub.ativos) +
+                           QString::fromUtf8("\" é um dos arquivos criticados e não foi substituído. "
+                                             "Escolha outro nome para a exportação.");
+    j->respostasExportacao.push_back(q(sub.ativos));
+    QTest::mouseClick(j->controle<QPushButton>("btnExporta"), Qt::LeftButton);
+    j->respostasOcorrencias.push_back(q(sub.ativos));
+    {
+        std::unique_ptr<QMenu> menu(j->menuRelatorio());
+        menu->findChild<QAction*>(QStringLiteral("acaoExportaOcorrencias"))->trigger();
+    }
+    EXPECT_EQ(j->mensagens, (std::vector<QString>{recusa, recusa}));
+    EXPECT_TRUE(readFile(sub.ativos) == antes) << "the file just read was written over";
+    EXPECT_TRUE(j->abertos.empty());
+}
+
+// "tecle Enter" from an edit box: the controls are disabled during the run,
+// which sends the focus on to "&Fechar"; after the run it is back where it
+// was, so the next Enter runs again instead of closing the window. With no
+// control holding it, it goes to "&Criticar".
+TEST_F(InicioTest, AfterARunTheFocusIsBackWhereItWasAndTheNextEnterRunsAgain) {
+    auto j = janela();
+    j->show();
+    QApplication::setActiveWindow(j.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(j.get()));
+    escolhe(*j, 0, sub.ativos, sub.saidas);
+    auto* risco = j->controle<QLineEdit>("edArqRisco");
+    auto* sinistro = j->controle<QLineEdit>("edArqSinistro");
+    auto* ok = j->controle<QPushButton>("btnOk");
+    const auto enter = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    for (QWidget* foco : {static_cast<QWidget*>(risco), static_cast<QWidget*>(sinistro), static_cast<QWidget*>(ok)}) {
+        SCOPED_TRACE(foco->objectName().toStdString());
+        foco->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), foco);
+        for (int vez = 0; vez < 2; ++vez) {
+            critica(*j, enter);
+            EXPECT_EQ(QApplication::focusWidget(), foco);
+            EXPECT_TRUE(j->isVisible()) << "Enter closed the window";
+        }
+    }
+    // Alt+C with the focus nowhere.
+    QApplication::focusWidget()->clearFocus();
+    ASSERT_EQ(j->focusWidget(), nullptr);
+    critica(*j, [&] { QTest::keyClick(j.get(), Qt::Key_C, Qt::AltModifier); });
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    EXPECT_TRUE(j->isVisible());
+    EXPECT_EQ(j->linhasRelatorio(), direto(0, sub.ativos, sub.saidas).host.lines);
+    EXPECT_TRUE(j->mensagens.empty());
+    EXPECT_TRUE(j->erros.empty());
+}
+
 // The layout stays as drawn: the listing's export is an item of the report
 // area's context menu, after the text box's own, enabled once a run completed.
 TEST_F(InicioTest, TheReportAreasMenuExportsTheRecordListingAfterARun) {

@@ -477,6 +477,55 @@ TEST_F(ModeloJanelaTest, ExportRefusesToWriteOverAnInputOrACatalogueFile) {
     }
 }
 
+// The files the report on screen came from stay refused when the boxes change
+// after the run (the next file half typed): both exports, until a run with
+// other files replaces the report. A run refused for want of a kind leaves
+// the report, and so its files.
+TEST_F(ModeloJanelaTest, TheExportsRefuseTheFilesTheShownReportReadWhateverTheBoxesHoldNow) {
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    critica(*m);
+    ASSERT_TRUE(m->ocorrencias().has_value());
+    const auto recusado = [&](Exportacao qual, const std::string& alvo) {
+        const std::string antes = readFile(alvo);
+        visao.mensagens.clear();
+        visao.respostasSaida.push_back({qual, alvo});
+        qual == Exportacao::Relatorio ? m->exporta() : m->exportaOcorrencias();
+        EXPECT_TRUE(readFile(alvo) == antes) << "written over";
+        EXPECT_TRUE(visao.abertos.empty());
+        return visao.mensagens == std::vector<std::string>{
+            "O arquivo \"" + utf8(alvo) + "\" \xC3\xA9 um dos arquivos criticados e n\xC3\xA3o foi substitu\xC3\xAD" "do. "
+            "Escolha outro nome para a exporta\xC3\xA7\xC3\xA3o."};
+    };
+    m->defineCaminho(Entrada::Ativos, utf8(sub.dir.file("AT_")));
+    m->defineCaminho(Entrada::Saidas, "");
+    for (const Exportacao qual : {Exportacao::Relatorio, Exportacao::Ocorrencias})
+        for (const std::string& alvo : {sub.ativos, sub.saidas}) {
+            SCOPED_TRACE(alvo);
+            EXPECT_TRUE(recusado(qual, alvo)) << ::testing::PrintToString(visao.mensagens);
+        }
+
+    m->defineTipo(-1);
+    critica(*m);
+    visao.mensagens.clear();
+    EXPECT_TRUE(recusado(Exportacao::Relatorio, sub.ativos)) << ::testing::PrintToString(visao.mensagens);
+
+    // A run on copies: the report is theirs now, and so are the refusals.
+    const std::string copiaAtivos = sub.dir.file("AT_COPIA.DBF"), copiaSaidas = sub.dir.file("SA_COPIA.DBF");
+    std::filesystem::copy_file(sub.ativos, copiaAtivos);
+    std::filesystem::copy_file(sub.saidas, copiaSaidas);
+    escolhe(*m, 0, copiaAtivos, copiaSaidas);
+    critica(*m);
+    m->defineCaminho(Entrada::Ativos, "");
+    m->defineCaminho(Entrada::Saidas, "");
+    EXPECT_TRUE(recusado(Exportacao::Ocorrencias, copiaSaidas)) << ::testing::PrintToString(visao.mensagens);
+    visao.respostasSaida.push_back({Exportacao::Relatorio, sub.ativos});
+    m->exporta();
+    std::string esperado;
+    for (const auto& l : m->linhas()) esperado += l + "\r\n";
+    EXPECT_EQ(readFile(sub.ativos), esperado) << "no longer a file of the report on screen";
+}
+
 // The listing export writes what qvd-critica --detalhes writes to a .csv file
 // for the same files, and only once a run has completed.
 TEST_F(ModeloJanelaTest, TheRecordListingOfTheLastCompletedRunIsTheCommandLinesCsv) {

@@ -1,6 +1,8 @@
-// Output files: written in full or not at all, whatever fails on the way, and
-// the identity of files whatever their spelling. Built for POSIX and Windows.
+// Output files: written in full or not at all, whatever fails on the way; the
+// identity of files whatever their spelling, and which output would write
+// over a file read or another output. Built for POSIX and Windows.
 #include "platform/FileIdentity.h"
+#include "platform/OutputClash.h"
 #include "platform/OutputFile.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,6 +19,8 @@
 
 namespace fs = std::filesystem;
 using ledra::platform::fileIdentity;
+using ledra::platform::firstOutputClash;
+using ledra::platform::OutputClash;
 using ledra::platform::OutputFile;
 using ledra::platform::outputTarget;
 using ledra::platform::sameFile;
@@ -212,4 +217,59 @@ TEST(FileIdentity, OutputTargetsMeetWhenOneWouldWriteOverTheOther) {
 #ifndef _WIN32
     EXPECT_TRUE(outputTarget("/dev/null")->special);
 #endif
+}
+
+// The one rule behind the command line's refusal and the window's exports:
+// the outputs in their order against the files read (two inputs, a
+// catalogue file, one not there) and the outputs before them.
+TEST(OutputClash, TheFirstOutputThatWouldWriteOverAFileReadOrAnEarlierOutput) {
+    Folder dir;
+    for (const char* name : {"AT.DBF", "SA.DBF", "tabelas.dbf", "old.txt"}) dir.put(name, name);
+    fs::create_directory(dir.path / "sub");
+    fs::create_hard_link(dir.path / "AT.DBF", dir.path / "hard.DBF");
+#ifdef _WIN32
+    const std::string nullDevice = "NUL";
+#else
+    const std::string nullDevice = "/dev/null";
+    fs::create_symlink(dir.path / "SA.DBF", dir.path / "link.DBF");
+#endif
+    const std::vector<std::string> read = {"AT.DBF", "SA.DBF", "tabelas.dbf", "missing.dbf"};
+    const auto overRead = [](std::size_t output, std::size_t file) { return OutputClash{output, true, file}; };
+    const auto overOutput = [](std::size_t output, std::size_t earlier) { return OutputClash{output, false, earlier}; };
+    struct Case {
+        const char* what;
+        std::vector<std::string> outputs;  // in the folder; "NULL" the null device
+        std::optional<OutputClash> clash;
+    };
+    std::vector<Case> cases = {
+        {"an input by its name", {"AT.DBF"}, overRead(0, 0)},
+        {"an input spelled another way", {"sub/../SA.DBF"}, overRead(0, 1)},
+        {"a hard link to an input", {"hard.DBF"}, overRead(0, 0)},
+        {"a catalogue file", {"tabelas.dbf"}, overRead(0, 2)},
+        {"a file no one reads", {"old.txt"}, std::nullopt},
+        {"a new file", {"new.txt"}, std::nullopt},
+        {"where a file read is missing", {"missing.dbf"}, std::nullopt},
+        {"nowhere to write", {"no-folder/x.txt", "no-folder/x.txt"}, std::nullopt},
+        {"a new file twice", {"new.txt", "sub/../new.txt"}, overOutput(1, 0)},
+        {"an existing file twice", {"old.txt", "old.txt"}, overOutput(1, 0)},
+        {"distinct files", {"old.txt", "new.txt", "sub/new.txt"}, std::nullopt},
+        {"the null device twice", {"NULL", "NULL"}, std::nullopt},
+        {"the first clash in the outputs' order", {"old.txt", "new.txt", "SA.DBF", "old.txt"}, overRead(2, 1)},
+        {"an output before a file read", {"new.txt", "new.txt", "AT.DBF"}, overOutput(1, 0)},
+#ifdef _WIN32
+        {"a name in other case", {"at.dbf"}, overRead(0, 0)},
+        {"new names in other case", {"New.txt", "NEW.TXT"}, overOutput(1, 0)},
+#else
+        {"a symbolic link to an input", {"link.DBF"}, overRead(0, 1)},
+        {"new names in other case", {"New.txt", "NEW.TXT"}, std::nullopt},
+#endif
+    };
+    std::vector<std::optional<ledra::platform::FileIdentity>> identities;
+    for (const auto& name : read) identities.push_back(fileIdentity(dir.file(name)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::optional<ledra::platform::OutputTarget>> outputs;
+        for (const auto& name : c.outputs) outputs.push_back(outputTarget(name == "NULL" ? nullDevice : dir.file(name)));
+        EXPECT_EQ(firstOutputClash(outputs, identities), c.clash);
+    }
 }

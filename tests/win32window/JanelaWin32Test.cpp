@@ -193,6 +193,32 @@ protected:
 
     std::vector<std::string> relatorio() const { return linhasDe(textoDe(controle(Controle::edLog))); }
 
+    // The control that has the keyboard focus in qvd.exe.
+    HWND foco() const {
+        GUITHREADINFO g{};
+        g.cbSize = sizeof g;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(janela_, nullptr), &g) ? g.hwndFocus : nullptr;
+    }
+
+    // A key pressed where the focus is, through the window's message loop.
+    void tecla(UINT vk) const {
+        HWND f = foco();
+        PostMessageW(f, WM_KEYDOWN, vk, 0x001C0001);
+        PostMessageW(f, WM_KEYUP, vk, 0xC01C0001);
+    }
+
+    // The export's save dialog given a file name and accepted.
+    void exportaPara(const std::wstring& arquivo) const {
+        PostMessageW(controle(Controle::btnExporta), BM_CLICK, 0, 0);
+        HWND dialogo = nullptr;
+        ASSERT_TRUE(espera([&] { return (dialogo = caixa(widen(app::model::kTituloExportacao))) != nullptr; }));
+        HWND nome = GetDlgItem(dialogo, 0x47C);  // the file name box (cmb13)
+        if (!nome) nome = GetDlgItem(dialogo, 0x480);  // edt1
+        ASSERT_NE(nome, nullptr);
+        SendMessageW(nome, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arquivo.c_str()));
+        PostMessageW(dialogo, WM_COMMAND, IDOK, 0);
+    }
+
     std::string exemplo(const char* nome) const { return narrow((pasta_.path() / L"examples" / widen(nome)).wstring()); }
     std::string pasta() const { return narrow(pasta_.path().wstring()) + "\\"; }
 
@@ -423,6 +449,49 @@ TEST_F(JanelaWin32, ExportWritesTheReportFileAndHelpOpensTheBook) {
     const auto ajuda = ChildResult::lines(readFile(abertoChm));
     ASSERT_GE(ajuda.size(), 2u);
     EXPECT_EQ(ajuda[1], pasta() + app::model::kArquivoAjuda);
+}
+
+// The next file half typed in the box after the run, then the export onto
+// the file just read: refused with the window's box, the file left as it was.
+TEST_F(JanelaWin32, AfterTheBoxIsEditedTheExportStillRefusesTheFileTheReportRead) {
+    const std::string ativos = exemplo("AT_SOB.DBF");
+    critica(ativos, exemplo("SA_SOB.DBF"), 0);
+    const fs::path arquivo = pasta_.path() / L"examples" / L"AT_SOB.DBF";
+    const std::string antes = readFile(arquivo);
+    SendMessageW(controle(Controle::edArqRisco), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"AT_"));
+    exportaPara(arquivo.wstring());
+    HWND c = nullptr;
+    ASSERT_TRUE(espera([&] { return (c = caixa(widen(app::model::kTituloAplicacao))) != nullptr; }));
+    EXPECT_EQ(narrow(textoDe(GetDlgItem(c, 0xFFFF))),
+              "O arquivo \"" + ativos + "\" \xC3\xA9 um dos arquivos criticados e n\xC3\xA3o foi substitu\xC3\xAD" "do. "
+              "Escolha outro nome para a exporta\xC3\xA7\xC3\xA3o.");
+    SendMessageW(c, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(espera([&] { return !IsWindow(c); }, 5s));
+    EXPECT_TRUE(readFile(arquivo) == antes) << "the file just read was written over";
+}
+
+// Enter in an edit box runs; after the run the focus is back in that box
+// (never left on "&Fechar"), so the next Enter runs again.
+TEST_F(JanelaWin32, AfterARunTheFocusIsBackWhereItWasAndTheNextEnterRunsAgain) {
+    HWND risco = controle(Controle::edArqRisco), log = controle(Controle::edLog);
+    SendMessageW(risco, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(exemplo("AT_SOB.DBF")).c_str()));
+    SendMessageW(controle(Controle::edArqSinistro), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(widen(exemplo("SA_SOB.DBF")).c_str()));
+    SendMessageW(item(0), BM_CLICK, 0, 0);
+    // A click in the box puts the focus there, as the user's does.
+    SendMessageW(risco, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    SendMessageW(risco, WM_LBUTTONUP, 0, 0);
+    ASSERT_EQ(foco(), risco);
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        SendMessageW(log, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+        tecla(VK_RETURN);
+        ASSERT_TRUE(espera([&] { return GetWindowTextLengthW(log) > 0 || caixa(widen(app::model::kTituloAplicacao)); }));
+        esperaFimDaCritica();
+        ASSERT_TRUE(IsWindow(janela_)) << "Enter closed the window";
+        EXPECT_GT(relatorio().size(), 5u);
+        EXPECT_EQ(foco(), risco);
+    }
 }
 
 // A run that an error ends: the error box says what qvd-critica.exe's last
