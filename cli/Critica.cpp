@@ -262,7 +262,11 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         }
     }
     for (const auto& e : outputErrors) writeError(err, e.text, e.reason);
-    if (outcome.error) writeError(err, *outcome.error, outcome.errorReason);
+    if (outcome.error) {
+        // Where a record's checks raised it, before its reason and its text.
+        if (outcome.errorPlace) err << "qvd-critica: local: " << listing::errorPlaceText(*outcome.errorPlace) << '\n';
+        writeError(err, *outcome.error, outcome.errorReason);
+    }
     err.flush();
     return status;
 }

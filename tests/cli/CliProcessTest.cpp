@@ -700,6 +700,57 @@ TEST(CliRun, AnErrorEndsTheRunWithStatusThreeAndKeepsWhatWasWritten) {
     EXPECT_FALSE(summary["concluida"].boolean);
 }
 
+// An error a record's checks raise says where: a "local" line before the
+// error's (the error stays last), the same place in the summary, and bytes
+// that would act on a terminal shown escaped, never written raw.
+TEST(CliRun, AnErrorInARecordSaysItsPlaceBeforeTheErrorLine) {
+    struct Case {
+        const char* what;
+        bool exits;
+        std::size_t field;
+        std::string value, local, error;
+    };
+    const Case cases[] = {
+        {"a CPF with a letter", false, 1, "1234567A901", "registro 3, campo CPF, valor \"1234567A901\"",
+         "'A' is not a valid integer value"},
+        {"a reason with an escape byte", true, 4, "X\x1B" "1", "registro 3, campo MOT_SAIDA, valor \"X\\x1B1\"",
+         "'X' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        Submission s = cleanSubmission();
+        auto& rows = c.exits ? s.exits : s.active;
+        rows.push_back({with(rows[0].first, c.field, c.value), false});
+        Fixture fx(s);
+        const std::string summaryPath = fx.dir.file("s.json");
+        const Result r = runCli(fx.args({"--json", summaryPath, "--threads", "2"}));
+        ASSERT_EQ(r.status, 3) << c.what << r.err;
+        const std::string path = c.exits ? fx.exitsPath : fx.activePath;
+        const std::string local = std::string("arquivo de ") + (c.exits ? "sa\xC3\xAD" "das '" : "ativos '") + path + "', " + c.local;
+        const auto err = r.errLines();
+        ASSERT_GE(err.size(), 2u) << c.what;
+        EXPECT_EQ(err[err.size() - 2], "qvd-critica: local: " + local) << c.what;
+        EXPECT_EQ(err.back(), c.error) << c.what;
+        EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << c.what;
+
+        const Json place = JsonParser::parse(readFile(summaryPath))["localErro"];
+        EXPECT_EQ(place["arquivo"].text, c.exits ? "saidas" : "ativos") << c.what;
+        EXPECT_EQ(place["caminho"].text, path) << c.what;
+        EXPECT_EQ(place["registro"].integer(), 3) << c.what;
+        EXPECT_EQ(place["campo"].text, c.exits ? "MOT_SAIDA" : "CPF") << c.what;
+        EXPECT_EQ(place["valor"].text, c.value) << c.what;
+        EXPECT_EQ(place["texto"].text, local) << c.what;
+    }
+
+    // An error that no record raised has no place, and its summary no key.
+    Fixture fx(cleanSubmission());
+    std::filesystem::remove(utf8Path(fx.exitsPath));
+    const std::string summaryPath = fx.dir.file("s.json");
+    const Result r = runCli(fx.args({"--json", summaryPath}));
+    ASSERT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err.find("qvd-critica: local:"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(summaryPath).find("localErro"), std::string::npos);
+}
+
 TEST(CliRun, MissingCatalogueEndsTheRunBeforeTheReport) {
     Fixture fx(cleanSubmission());
     TempDir empty;
