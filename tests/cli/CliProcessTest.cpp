@@ -504,8 +504,95 @@ TEST(CliRun, ABrokenPipeIsAnErrorThatStillWritesTheFiles) {
     const Result l = runCli(fx.args({"--detalhes", "-", "--json", summary}), how);
     EXPECT_EQ(l.status, 3) << l.err;
     EXPECT_NE(l.err.find("gravar a listagem na sa\xC3\xAD" "da padr\xC3\xA3o"), std::string::npos) << l.err;
+    // The reason of the first write that failed, as the report's case gives it.
+    EXPECT_NE(l.err.find("qvd-critica: motivo: " + kBrokenPipeReason), std::string::npos) << l.err;
     EXPECT_EQ(JsonParser::parse(readFile(summary))["statusSaida"].integer(), 3);
+
+    // The summary on the standard output, into the same broken pipe.
+    const Result j = runCli(fx.args({"--json", "-", "--relatorio", report}), how);
+    EXPECT_EQ(j.status, 3) << j.err;
+    EXPECT_NE(j.err.find("gravar o resumo JSON na sa\xC3\xAD" "da padr\xC3\xA3o"), std::string::npos) << j.err;
+    EXPECT_NE(j.err.find("qvd-critica: motivo: " + kBrokenPipeReason), std::string::npos) << j.err;
 }
+
+// "-" is the standard output for each output option: the summary, or the
+// report as its file holds it (Windows-1252, CR LF), in place of the UTF-8
+// report; no file named "-" is made.
+TEST(CliRun, EachOutputMayBeTheStandardOutput) {
+    Fixture fx(everyRuleSubmission());
+    const std::string report = fx.dir.file("r.txt"), summary = fx.dir.file("s.json");
+    const Result plain = runCli(fx.args({"--relatorio", report, "--json", summary}));
+    ASSERT_EQ(plain.status, 1) << plain.err;
+
+    const Result j = runCli(fx.args({"--json", "-", "--relatorio", report}));
+    ASSERT_EQ(j.status, 1) << j.err;
+    const Json fromStdout = JsonParser::parse(j.out);
+    const Json fromFile = JsonParser::parse(readFile(summary));
+    EXPECT_EQ(fromStdout["statusSaida"].integer(), 1);
+    EXPECT_EQ(fromStdout["arquivos"]["ativos"]["registros"].text, fromFile["arquivos"]["ativos"]["registros"].text);
+    EXPECT_EQ(j.out.find("Fim do processamento"), std::string::npos);
+    EXPECT_NE(readFile(report).find("Fim do processamento"), std::string::npos);
+    EXPECT_EQ(j.err, plain.err);
+
+    const Result r = runCli(fx.args({"--relatorio", "-", "--json", summary}));
+    ASSERT_EQ(r.status, 1) << r.err;
+    std::string expected = readFile(report);
+#ifdef _WIN32
+    // What the child wrote is read with CR LF as LF: a CR LF written as
+    // CR CR LF would still show.
+    std::string lf;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (!(expected[i] == '\r' && i + 1 < expected.size() && expected[i + 1] == '\n')) lf += expected[i];
+    expected = lf;
+#endif
+    EXPECT_EQ(withoutClock(r.out), withoutClock(expected));
+    EXPECT_NE(r.out.find("In\xED" "cio do processamento"), std::string::npos);  // Windows-1252
+    EXPECT_EQ(JsonParser::parse(readFile(summary))["statusSaida"].integer(), 1);
+
+    EXPECT_FALSE(std::filesystem::exists(fx.dir.file("-")));
+    EXPECT_FALSE(std::filesystem::exists("-"));
+
+    const Result two = runCli(fx.args({"--relatorio", "-", "--json", "-"}));
+    EXPECT_EQ(two.status, 2);
+    EXPECT_EQ(two.out, "");
+    EXPECT_NE(two.err.find("qvd-critica: s\xC3\xB3 uma das op\xC3\xA7\xC3\xB5" "es --relatorio, --detalhes e --json pode ser -"),
+              std::string::npos) << two.err;
+}
+
+#ifndef _WIN32
+// A control character in a path (POSIX names may hold a line break) is shown
+// as '?' in the report, its export and the messages; the file is still
+// opened by its name.
+TEST(CliRun, AControlCharacterInAPathIsShownAsAQuestionMark) {
+    Fixture fx(cleanSubmission());
+    const std::string odd = fx.dir.file("AT\nSOB\x1B.DBF");
+    std::filesystem::copy_file(utf8Path(fx.activePath), utf8Path(odd));
+    const std::string report = fx.dir.file("r.txt");
+    auto args = fx.args({"--relatorio", report});
+    args[3] = odd;
+    const Result r = runCli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string shown = fx.dir.file("AT?SOB?.DBF");
+    const auto out = r.outLines();
+    EXPECT_NE(std::find(out.begin(), out.end(), "Arquivo: " + shown), out.end()) << r.out;
+    const std::string bytes = readFile(report);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a bare LF at " << i;
+        }
+    }
+    EXPECT_NE(bytes.find("Arquivo: " + shown + "\r\n"), std::string::npos);
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
+
+    // A message names it the same way.
+    args.push_back("--json");
+    args.push_back(odd);
+    const Result clash = runCli(args);
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_EQ(clash.err.find('\x1B'), std::string::npos) << clash.err;
+    EXPECT_EQ(clash.errLines().size(), 1u) << clash.err;
+}
+#endif
 
 // `--detalhes -`: the listing, as JSON Lines, is the standard output; the
 // report is not printed there, but still goes to --relatorio.
