@@ -178,7 +178,9 @@ std::string helpText() {
         "(UTF-8), ao final da crítica. As mensagens da crítica vão para a saída de\n"
         "erros, uma por linha; quando um erro encerra a crítica, as linhas do\n"
         "relatório já escritas saem assim mesmo e o texto do erro é a última linha\n"
-        "da saída de erros.\n"
+        "da saída de erros; quando o erro vem da crítica de um registro, uma linha\n"
+        "\"qvd-critica: local: \" antes dele diz o arquivo, o registro, o campo e o\n"
+        "valor.\n"
         "\n"
         "Opções:\n";
     for (const auto& option : kOptions) {
