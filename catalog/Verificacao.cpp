@@ -40,7 +40,7 @@ std::string linha(std::string_view arquivo, std::string_view row, std::string_vi
 }
 
 const char* const kAjuda =
-    "uso: qvd-catalogo --verificar [PASTA] [--json]\n"
+    "uso: qvd-catalogo --verificar [PASTA] [--json]   (ou --verificar=PASTA)\n"
     "Confere tabelas.dbf, anexos.dbf e DadosOrn.DBF da PASTA (padr\xC3\xA3o: a pasta do programa)\n"
     "como a cr\xC3\xADtica os l\xC3\xAA e lista cada linha que nunca vale como foi escrita.\n"
     "Status: 0 nada encontrado, 1 s\xC3\xB3 avisos, 2 algum erro, 3 arquivo ileg\xC3\xADvel, 4 uso.\n";
@@ -48,7 +48,7 @@ const char* const kAjuda =
 } // namespace
 
 std::string textoVerificacao(const CatalogueCheck& c, const std::string& pastaUtf8) {
-    std::string out = "Verifica\xC3\xA7\xC3\xA3o do cat\xC3\xA1logo: " + pastaUtf8 + "\n";
+    std::string out = "Verifica\xC3\xA7\xC3\xA3o do cat\xC3\xA1logo: " + platform::pathTextUtf8(pastaUtf8) + "\n";
     out += linha("Arquivo", "Linha", "Colunas", "Gravidade", "Mensagem");
     for (const CatalogueFinding& f : c.findings)
         out += linha(f.file, f.row ? std::to_string(f.row) : "-", colunas(f), gravidade(f.severity), f.message);
@@ -81,29 +81,58 @@ std::string jsonVerificacao(const CatalogueCheck& c, const std::string& pastaUtf
     return w.str() + "\n";
 }
 
+namespace {
+
+// "--verificar" alone or "--verificar=PASTA", as qvd-critica takes its
+// options.
+bool ehVerificar(const std::string& a) { return a == "--verificar" || a.rfind("--verificar=", 0) == 0; }
+
+} // namespace
+
 bool pedeVerificacao(const std::vector<std::string>& args) {
     for (const auto& a : args)
-        if (a == "--verificar") return true;
+        if (ehVerificar(a)) return true;
     return false;
+}
+
+std::string textoUso() {
+    return "uso: qvd-catalogo FONTE.csv SAIDA.dbf [FONTE.csv SAIDA.dbf ...]\n"
+           "     qvd-catalogo --verificar [PASTA] [--json]\n"
+           "Grava cada fonte CSV (UTF-8; c\xC3\xA9lulas do cabe\xC3\xA7""alho nome:tipo:largura[:decimais])\n"
+           "como uma tabela dBase III em Windows-1252; --verificar confere uma pasta de cat\xC3\xA1logo.\n";
 }
 
 int verificaCatalogo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     bool json = false;
     std::string pasta;
     bool temPasta = false;
+    const auto uso = [&](const std::string& erro) {
+        err << "qvd-catalogo: " << erro << "\n" << kAjuda;
+        return kVerificacaoUso;
+    };
+    bool temVerificar = false;
     for (const auto& a : args) {
-        if (a == "--verificar") continue;
+        if (ehVerificar(a)) {
+            if (temVerificar) return uso("a op\xC3\xA7\xC3\xA3o --verificar foi dada mais de uma vez");
+            temVerificar = true;
+            if (a == "--verificar") continue;
+            const std::string valor = a.substr(std::string("--verificar=").size());
+            if (valor.empty()) return uso("a op\xC3\xA7\xC3\xA3o --verificar= precisa de um valor n\xC3\xA3o vazio");
+            if (temPasta) return uso("s\xC3\xB3 uma pasta: " + platform::pathTextUtf8(valor));
+            pasta = valor;
+            temPasta = true;
+            continue;
+        }
+        if (a.rfind("--json=", 0) == 0) return uso("a op\xC3\xA7\xC3\xA3o --json n\xC3\xA3o aceita valor");
         if (a == "--json") {
             json = true;
         } else if (a == "-h" || a == "--help") {
             out << kAjuda;
             return 0;
         } else if (a.size() > 1 && a[0] == '-') {
-            err << "qvd-catalogo: op\xC3\xA7\xC3\xA3o desconhecida: " << a << "\n" << kAjuda;
-            return kVerificacaoUso;
+            return uso("op\xC3\xA7\xC3\xA3o desconhecida: " + platform::pathTextUtf8(a));
         } else if (temPasta) {
-            err << "qvd-catalogo: s\xC3\xB3 uma pasta: " << a << "\n" << kAjuda;
-            return kVerificacaoUso;
+            return uso("s\xC3\xB3 uma pasta: " + platform::pathTextUtf8(a));
         } else {
             pasta = a;
             temPasta = true;

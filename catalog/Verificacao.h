@@ -17,8 +17,12 @@ inline constexpr int kVerificacaoUso = 4;
 std::string textoVerificacao(const validation::CatalogueCheck& c, const std::string& pastaUtf8);
 std::string jsonVerificacao(const validation::CatalogueCheck& c, const std::string& pastaUtf8);
 
-// True when the arguments (program name left out) ask for the check.
+// True when the arguments (program name left out) ask for the check:
+// "--verificar" or "--verificar=PASTA".
 bool pedeVerificacao(const std::vector<std::string>& args);
+// The program's usage in Portuguese, both ways of calling it, for a command
+// line that is neither.
+std::string textoUso();
 // Runs the check the arguments ask for; answers the exit status.
 int verificaCatalogo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

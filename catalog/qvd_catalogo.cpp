@@ -25,19 +25,27 @@ int main(int argc, char** argv) {
             return 3;
         }
     }
+    for (const auto& a : args) {
+        if (a == "-h" || a == "--help") {
+            std::cout << ledra::catalogo::textoUso();
+            return 0;
+        }
+        if (a.size() > 1 && a[0] == '-') {
+            std::cerr << "qvd-catalogo: op\xC3\xA7\xC3\xA3o desconhecida: " << ledra::platform::pathTextUtf8(a) << '\n'
+                      << ledra::catalogo::textoUso();
+            return 2;
+        }
+    }
     if (args.size() < 2 || args.size() % 2 != 0) {
-        std::fprintf(stderr,
-                     "usage: qvd-catalogo SOURCE.csv OUTPUT.dbf [SOURCE.csv OUTPUT.dbf ...]\n"
-                     "       qvd-catalogo --verificar [FOLDER] [--json]\n"
-                     "Writes each CSV source (UTF-8, header cells name:type:width[:decimals])\n"
-                     "as a dBase III table in Windows-1252; --verificar checks a catalogue folder.\n");
+        std::cerr << "qvd-catalogo: faltam arquivos: cada FONTE.csv precisa da sua SAIDA.dbf\n"
+                  << ledra::catalogo::textoUso();
         return 2;
     }
     try {
         for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
             std::ifstream in(argv[i + 1], std::ios::binary);
             if (!in) {
-                std::fprintf(stderr, "qvd-catalogo: cannot read %s\n", argv[i + 1]);
+                std::cerr << "qvd-catalogo: n\xC3\xA3o foi poss\xC3\xADvel ler " << argv[i + 1] << '\n';
                 return 1;
             }
             std::ostringstream text;

@@ -91,7 +91,7 @@ std::string catalogueFolder(const std::string& folder) {
 // none does (platform/OutputClash.h says how files meet).
 std::optional<std::string> clashingOutput(const Options& o, const std::string& catalogFolderUtf8) {
     const auto named = [](const char* option, const std::string& path) {
-        return std::string(option) + " '" + path + "'";
+        return std::string(option) + " '" + platform::pathTextUtf8(path) + "'";
     };
     std::vector<std::string> outputLabels;  // "--relatorio 'r.txt'", "a saída padrão"
     std::vector<std::optional<platform::OutputTarget>> outputs;
@@ -101,10 +101,13 @@ std::optional<std::string> clashingOutput(const Options& o, const std::string& c
     };
     // A standard output sent to a file (`>> SA_SOB.DBF`) is an output too.
     if (const auto out = platform::standardOutputFile()) output("a saída padrão", platform::OutputTarget{out, {}, {}});
-    if (o.reportFile) output(named("--relatorio", *o.reportFile), platform::outputTarget(*o.reportFile));
+    // "-" is the standard output, already in the list.
+    if (o.reportFile && !o.reportToStdout())
+        output(named("--relatorio", *o.reportFile), platform::outputTarget(*o.reportFile));
     if (o.detailsFile && !o.detailsToStdout())
         output(named("--detalhes", *o.detailsFile), platform::outputTarget(*o.detailsFile));
-    if (o.jsonFile) output(named("--json", *o.jsonFile), platform::outputTarget(*o.jsonFile));
+    if (o.jsonFile && !o.jsonToStdout())
+        output(named("--json", *o.jsonFile), platform::outputTarget(*o.jsonFile));
 
     std::vector<std::string> readLabels;
     std::vector<std::optional<platform::FileIdentity>> read;
@@ -146,6 +149,48 @@ int endInterrupted(std::unique_ptr<platform::OutputFile>& detailsFile, std::ostr
     return platform::interruptExitStatus();
 }
 
+// The standard output's buffer, passed through, keeping the system's reason
+// for the first write that failed as it was then: a listing streamed there
+// fails part-way through the run, and by the run's end errno tells of other
+// things.
+class StandardOutputBuffer final : public std::streambuf {
+public:
+    explicit StandardOutputBuffer(std::streambuf* to) : to_(to) {}
+    bool failed() const { return failed_; }
+    const std::string& reason() const { return reason_; }  // Windows-1252; empty when unknown
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return sync() == 0 ? traits_type::not_eof(c) : c;
+        errno = 0;
+        const int_type put = to_ ? to_->sputc(traits_type::to_char_type(c)) : traits_type::eof();
+        if (traits_type::eq_int_type(put, traits_type::eof())) note();
+        return put;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        errno = 0;
+        const std::streamsize put = to_ ? to_->sputn(s, n) : 0;
+        if (put < n) note();
+        return put;
+    }
+    int sync() override {
+        errno = 0;
+        const int r = to_ ? to_->pubsync() : -1;
+        if (r != 0) note();
+        return r;
+    }
+
+private:
+    void note() {
+        if (failed_) return;
+        failed_ = true;
+        if (errno) reason_ = platform::standardStreamErrorText(errno);
+    }
+    std::streambuf* to_;
+    bool failed_ = false;
+    std::string reason_;
+};
+
 } // namespace
 
 void writeError(std::ostream& err, std::string_view textCp1252, std::string_view reasonCp1252) {
@@ -172,7 +217,11 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return runCritica(options, out, err);
 }
 
-int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
+int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) {
+    // Everything for the standard output goes through here, so that the
+    // reason of its first failed write is known at the end.
+    StandardOutputBuffer outBuffer(stdOut.rdbuf());
+    std::ostream out(&outBuffer);
     const FormatSettings formats = platform::systemFormatSettings();
     const platform::SystemClock clock;
     const std::string catalogFolder =
@@ -277,25 +326,31 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     interruptPoint("written", err);
     if (interrupted()) return endInterrupted(detailsFile, err);
 
-    // The report goes to the standard output unless the listing took it.
-    const bool outWasGood = out.good();
-    if (!options.detailsToStdout())
+    // The report goes to the standard output unless another output took it;
+    // `--relatorio -` puts it there as its file would hold it.
+    if (options.reportToStdout()) {
+        platform::binaryStandardOutput();
+        out << validation::reportFileText(host.lines);
+    } else if (!options.anyToStdout()) {
         for (const auto& line : host.lines) out << cp1252ToUtf8(line) << '\n';
+    }
     out.flush();
-    const int outErrno = errno;
 
     int status = runError ? kExitError : outcome.clean() ? kExitClean : kExitFindings;
-    // A report that never reached its reader (a full disk, a closed pipe)
-    // must not pass for a clean run; the files asked for are still written.
-    if (!out) {
+    // What never reached its reader (a full disk, a closed pipe) must not
+    // pass for a clean run; the files asked for are still written.
+    const auto stdoutFailed = [&] {
         outputErrors.push_back({utf8ToCp1252(options.detailsToStdout()
                                                  ? "qvd-critica: não foi possível gravar a listagem na saída padrão"
+                                             : options.jsonToStdout()
+                                                 ? "qvd-critica: não foi possível gravar o resumo JSON na saída padrão"
                                                  : "qvd-critica: não foi possível gravar o relatório na saída padrão"),
-                                outWasGood && outErrno ? platform::standardStreamErrorText(outErrno) : std::string()});
-    }
+                                outBuffer.reason()});
+    };
+    if (!out && !options.jsonToStdout()) stdoutFailed();
 
     if (interrupted()) return endInterrupted(detailsFile, err);
-    if (options.reportFile) {
+    if (options.reportFile && !options.reportToStdout()) {
         try {
             validation::writeReportFile(*options.reportFile, host.lines);
         } catch (const std::exception& e) {
@@ -304,7 +359,14 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
     }
     if (!outputErrors.empty()) status = kExitError;
     if (interrupted()) return endInterrupted(detailsFile, err);
-    if (options.jsonFile) {
+    if (options.jsonToStdout()) {
+        out << summaryJson(outcome, formats, status);
+        out.flush();
+        if (!out) {
+            stdoutFailed();
+            status = kExitError;
+        }
+    } else if (options.jsonFile) {
         try {
             platform::writeWholeFile(*options.jsonFile, summaryJson(outcome, formats, status));
         } catch (const std::exception& e) {
@@ -313,7 +375,11 @@ int runCritica(const Options& options, std::ostream& out, std::ostream& err) {
         }
     }
     for (const auto& e : outputErrors) writeError(err, e.text, e.reason);
-    if (outcome.error) writeError(err, *outcome.error, outcome.errorReason);
+    if (outcome.error) {
+        // Where a record's checks raised it, before its reason and its text.
+        if (outcome.errorPlace) err << "qvd-critica: local: " << listing::errorPlaceText(*outcome.errorPlace) << '\n';
+        writeError(err, *outcome.error, outcome.errorReason);
+    }
     err.flush();
     return status;
 }

@@ -75,7 +75,9 @@ const std::array<OptionSpec, 11> kOptions{{
     {"--relatorio", "ARQUIVO",
      "Grava também o relatório, como a exportação da\n"
      "janela: Windows-1252, cada linha terminada por\n"
-     "CR LF (o arquivo é criado ou substituído).",
+     "CR LF (o arquivo é criado ou substituído). Com -,\n"
+     "vai nessa forma para a saída padrão, no lugar do\n"
+     "relatório em UTF-8.",
      [](Options& o, std::string_view v) { requireValue("--relatorio", v); o.reportFile = std::string(v); }},
     {"--detalhes", "ARQUIVO",
      "Grava uma linha por ocorrência, na ordem em que\n"
@@ -98,7 +100,10 @@ const std::array<OptionSpec, 11> kOptions{{
      "é o mesmo para qualquer número. Com --detalhes e\n"
      "--limite-detalhes 0 ou acima de 10000, usa 1.",
      setThreads},
-    {"--json", "ARQUIVO", "Grava o resultado completo da crítica em um\ndocumento JSON (UTF-8).",
+    {"--json", "ARQUIVO",
+     "Grava o resultado completo da crítica em um\n"
+     "documento JSON (UTF-8). Com -, o documento vai\n"
+     "para a saída padrão no lugar do relatório.",
      [](Options& o, std::string_view v) { requireValue("--json", v); o.jsonFile = std::string(v); }},
     {"--version", nullptr, "Mostra a versão e termina.", [](Options& o, std::string_view) { o.version = true; }},
     {"--help", nullptr, "Mostra esta ajuda e termina.", [](Options& o, std::string_view) { o.help = true; }},
@@ -156,6 +161,9 @@ Options parseOptions(std::span<const std::string> args) {
     }
     if (!o.detailsFile && std::find(given.begin(), given.end(), findOption("--limite-detalhes")) != given.end())
         throw UsageError("a opção --limite-detalhes só vale com --detalhes");
+    // Two outputs on one stream would run into each other.
+    if (Options::toStdout(o.reportFile) + Options::toStdout(o.detailsFile) + Options::toStdout(o.jsonFile) > 1)
+        throw UsageError("só uma das opções --relatorio, --detalhes e --json pode ser - (a saída padrão)");
     return o;
 }
 
@@ -170,7 +178,9 @@ std::string helpText() {
         "(UTF-8), ao final da crítica. As mensagens da crítica vão para a saída de\n"
         "erros, uma por linha; quando um erro encerra a crítica, as linhas do\n"
         "relatório já escritas saem assim mesmo e o texto do erro é a última linha\n"
-        "da saída de erros.\n"
+        "da saída de erros; quando o erro vem da crítica de um registro, uma linha\n"
+        "\"qvd-critica: local: \" antes dele diz o arquivo, o registro, o campo e o\n"
+        "valor.\n"
         "\n"
         "Opções:\n";
     for (const auto& option : kOptions) {
@@ -203,6 +213,8 @@ std::string helpText() {
         "\n"
         "Sem --tipo, a crítica recusa-se a começar com a sua própria mensagem.\n"
         "As opções aceitam também a forma --opção=VALOR; cada uma vale uma vez.\n"
+        "Um - como ARQUIVO de --relatorio, --detalhes ou --json é a saída padrão\n"
+        "(só numa delas); o relatório em UTF-8 então não é escrito ali.\n"
         "Um arquivo gravado só substitui o anterior quando está completo: se a\n"
         "gravação falha (disco cheio, por exemplo), o anterior fica como estava.\n"
         "\n"

@@ -24,14 +24,19 @@ struct Options {
     std::string exitsPath;
     std::optional<std::string> catalogFolder;
     std::optional<std::string> reportFile;
-    std::optional<std::string> detailsFile;  // "-": the standard output
+    std::optional<std::string> detailsFile;  // "-" (here and in the other two): the standard output
     std::int64_t detailsLimit = listing::kDefaultListingLimit;  // rows per field and rule; 0 = no cap
     std::optional<std::string> jsonFile;
     int threads = 0;                     // 0: the run's default for each file's size
     static constexpr int kMaxThreads = 64;
 
-    // The listing goes to the standard output, in place of the report.
-    bool detailsToStdout() const { return detailsFile && *detailsFile == kStandardOutput; }
+    // An output goes to the standard output, in place of the report; at most
+    // one does (parseOptions sees to it).
+    static bool toStdout(const std::optional<std::string>& file) { return file && *file == kStandardOutput; }
+    bool detailsToStdout() const { return toStdout(detailsFile); }
+    bool reportToStdout() const { return toStdout(reportFile); }
+    bool jsonToStdout() const { return toStdout(jsonFile); }
+    bool anyToStdout() const { return detailsToStdout() || reportToStdout() || jsonToStdout(); }
     static constexpr const char* kStandardOutput = "-";
 };
 
@@ -50,8 +55,9 @@ std::span<const OptionSpec> optionTable();
 std::optional<int> parseKind(std::string_view text);
 
 // Parses the arguments after the program name. Accepts "--opt VALUE" and
-// "--opt=VALUE". Throws UsageError, also for an option given twice and for
-// --limite-detalhes without --detalhes.
+// "--opt=VALUE". Throws UsageError, also for an option given twice, for
+// --limite-detalhes without --detalhes and for "-" given to more than one
+// output.
 Options parseOptions(std::span<const std::string> args);
 
 // The --help text, built from the table.

@@ -1,5 +1,6 @@
 #include "cli/Summary.h"
 
+#include "listing/FindingListing.h"
 #include "listing/TextFormats.h"
 #include "platform/Encoding.h"
 #include "base/FormatSettings.h"
@@ -161,6 +162,21 @@ std::string summaryJson(const RunOutcome& o, const FormatSettings& fs, int exitS
     o.error ? w.string(cp1252ToUtf8(*o.error)) : w.null();
     w.key("motivoErro");
     o.errorReason.empty() ? w.null() : w.string(cp1252ToUtf8(o.errorReason));
+    // Only where a record's checks raised the error, so that every other
+    // summary stays as it was.
+    if (o.errorPlace) {
+        const validation::ErrorPlace& p = *o.errorPlace;
+        w.key("localErro").beginObject();
+        w.key("arquivo").string(p.role == validation::Role::Exits ? "saidas" : "ativos");
+        w.key("caminho").string(cp1252ToUtf8(p.path));
+        w.key("registro").number(p.recordNumber);
+        w.key("campo");
+        p.fieldName.empty() ? w.null() : w.string(cp1252ToUtf8(p.fieldName));
+        w.key("valor");
+        p.fieldName.empty() ? w.null() : w.string(cp1252ToUtf8(p.value));
+        w.key("texto").string(listing::errorPlaceText(p));
+        w.endObject();
+    }
     w.key("statusSaida").number(exitStatus);
     w.endObject();
     std::string out = w.str();

@@ -3,6 +3,7 @@
 #include "listing/TextFormats.h"
 #include "platform/Encoding.h"
 #include "validation/Kind.h"
+#include "validation/Run.h"
 
 namespace ledra::listing {
 
@@ -47,6 +48,46 @@ std::string fileSizeText(const validation::FileSizeFact& f) {
     if (f.partialBytes > 0)
         s += ", mais " + counted(f.partialBytes, "byte", "bytes") + " de um registro incompleto";
     return s;
+}
+
+namespace {
+
+// Windows-1252 bytes in UTF-8, each one that would act on a terminal (or
+// that the code page leaves undefined) written \xNN, so a record's bytes
+// can never move the cursor, ring or split a line.
+std::string safeText(std::string_view cp1252) {
+    std::string out;
+    for (const char ch : cp1252) {
+        const auto b = static_cast<unsigned char>(ch);
+        const bool control = b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+        if (control) {
+            static const char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        } else if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else {
+            out += utf8(std::string_view(&ch, 1));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string errorPlaceText(const validation::ErrorPlace& place) {
+    std::string s = place.role == validation::Role::Exits ? "arquivo de saídas " : "arquivo de ativos ";
+    s += "'" + utf8(place.path) + "'";
+    s += ", registro " + number(place.recordNumber);
+    if (place.fieldName.empty()) return s;
+    s += ", campo " + safeText(place.fieldName);
+    const std::string_view value = place.value;
+    if (value.size() <= kMostPlaceValueCharacters) return s + ", valor \"" + safeText(value) + "\"";
+    return s + ", valor \"" + safeText(value.substr(0, kMostPlaceValueCharacters)) + "\" (os primeiros "
+           + number(static_cast<std::int64_t>(kMostPlaceValueCharacters)) + " de "
+           + counted(static_cast<std::int64_t>(value.size()), "caractere", "caracteres") + ")";
 }
 
 namespace {

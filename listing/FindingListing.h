@@ -5,6 +5,7 @@
 // closing row tells how many were left out.
 #include "validation/Findings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -12,6 +13,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace ledra::validation {
+struct ErrorPlace;
+}
 
 namespace ledra::listing {
 
@@ -27,6 +32,16 @@ ListingFormat listingFormatFor(std::string_view path);
 // registros, arquivo: 50000 registros inteiros, mais 37 bytes de um registro
 // incompleto". The listing's row and the command line's warning share it.
 std::string fileSizeText(const validation::FileSizeFact& f);
+
+// Where a record's checks raised the error that ended a run, in words
+// (UTF-8): "arquivo de ativos 'AT_SOB.DBF', registro 51, campo CPF, valor
+// \"1234567A901\"". The value and the field's name are shown safely for a
+// terminal or a message box: a control character or a byte the code page
+// leaves undefined as \xNN, a quote or a backslash after a backslash, and a
+// value longer than kMostPlaceValueCharacters cut, with its length said.
+// The command line's "local" line and the window's error box share it.
+std::string errorPlaceText(const validation::ErrorPlace& place);
+inline constexpr std::size_t kMostPlaceValueCharacters = 40;
 
 class FindingListing final : public validation::FindingObserver {
 public:

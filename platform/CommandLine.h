@@ -21,6 +21,11 @@ void useUtf8Console();
 // where a broken pipe is an ordinary write error.
 void keepRunningOnBrokenPipe();
 
+// Makes the standard output take bytes as they are: Windows' C runtime
+// otherwise writes every LF as CR LF, so a CR LF would come out as CR CR LF.
+// Nothing to do on POSIX.
+void binaryStandardOutput();
+
 // The system's reason (Windows-1252, as systemErrorText) for a write to a
 // standard stream that has just failed with errnoValue. Windows' C runtime
 // files a closed pipe under EINVAL, whose text would be wrong; the system's

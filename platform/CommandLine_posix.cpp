@@ -14,6 +14,8 @@ void useUtf8Console() {}
 
 void keepRunningOnBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
+void binaryStandardOutput() {}
+
 std::string standardStreamErrorText(int errnoValue) { return systemErrorText(errnoValue); }
 
 } // namespace ledra::platform

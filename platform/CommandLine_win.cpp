@@ -3,8 +3,11 @@
 #include "platform/SystemError.h"
 #include "platform/WideText_win.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,6 +42,12 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
 }
 
 void keepRunningOnBrokenPipe() {}
+
+void binaryStandardOutput()
+{
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
 
 std::string standardStreamErrorText(int errnoValue)
 {

@@ -67,6 +67,8 @@ std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& out) {
     return len;
 }
 
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 } // namespace
 
 char32_t cp1252CodePoint(unsigned char byte) { return kTable.cp[byte]; }
@@ -97,6 +99,38 @@ std::string utf8ToCp1252(std::string_view utf8) {
         }
         const int mapped = toCp1252(c);
         out += mapped < 0 ? '?' : static_cast<char>(mapped);
+        i += len;
+    }
+    return out;
+}
+
+std::string pathTextOfCp1252(std::string_view cp1252) {
+    std::string out(cp1252);
+    for (char& ch : out)
+        if (isControl(kTable.cp[static_cast<unsigned char>(ch)])) ch = '?';
+    return out;
+}
+
+std::string pathTextCp1252(std::string_view utf8) { return pathTextOfCp1252(utf8ToCp1252(utf8)); }
+
+std::string pathTextUtf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t c = 0;
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t len = b < 0x80 ? (c = b, 1) : decodeUtf8(utf8, i, c);
+        if (len == 0) {
+            // A malformed byte is shown as utf8ToCp1252 takes it: as a
+            // Windows-1252 byte.
+            const char32_t cp = kTable.cp[b];
+            if (isControl(cp)) out += '?';
+            else appendUtf8(out, cp);
+            ++i;
+            continue;
+        }
+        if (isControl(c)) out += '?';
+        else out.append(utf8.substr(i, len));
         i += len;
     }
     return out;

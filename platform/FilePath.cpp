@@ -20,30 +20,33 @@ std::filesystem::path nativeFromUtf8(std::string_view utf8) {
 
 std::string textFromNative(const std::filesystem::path& native) {
 #ifdef _WIN32
-    return utf8ToCp1252(win::narrow(native.native()));
+    return pathTextCp1252(win::narrow(native.native()));
 #else
-    return utf8ToCp1252(native.native());
+    return pathTextCp1252(native.native());
 #endif
 }
 
 } // namespace
 
 FilePath::FilePath(std::string cp1252) : text(std::move(cp1252)) {
+    // The native form from the text as given; the text as it is shown.
+    const std::string given = text;
 #ifdef _WIN32
     // Every Windows-1252 character lies in the Basic Multilingual Plane, so
     // one byte gives one UTF-16 unit.
     std::wstring w;
     w.reserve(text.size());
-    for (char ch : text) w += static_cast<wchar_t>(cp1252CodePoint(static_cast<unsigned char>(ch)));
+    for (char ch : given) w += static_cast<wchar_t>(cp1252CodePoint(static_cast<unsigned char>(ch)));
     native = std::filesystem::path(std::move(w));
 #else
-    native = std::filesystem::path(cp1252ToUtf8(text));
+    native = std::filesystem::path(cp1252ToUtf8(given));
 #endif
+    text = pathTextOfCp1252(given);
 }
 
 FilePath FilePath::fromUtf8(std::string_view utf8) {
     FilePath p;
-    p.text = utf8ToCp1252(utf8);
+    p.text = pathTextCp1252(utf8);
     p.native = nativeFromUtf8(utf8);
     return p;
 }
@@ -58,7 +61,7 @@ FilePath FilePath::fromNative(std::filesystem::path native) {
 FilePath operator+(const FilePath& folder, std::string_view name) {
     FilePath p;
     p.text = folder.text;
-    p.text += name;
+    p.text += pathTextOfCp1252(name);
     // Concatenation, not operator/: the folder already ends with its
     // separator (or is empty for the current folder).
     p.native = folder.native;

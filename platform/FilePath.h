@@ -2,8 +2,9 @@
 // A path twice over: the native form the file system gets (UTF-8 bytes on
 // POSIX, UTF-16 on Windows, as std::filesystem::path holds them) and the
 // Windows-1252 text that reports and messages show. The text may have lost
-// characters the code page lacks ('?'); the native form never has, so a file
-// is always opened by the name the user gave.
+// characters the code page lacks, and shows every control character, as '?'
+// (pathTextCp1252); the native form never has, so a file is always opened by
+// the name the user gave.
 #include <filesystem>
 #include <string>
 #include <string_view>

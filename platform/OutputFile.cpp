@@ -33,7 +33,7 @@ std::optional<std::uint64_t> faultFor(const std::string& target) {
 
 Error failure(const char* what, const std::string& target, unsigned long code) {
     const std::string reason = systemErrorText(static_cast<int>(code));
-    return Error(std::string(what) + " file \"" + utf8ToCp1252(target) + "\". " + reason, reason);
+    return Error(std::string(what) + " file \"" + pathTextCp1252(target) + "\". " + reason, reason);
 }
 
 } // namespace

@@ -47,10 +47,25 @@ void criticaRegistro(RunContext& ctx, Role role, int kind) {
 
     const std::string_view monthText = mesAviso(aviso);
     if (trimView(monthText).empty()) return;
-    const std::int32_t month = strToInt(monthText);
+    // A text that is no number ends the run; the field it came from is noted
+    // for the error's place, which costs nothing until then.
+    std::int32_t month = 0;
+    try {
+        month = strToInt(monthText);
+    } catch (...) {
+        ctx.failedField = &avisoField;
+        throw;
+    }
 
-    const std::string_view mot = ctx.field(n.motSaida, "MOT_SAIDA").AsStringView();
-    const std::int32_t reason = strToInt(motivoSaida(mot, kind));
+    dbf::DbfField& motField = ctx.field(n.motSaida, "MOT_SAIDA");
+    const std::string_view mot = motField.AsStringView();
+    std::int32_t reason = 0;
+    try {
+        reason = strToInt(motivoSaida(mot, kind));
+    } catch (...) {
+        ctx.failedField = &motField;
+        throw;
+    }
 
     const std::string_view sexo = ctx.field(n.sexo, "SEXO").AsStringView();
 

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -40,6 +42,114 @@ private:
 
 constexpr std::uint32_t kCheckEvery = 4096;  // records; a power of two
 
+// A host that keeps nothing: the checks of a record looked at again say
+// nothing to anyone.
+class SilentHost final : public RunHost {
+public:
+    void clearReport() override {}
+    void appendLine(std::string_view) override {}
+    void replaceLine(int, std::string_view) override {}
+    void setProgress(int) override {}
+    void showMessage(std::string_view) override {}
+};
+
+// The state a range or a second look starts from: the run's, with every
+// count at 0; the findings go to `observer` (none: nobody hears them).
+std::unique_ptr<RunContext> freshContext(const RunContext& main, RunHost& host, FindingObserver* observer) {
+    auto c = std::make_unique<RunContext>(host, main.formats);
+    c->observer = observer;
+    c->stop = main.stop;
+    c->kind = main.kind;
+    c->currentYear = main.currentYear;
+    c->catalogue = main.catalogue;
+    for (StructureRow* row : c->catalogue.structureRows(main.ordemTabela)) row->erroNulo = row->erroDom = 0;
+    c->anoAnalise = main.anoAnalise;
+    c->codEmpresa = main.codEmpresa;
+    c->nomeEmpresa = main.nomeEmpresa;
+    c->nomeTabela = main.nomeTabela;
+    c->ordemTabela = main.ordemTabela;
+    c->estruturaOk = main.estruturaOk;
+    c->arquivoValido = true;
+    return c;
+}
+
+// The place of the error `what` that ended the walk of ctx among the
+// records at `from` (`count` of them, as the reader buffered them; null:
+// the current record alone). The walk's own path (the plan) knows no
+// field; the record is checked again through the general one, field by
+// field and then across, in a context that counts into nothing, and the
+// first check that fails the same way names the field. Nothing of this
+// runs before an error.
+std::optional<ErrorPlace> placeOfError(RunContext& ctx, const char* from, int count, const std::string& what) {
+    dbf::DbfTable& dados = *ctx.dados;
+    SilentHost silent;
+    const std::unique_ptr<RunContext> again = freshContext(ctx, silent, nullptr);
+    RunContext& c = *again;
+    c.dados = &dados;
+    c.named = ctx.named;
+    const int fieldCount = dados.FieldCount();
+    const auto placeAt = [&](const dbf::DbfField* field) {
+        ErrorPlace p;
+        p.recordNumber = dados.RecNo();
+        if (field) {
+            p.fieldName = field->FullName();
+            p.value = std::string(rawText(dados, *field));
+        }
+        return p;
+    };
+    const auto sameError = [&](const std::exception& e) { return what == e.what(); };
+
+    const int records = from ? count : 1;
+    for (int k = 0; k < records; ++k) {
+        if (from) {
+            const char* rec = from + static_cast<std::ptrdiff_t>(k) * dados.RecordLength();
+            if (dados.SkipDeleted() && rec[0] == '*') continue;
+            dados.StandOn(rec);
+        }
+        // The field whose check runs; null for the record checks, which
+        // note the field they were reading when one fails.
+        const dbf::DbfField* field = nullptr;
+        bool company = true;
+        try {
+            if (!verificaEmpresa(c)) return std::nullopt;  // the walk stopped before any error
+            company = false;
+            for (int i = 0; i < fieldCount; ++i) {
+                field = c.named.byIndex[static_cast<std::size_t>(i)];
+                criticaCampo(c, i, c.catalogue.findStructure(c.ordemTabela, i + 1));
+            }
+            field = nullptr;
+            c.failedField = nullptr;
+            criticaRegistro(c, c.role(), c.kind);
+        } catch (const std::exception& e) {
+            if (!sameError(e)) return std::nullopt;
+            // The company check's field is known once it is found (a file
+            // that lacks it names none).
+            return placeAt(company ? c.named.codEmp : field ? field : c.failedField);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// Notes the place of the error now propagating (a record's checks raised
+// it among those records) in ctx, and where it came.
+void notePlace(RunContext& ctx, const char* from, int count) {
+    try {
+        throw;
+    } catch (const RunStopped&) {
+    } catch (const std::exception& e) {
+        try {
+            ctx.errorPlace = placeOfError(ctx, from, count, e.what());
+            if (ctx.errorPlace) ctx.failedAt = ctx.errorPlace->recordNumber;
+        } catch (...) {
+            // A second look that fails otherwise names no place.
+            ctx.errorPlace.reset();
+        }
+    } catch (...) {
+    }
+}
+
 // One thread's walk. Returns false when the one-company check stopped it.
 bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range) {
     dbf::DbfTable& dados = *ctx.dados;
@@ -55,7 +165,14 @@ bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range
             if (stop && stop->before(range)) return true;
             const dbf::DbfTable::Buffered buffered = dados.BufferedRecords();
             const char* last = buffered.data;  // the buffer's first record is a visible one
-            if (const char* other = plan.records(ctx, buffered.data, buffered.count, last)) {
+            const char* other = nullptr;
+            try {
+                other = plan.records(ctx, buffered.data, buffered.count, last);
+            } catch (...) {
+                notePlace(ctx, buffered.data, buffered.count);
+                throw;
+            }
+            if (other) {
                 dados.StandOn(other);
                 return false;
             }
@@ -75,10 +192,15 @@ bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range
             if (stop && stop->before(range)) return true;
         }
         ++ctx.qtdRegistros;
-        if (!verificaEmpresa(ctx)) return false;
-        for (int i = 0; i < fieldCount; ++i)
-            criticaCampo(ctx, i, ctx.catalogue.findStructure(ctx.ordemTabela, i + 1));
-        criticaRegistro(ctx, ctx.role(), ctx.kind);
+        try {
+            if (!verificaEmpresa(ctx)) return false;
+            for (int i = 0; i < fieldCount; ++i)
+                criticaCampo(ctx, i, ctx.catalogue.findStructure(ctx.ordemTabela, i + 1));
+            criticaRegistro(ctx, ctx.role(), ctx.kind);
+        } catch (...) {
+            notePlace(ctx, nullptr, 0);
+            throw;
+        }
     }
     return true;
 }
@@ -281,21 +403,7 @@ struct Range {
 
 // The state a range starts from: the run's, with every count at 0.
 std::unique_ptr<RunContext> rangeContext(const RunContext& main, CollectingHost& host) {
-    auto c = std::make_unique<RunContext>(host, main.formats);
-    if (main.observer) c->observer = &host;
-    c->stop = main.stop;
-    c->kind = main.kind;
-    c->currentYear = main.currentYear;
-    c->catalogue = main.catalogue;
-    for (StructureRow* row : c->catalogue.structureRows(main.ordemTabela)) row->erroNulo = row->erroDom = 0;
-    c->anoAnalise = main.anoAnalise;
-    c->codEmpresa = main.codEmpresa;
-    c->nomeEmpresa = main.nomeEmpresa;
-    c->nomeTabela = main.nomeTabela;
-    c->ordemTabela = main.ordemTabela;
-    c->estruturaOk = main.estruturaOk;
-    c->arquivoValido = true;
-    return c;
+    return freshContext(main, host, main.observer ? &host : nullptr);
 }
 
 void walkRange(Range& r, dbf::DbfTable& owner, bool planned, StopSignal& stop, int index) {
@@ -402,7 +510,8 @@ void walkRecords(RunContext& ctx, bool planned, int threads) {
         merge(ctx, *r->ctx);
         r->host.replay(ctx);
         if (r->error) {
-            ctx.failedAt = r->errorRecord;
+            ctx.errorPlace = r->ctx->errorPlace;
+            ctx.failedAt = ctx.errorPlace ? ctx.errorPlace->recordNumber : r->errorRecord;
             std::rethrow_exception(r->error);
         }
         if (r->stopped) {

@@ -4,7 +4,7 @@
 
 namespace ledra::validation {
 
-void writeReportFile(const std::string& pathUtf8, const std::vector<std::string>& lines) {
+std::string reportFileText(const std::vector<std::string>& lines) {
     std::string text;
     std::size_t size = 0;
     for (const auto& line : lines) size += line.size() + 2;
@@ -13,7 +13,11 @@ void writeReportFile(const std::string& pathUtf8, const std::vector<std::string>
         text += line;
         text += "\r\n";
     }
-    platform::writeWholeFile(pathUtf8, text);
+    return text;
+}
+
+void writeReportFile(const std::string& pathUtf8, const std::vector<std::string>& lines) {
+    platform::writeWholeFile(pathUtf8, reportFileText(lines));
 }
 
 } // namespace ledra::validation

@@ -237,6 +237,11 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         if (outcome) {
             outcome->error = e.what();
             outcome->errorReason = reasonOf(e);
+            if (current && ctx.errorPlace) {
+                outcome->errorPlace = ctx.errorPlace;
+                outcome->errorPlace->role = ctx.role();
+                outcome->errorPlace->path = current->path;
+            }
             outcome->codEmpresa = ctx.codEmpresa;
             outcome->nomeEmpresa = ctx.nomeEmpresa;
             if (current) {

@@ -83,6 +83,18 @@ struct MonthlyCell {
     bool operator==(const MonthlyCell&) const = default;
 };
 
+// Where in an input file the error that ended the run was met: its record,
+// and the field whose check raised it with that field's bytes in the record.
+// Found only once the error has happened, by checking that record again.
+struct ErrorPlace {
+    Role role = Role::None;
+    std::string path;               // Windows-1252, as the report shows it
+    std::int64_t recordNumber = 0;  // from 1, deleted records counted
+    std::string fieldName;          // empty when no one field raised it
+    std::string value;              // the field's bytes, as the record holds them
+    bool operator==(const ErrorPlace&) const = default;
+};
+
 // What a run leaves behind, for front ends that report more than the text.
 struct RunOutcome {
     bool started = false;      // false when refused for lack of a kind
@@ -90,6 +102,8 @@ struct RunOutcome {
     bool stopped = false;      // ended by RunStopped
     std::optional<std::string> error;  // the text of the error that ended the run
     std::string errorReason;           // the system's reason for it; empty when none
+    // Where the error was met, when a record's checks raised it.
+    std::optional<ErrorPlace> errorPlace;
     int kind = -1;
     // The report's start and end lines: when they were written.
     std::optional<DateTime> startedAt, endedAt;

@@ -70,6 +70,11 @@ struct RunContext {
     // Set by a walk on several threads that an error ended: the record the
     // error came at, which the cursor of `dados` does not stand on.
     std::optional<std::int64_t> failedAt;
+    // Where a record's checks raised the error that ended the walk (its role
+    // and path left to the run); and the field a record check was reading
+    // when it raised one, noted only then.
+    std::optional<ErrorPlace> errorPlace;
+    const dbf::DbfField* failedField = nullptr;
 
     // Reused text buffers, so the record walk does not allocate per field.
     std::string valueText;

@@ -31,6 +31,7 @@ using platform::utf8ToCp1252;
 struct ModeloJanela::Fim {
     std::optional<std::string> erro;  // Windows-1252
     std::string detalhes;             // the system's reason, Windows-1252
+    std::optional<validation::ErrorPlace> local;  // where a record's checks raised it
     bool iniciada = false;            // not refused for want of a kind
     std::optional<std::string> ocorrencias;  // the listing of a completed run
 };
@@ -207,6 +208,7 @@ void ModeloJanela::critica() {
             fim.erro = "Unknown error";
         }
         fim.iniciada = resultado.started;
+        fim.local = resultado.errorPlace;
         if (resultado.completed) {
             try {
                 listagem.finish(resultado.error);
@@ -223,7 +225,13 @@ void ModeloJanela::terminaCritica(Fim fim) {
     if (trabalho_.joinable()) trabalho_.join();
     // A run refused for want of a kind leaves the report, and so its listing.
     if (fim.iniciada) ocorrencias_ = std::move(fim.ocorrencias);
-    if (fim.erro) visao_.mostraErro(cp1252ToUtf8(*fim.erro), cp1252ToUtf8(fim.detalhes));
+    if (fim.erro) {
+        // The error's place, then the system's reason: the box's details,
+        // in the order the command line gives them; the text stays as worded.
+        std::string detalhes = fim.local ? "Local: " + listing::errorPlaceText(*fim.local) : std::string();
+        if (!fim.detalhes.empty()) detalhes += (detalhes.empty() ? "" : "\n") + cp1252ToUtf8(fim.detalhes);
+        visao_.mostraErro(cp1252ToUtf8(*fim.erro), detalhes);
+    }
     mudaHabilitacao(false);
     visao_.criticaTerminada();
 }

@@ -36,8 +36,10 @@ public:
     // Modal message box with an OK button, captioned with the application's
     // title; returns once it is closed.
     virtual void mostraMensagem(const std::string& texto) = 0;
-    // The error box of a command that ended by an error; detalhes is the
-    // system's reason when there is one (empty otherwise).
+    // The error box of a command that ended by an error; detalhes, its
+    // detailed text, is the error's place ("Local: ...") when a record's
+    // checks raised it, then the system's reason when there is one, a line
+    // each (empty when neither).
     virtual void mostraErro(const std::string& texto, const std::string& detalhes) = 0;
 
     // The open dialog shared by both file buttons: the full path, or nothing

@@ -686,6 +686,37 @@ TEST_F(InicioTest, TheRealBoxesAreModalAndCarryTheApplicationsTitle) {
     }
 }
 
+// The real error box of an error a record's checks raised: the text as the
+// run words it, the place in the detailed text.
+TEST_F(InicioTest, TheErrorBoxOfAnErrorInARecordShowsItsPlaceInTheDetails) {
+    sub.escreveSaidas({{"01234", "19500101", "20160305", "20160310", "X00", "M"}});
+    app::AmbienteJanela amb;
+    amb.pastaPrograma = QString::fromStdString(sub.dir.folder());
+    amb.formatos = &formatos;
+    amb.relogio = &relogio;
+    TfrmInicio j(amb);
+    j.show();
+    std::vector<std::pair<QString, QString>> vistas;  // text, detailed text
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            vistas.emplace_back(caixa->text(), caixa->detailedText());
+            caixa->button(QMessageBox::Ok)->click();
+        }
+    });
+    vigia.start(20);
+    QSignalSpy fim(&j, &TfrmInicio::criticaTerminada);
+    j.findChild<QRadioButton*>(QStringLiteral("rgTipoArquivo_0"))->setChecked(true);
+    j.findChild<QLineEdit*>(QStringLiteral("edArqRisco"))->setText(q(sub.ativos));
+    j.findChild<QLineEdit*>(QStringLiteral("edArqSinistro"))->setText(q(sub.saidas));
+    j.btnOkClick();
+    ASSERT_TRUE(fim.wait(20000));
+    vigia.stop();
+    ASSERT_EQ(vistas.size(), 1u);
+    EXPECT_EQ(vistas[0].first, QStringLiteral("'X' is not a valid integer value"));
+    EXPECT_EQ(vistas[0].second, q("Local: arquivo de sa\xED" "das '" + sub.saidas + "', registro 1, campo MOT_SAIDA, valor \"X00\""));
+}
+
 TEST_F(InicioTest, ClosingDuringARunStopsItAndTheWindowGoesAtOnce) {
     sub.escreveSaidas({{"01234", "19500101", "20160305", "20161310", "100", "M"}});
     auto j = janela();

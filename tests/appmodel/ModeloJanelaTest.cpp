@@ -296,6 +296,18 @@ TEST_F(ModeloJanelaTest, ARunsMessageBoxHoldsTheRunAndEveryCommandIsRefusedMeanw
     EXPECT_EQ(m->linhas().back().rfind("Fim do processamento: ", 0), 0u);
 }
 
+// An error a record's checks raise names its place in the box's details.
+TEST_F(ModeloJanelaTest, AnErrorInARecordNamesItsPlaceInTheErrorBox) {
+    sub.escreveSaidas({{"01234", "19500101", "20160305", "20160310", "100", "M"},
+                       {"01234", "19500101", "20160305", "20160310", "X00", "M"}});
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    critica(*m);
+    EXPECT_EQ(visao.erros, (std::vector<std::string>{"'X' is not a valid integer value"}));
+    EXPECT_EQ(visao.detalhes, (std::vector<std::string>{"Local: arquivo de sa\xC3\xAD" "das '" + utf8(sub.saidas)
+                                                        + "', registro 2, campo MOT_SAIDA, valor \"X00\""}));
+}
+
 TEST_F(ModeloJanelaTest, AnErrorEndsTheRunInTheErrorBoxAndTheNextRunStartsAfresh) {
     auto m = modelo();
     const std::string faltando = sub.dir.file("FALTA.DBF");

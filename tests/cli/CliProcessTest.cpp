@@ -504,8 +504,95 @@ TEST(CliRun, ABrokenPipeIsAnErrorThatStillWritesTheFiles) {
     const Result l = runCli(fx.args({"--detalhes", "-", "--json", summary}), how);
     EXPECT_EQ(l.status, 3) << l.err;
     EXPECT_NE(l.err.find("gravar a listagem na sa\xC3\xAD" "da padr\xC3\xA3o"), std::string::npos) << l.err;
+    // The reason of the first write that failed, as the report's case gives it.
+    EXPECT_NE(l.err.find("qvd-critica: motivo: " + kBrokenPipeReason), std::string::npos) << l.err;
     EXPECT_EQ(JsonParser::parse(readFile(summary))["statusSaida"].integer(), 3);
+
+    // The summary on the standard output, into the same broken pipe.
+    const Result j = runCli(fx.args({"--json", "-", "--relatorio", report}), how);
+    EXPECT_EQ(j.status, 3) << j.err;
+    EXPECT_NE(j.err.find("gravar o resumo JSON na sa\xC3\xAD" "da padr\xC3\xA3o"), std::string::npos) << j.err;
+    EXPECT_NE(j.err.find("qvd-critica: motivo: " + kBrokenPipeReason), std::string::npos) << j.err;
 }
+
+// "-" is the standard output for each output option: the summary, or the
+// report as its file holds it (Windows-1252, CR LF), in place of the UTF-8
+// report; no file named "-" is made.
+TEST(CliRun, EachOutputMayBeTheStandardOutput) {
+    Fixture fx(everyRuleSubmission());
+    const std::string report = fx.dir.file("r.txt"), summary = fx.dir.file("s.json");
+    const Result plain = runCli(fx.args({"--relatorio", report, "--json", summary}));
+    ASSERT_EQ(plain.status, 1) << plain.err;
+
+    const Result j = runCli(fx.args({"--json", "-", "--relatorio", report}));
+    ASSERT_EQ(j.status, 1) << j.err;
+    const Json fromStdout = JsonParser::parse(j.out);
+    const Json fromFile = JsonParser::parse(readFile(summary));
+    EXPECT_EQ(fromStdout["statusSaida"].integer(), 1);
+    EXPECT_EQ(fromStdout["arquivos"]["ativos"]["registros"].text, fromFile["arquivos"]["ativos"]["registros"].text);
+    EXPECT_EQ(j.out.find("Fim do processamento"), std::string::npos);
+    EXPECT_NE(readFile(report).find("Fim do processamento"), std::string::npos);
+    EXPECT_EQ(j.err, plain.err);
+
+    const Result r = runCli(fx.args({"--relatorio", "-", "--json", summary}));
+    ASSERT_EQ(r.status, 1) << r.err;
+    std::string expected = readFile(report);
+#ifdef _WIN32
+    // What the child wrote is read with CR LF as LF: a CR LF written as
+    // CR CR LF would still show.
+    std::string lf;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (!(expected[i] == '\r' && i + 1 < expected.size() && expected[i + 1] == '\n')) lf += expected[i];
+    expected = lf;
+#endif
+    EXPECT_EQ(withoutClock(r.out), withoutClock(expected));
+    EXPECT_NE(r.out.find("In\xED" "cio do processamento"), std::string::npos);  // Windows-1252
+    EXPECT_EQ(JsonParser::parse(readFile(summary))["statusSaida"].integer(), 1);
+
+    EXPECT_FALSE(std::filesystem::exists(fx.dir.file("-")));
+    EXPECT_FALSE(std::filesystem::exists("-"));
+
+    const Result two = runCli(fx.args({"--relatorio", "-", "--json", "-"}));
+    EXPECT_EQ(two.status, 2);
+    EXPECT_EQ(two.out, "");
+    EXPECT_NE(two.err.find("qvd-critica: s\xC3\xB3 uma das op\xC3\xA7\xC3\xB5" "es --relatorio, --detalhes e --json pode ser -"),
+              std::string::npos) << two.err;
+}
+
+#ifndef _WIN32
+// A control character in a path (POSIX names may hold a line break) is shown
+// as '?' in the report, its export and the messages; the file is still
+// opened by its name.
+TEST(CliRun, AControlCharacterInAPathIsShownAsAQuestionMark) {
+    Fixture fx(cleanSubmission());
+    const std::string odd = fx.dir.file("AT\nSOB\x1B.DBF");
+    std::filesystem::copy_file(utf8Path(fx.activePath), utf8Path(odd));
+    const std::string report = fx.dir.file("r.txt");
+    auto args = fx.args({"--relatorio", report});
+    args[3] = odd;
+    const Result r = runCli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string shown = fx.dir.file("AT?SOB?.DBF");
+    const auto out = r.outLines();
+    EXPECT_NE(std::find(out.begin(), out.end(), "Arquivo: " + shown), out.end()) << r.out;
+    const std::string bytes = readFile(report);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a bare LF at " << i;
+        }
+    }
+    EXPECT_NE(bytes.find("Arquivo: " + shown + "\r\n"), std::string::npos);
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
+
+    // A message names it the same way.
+    args.push_back("--json");
+    args.push_back(odd);
+    const Result clash = runCli(args);
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_EQ(clash.err.find('\x1B'), std::string::npos) << clash.err;
+    EXPECT_EQ(clash.errLines().size(), 1u) << clash.err;
+}
+#endif
 
 // `--detalhes -`: the listing, as JSON Lines, is the standard output; the
 // report is not printed there, but still goes to --relatorio.
@@ -698,6 +785,57 @@ TEST(CliRun, AnErrorEndsTheRunWithStatusThreeAndKeepsWhatWasWritten) {
     EXPECT_EQ(summary["erro"].text, "'X' is not a valid integer value");
     EXPECT_EQ(summary["statusSaida"].integer(), 3);
     EXPECT_FALSE(summary["concluida"].boolean);
+}
+
+// An error a record's checks raise says where: a "local" line before the
+// error's (the error stays last), the same place in the summary, and bytes
+// that would act on a terminal shown escaped, never written raw.
+TEST(CliRun, AnErrorInARecordSaysItsPlaceBeforeTheErrorLine) {
+    struct Case {
+        const char* what;
+        bool exits;
+        std::size_t field;
+        std::string value, local, error;
+    };
+    const Case cases[] = {
+        {"a CPF with a letter", false, 1, "1234567A901", "registro 3, campo CPF, valor \"1234567A901\"",
+         "'A' is not a valid integer value"},
+        {"a reason with an escape byte", true, 4, "X\x1B" "1", "registro 3, campo MOT_SAIDA, valor \"X\\x1B1\"",
+         "'X' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        Submission s = cleanSubmission();
+        auto& rows = c.exits ? s.exits : s.active;
+        rows.push_back({with(rows[0].first, c.field, c.value), false});
+        Fixture fx(s);
+        const std::string summaryPath = fx.dir.file("s.json");
+        const Result r = runCli(fx.args({"--json", summaryPath, "--threads", "2"}));
+        ASSERT_EQ(r.status, 3) << c.what << r.err;
+        const std::string path = c.exits ? fx.exitsPath : fx.activePath;
+        const std::string local = std::string("arquivo de ") + (c.exits ? "sa\xC3\xAD" "das '" : "ativos '") + path + "', " + c.local;
+        const auto err = r.errLines();
+        ASSERT_GE(err.size(), 2u) << c.what;
+        EXPECT_EQ(err[err.size() - 2], "qvd-critica: local: " + local) << c.what;
+        EXPECT_EQ(err.back(), c.error) << c.what;
+        EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << c.what;
+
+        const Json place = JsonParser::parse(readFile(summaryPath))["localErro"];
+        EXPECT_EQ(place["arquivo"].text, c.exits ? "saidas" : "ativos") << c.what;
+        EXPECT_EQ(place["caminho"].text, path) << c.what;
+        EXPECT_EQ(place["registro"].integer(), 3) << c.what;
+        EXPECT_EQ(place["campo"].text, c.exits ? "MOT_SAIDA" : "CPF") << c.what;
+        EXPECT_EQ(place["valor"].text, c.value) << c.what;
+        EXPECT_EQ(place["texto"].text, local) << c.what;
+    }
+
+    // An error that no record raised has no place, and its summary no key.
+    Fixture fx(cleanSubmission());
+    std::filesystem::remove(utf8Path(fx.exitsPath));
+    const std::string summaryPath = fx.dir.file("s.json");
+    const Result r = runCli(fx.args({"--json", summaryPath}));
+    ASSERT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err.find("qvd-critica: local:"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(summaryPath).find("localErro"), std::string::npos);
 }
 
 TEST(CliRun, MissingCatalogueEndsTheRunBeforeTheReport) {

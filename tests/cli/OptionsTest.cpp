@@ -75,9 +75,40 @@ TEST(ParseOptions, UsageErrors) {
         {"-h", "--help"},
         {"--limite-detalhes", "5"},      // caps a listing not asked for
         {"--limite-detalhes", "5", "--json", "s.json"},
+        // The standard output takes one output at most.
+        {"--relatorio", "-", "--json", "-"},
+        {"--detalhes=-", "--json", "-"},
+        {"--relatorio=-", "--detalhes", "-"},
     };
     for (const auto& args : bad) {
         EXPECT_THROW(parseOptions(args), UsageError) << args.front();
+    }
+}
+
+// "-" names the standard output for each output option, and one of them only.
+TEST(ParseOptions, TheStandardOutputForAnyOneOutput) {
+    struct Case {
+        std::vector<std::string> args;
+        bool report, details, json;
+    };
+    const Case cases[] = {
+        {{"--relatorio", "-"}, true, false, false},
+        {{"--detalhes=-", "--relatorio", "r.txt"}, false, true, false},
+        {{"--json", "-", "--detalhes", "d.csv", "--relatorio", "./-"}, false, false, true},
+        {{"--json", "s.json"}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const Options o = parse(c.args);
+        EXPECT_EQ(o.reportToStdout(), c.report) << c.args.front();
+        EXPECT_EQ(o.detailsToStdout(), c.details) << c.args.front();
+        EXPECT_EQ(o.jsonToStdout(), c.json) << c.args.front();
+        EXPECT_EQ(o.anyToStdout(), c.report || c.details || c.json) << c.args.front();
+    }
+    try {
+        parse({"--relatorio", "-", "--json=-"});
+        ADD_FAILURE();
+    } catch (const UsageError& e) {
+        EXPECT_EQ(std::string(e.what()), "só uma das opções --relatorio, --detalhes e --json pode ser - (a saída padrão)");
     }
 }
 

@@ -223,3 +223,33 @@ TEST(FindingListing, EveryStructureFieldThatDoesNotMatchHasItsRow) {
 }
 
 } // namespace
+
+namespace {
+
+// The words of an error's place: what a terminal or a message box may show
+// of a record's bytes, and where a long value is cut.
+TEST(ErrorPlaceText, WordsThePlaceAndShowsTheValueSafely) {
+    using ledra::validation::ErrorPlace;
+    const std::string forty(40, 'a');
+    struct Case {
+        ErrorPlace place;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{Role::Active, "AT_SOB.DBF", 51, "CPF", "1234567A901"},
+         "arquivo de ativos 'AT_SOB.DBF', registro 51, campo CPF, valor \"1234567A901\""},
+        {{Role::Exits, "sa\xED" "das.dbf", 7, "MOT_SAIDA", "Jo\xE3o \"Z\" \\"},
+         "arquivo de sa\xC3\xAD" "das 'sa\xC3\xAD" "das.dbf', registro 7, campo MOT_SAIDA, valor \"Jo\xC3\xA3o \\\"Z\\\" \\\\\""},
+        // Bytes that act on a terminal, and the five Windows-1252 leaves undefined.
+        {{Role::Active, "a.dbf", 1, "X", std::string("\x1B[2J\r\n\t\x7F\x81\x9D\0", 11)},
+         "arquivo de ativos 'a.dbf', registro 1, campo X, valor \"\\x1B[2J\\x0D\\x0A\\x09\\x7F\\x81\\x9D\\x00\""},
+        {{Role::Active, "a.dbf", 2, "NOME", forty}, "arquivo de ativos 'a.dbf', registro 2, campo NOME, valor \"" + forty + "\""},
+        {{Role::Active, "a.dbf", 2, "NOME", forty + "bc"},
+         "arquivo de ativos 'a.dbf', registro 2, campo NOME, valor \"" + forty + "\" (os primeiros 40 de 42 caracteres)"},
+        // No one field raised it: the record alone.
+        {{Role::Exits, "s.dbf", 9, "", ""}, "arquivo de sa\xC3\xAD" "das 's.dbf', registro 9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ledra::listing::errorPlaceText(c.place), c.text) << c.text;
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "platform/Encoding.h"
+#include "platform/FilePath.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,40 @@ TEST(Encoding, Utf8ThatWindows1252CannotHold) {
         {"\xE9t\xE9", "\xE9t\xE9"},            // already Windows-1252
     };
     for (const auto& c : cases) EXPECT_EQ(utf8ToCp1252(c.utf8), c.bytes) << c.utf8;
+}
+
+// A path's control characters are shown as '?', as a character the code page
+// lacks is, so a name can never split a line; the native name keeps them.
+TEST(PathText, ControlCharactersAreShownAsAQuestionMark) {
+    struct Case {
+        std::string utf8, cp1252, shownUtf8;
+    };
+    const Case cases[] = {
+        {"a\nb.dbf", "a?b.dbf", "a?b.dbf"},
+        {"a\r\n\tb\x1B[2J", "a???b?[2J", "a???b?[2J"},
+        {std::string("a\0b", 3), "a?b", "a?b"},
+        {"a\x7F" "b", "a?b", "a?b"},
+        {"a\xC2\x85" "b", "a?b", "a?b"},                          // U+0085, a C1 control
+        {"a\xC2\x81" "b", "a?b", "a?b"},                          // U+0081: Windows-1252's undefined 0x81
+        {"cat\xC3\xA1logo_\xC5\x91", "cat\xE1logo_?", "cat\xC3\xA1logo_\xC5\x91"},  // lacking, not a control
+        {"a\x81" "b", "a?b", "a?b"},                               // malformed: the byte 0x81, undefined
+        {"plain/AT_SOB.DBF", "plain/AT_SOB.DBF", "plain/AT_SOB.DBF"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pathTextCp1252(c.utf8), c.cp1252) << c.utf8;
+        EXPECT_EQ(pathTextUtf8(c.utf8), c.shownUtf8) << c.utf8;
+        const FilePath p = FilePath::fromUtf8(c.utf8);
+        EXPECT_EQ(p.text, c.cp1252) << c.utf8;
+#ifndef _WIN32
+        EXPECT_EQ(p.native.native(), c.utf8) << c.utf8;
+#endif
+    }
+    // From Windows-1252 text, and a folder joined to a name.
+    const FilePath fromText(std::string("dir\n/"));
+    EXPECT_EQ(fromText.text, "dir?/");
+#ifndef _WIN32
+    EXPECT_EQ(fromText.native.native(), "dir\n/");
+#endif
+    EXPECT_EQ((fromText + "AT\tSOB.DBF").text, "dir?/AT?SOB.DBF");
+    EXPECT_EQ(pathTextOfCp1252("a\x9D\x80" "b"), "a?\x80" "b");  // the euro sign stays
 }

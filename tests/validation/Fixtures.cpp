@@ -87,6 +87,7 @@ void RunFixture::run(int kind, const std::string& activePath, const std::string&
     env.clock = &clock;
     env.observer = observer;
     env.stop = stop;
+    env.threads = threads;
     validation::executaCritica(in, env, host, &outcome);
 }
 
