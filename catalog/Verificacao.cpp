@@ -1,6 +1,7 @@
 #include "catalog/Verificacao.h"
 
 #include "listing/TextFormats.h"
+#include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/FilePath.h"
@@ -145,7 +146,7 @@ int verificaCatalogo(const std::vector<std::string>& args, std::ostream& out, st
     // shows the folder as the user gave it, so the same command gives the
     // same listing on every system.
     const std::string aberta = platform::withTrailingSeparator(pasta);
-    const CatalogueCheck c = validation::verificaCatalogo(platform::FilePath::fromUtf8(aberta));
+    const CatalogueCheck c = validation::verificaCatalogo(platform::FilePath::fromUtf8(aberta), platform::SystemClock());
     out << (json ? jsonVerificacao(c, pasta) : textoVerificacao(c, pasta));
     return c.exitStatus();
 }

@@ -458,7 +458,7 @@ int fuzzRunCatalog(const std::uint8_t* data, std::size_t size) {
     runBothPaths(input, folders[which], (options & 0x10) != 0);
     // The catalogue check reads the same hostile file, every row of it,
     // rows the run skips included.
-    (void)validation::verificaCatalogo(folders[which]);
+    (void)validation::verificaCatalogo(folders[which], fixedClock());
     return 0;
 }
 

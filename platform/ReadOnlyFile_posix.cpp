@@ -36,7 +36,7 @@ bool ReadOnlyFile::open(const FilePath& path) {
 
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        failureReason_ = S_ISDIR(st.st_mode) ? systemErrorText(EISDIR) : std::string("not a regular file");
+        failureReason_ = S_ISDIR(st.st_mode) ? systemErrorText(EISDIR) : notARegularFileText();
         ::close(fd);
         return false;
     }

@@ -33,7 +33,7 @@ bool ReadOnlyFile::open(const FilePath& path) {
         return false;
     }
     if (::GetFileType(h) != FILE_TYPE_DISK) {
-        failureReason_ = "not a regular file";
+        failureReason_ = notARegularFileText();
         ::CloseHandle(h);
         return false;
     }

@@ -4,6 +4,7 @@
 #include "validation/CatalogueFiles.h"
 #include "validation/CompanyList.h"
 #include "validation/Run.h"
+#include "validation/Validators.h"
 #include "validation/ValueText.h"
 
 #include <algorithm>
@@ -121,7 +122,8 @@ struct AnexosRow {
 
 class Checker {
 public:
-    Checker(const platform::FilePath& folder, const FormatSettings* formats) : folder_(folder), formats_(formats) {}
+    Checker(const platform::FilePath& folder, int currentYear, const FormatSettings* formats)
+        : folder_(folder), formats_(formats), currentYear_(currentYear) {}
 
     CatalogueCheck run() {
         checkTabelas();
@@ -696,18 +698,38 @@ private:
                     add(file, c.record, {}, Severity::Aviso, "linha_apagada",
                         "linha marcada como apagada: a execu\xE7\xE3o a l\xEA como qualquer outra (apagar n\xE3o a tira da "
                         "lista)");
-                const std::string_view year = c.record == companies.front().record ? std::string_view(ano)
-                                                                                 : trimView(c.inivig);
-                if (!allDigits(year)) {
-                    if (c.record == companies.front().record)
+                const bool firstRow = c.record == companies.front().record;
+                const std::string_view year = firstRow ? std::string_view(ano) : trimView(c.inivig);
+                if (const std::string why = unusableYear(year); !why.empty()) {
+                    if (firstRow)
                         add(file, c.record, {"INIVIG"}, Severity::Erro, "inivig_invalido",
-                            (year.empty() ? std::string("INIVIG em branco") : "INIVIG " + inQuotes(year) + " n\xE3o \xE9 um ano")
-                                + ": o INIVIG da primeira linha \xE9 o ano do per\xEDodo de an\xE1lise (\"01/01/"
+                            why + ": o INIVIG da primeira linha \xE9 o ano do per\xEDodo de an\xE1lise (\"01/01/"
                                 + std::string(year) + " a 31/12/" + std::string(year) + "\")");
                     else
                         add(file, c.record, {"INIVIG"}, Severity::Aviso, "inivig_invalido",
-                            (year.empty() ? std::string("INIVIG em branco") : "INIVIG " + inQuotes(year) + " n\xE3o \xE9 um ano")
-                                + ": a execu\xE7\xE3o s\xF3 usa o da primeira linha, mas este n\xE3o serviria l\xE1");
+                            why + ": a execu\xE7\xE3o s\xF3 usa o da primeira linha, mas este n\xE3o serviria l\xE1");
+                } else if (firstRow) {
+                    // The run takes its year from the first row alone. Rows
+                    // of companies that started earlier may carry an older
+                    // year; a first row that most other rows contradict was
+                    // probably not brought up to date.
+                    std::map<std::string_view, int> others;
+                    int usable = 0;
+                    for (const Company& other : companies) {
+                        const std::string_view otherYear = trimView(other.inivig);
+                        if (other.record == c.record || !unusableYear(otherYear).empty()) continue;
+                        ++others[otherYear];
+                        ++usable;
+                    }
+                    const auto most = std::max_element(others.begin(), others.end(),
+                                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+                    const auto same = others.find(year);
+                    if (most != others.end() && most->second > (same == others.end() ? 0 : same->second))
+                        add(file, c.record, {"INIVIG"}, Severity::Aviso, "inivig_diferente",
+                            "INIVIG " + inQuotes(year) + " e, nas outras linhas, " + inQuotes(most->first) + " ("
+                                + number(most->second) + " de " + number(usable)
+                                + "): a execu\xE7\xE3o s\xF3 usa o da primeira linha, e o per\xEDodo de an\xE1lise sai "
+                                  "\"01/01/" + std::string(year) + " a 31/12/" + std::string(year) + "\"");
                 }
                 if (codEmpWidth_ > 0 && trimView(c.code).size() != static_cast<std::size_t>(codEmpWidth_))
                     add(file, c.record, {"COD_SEG"}, Severity::Erro, "codigo_incompleto",
@@ -728,6 +750,19 @@ private:
         }
     }
 
+    // Why a year of the company list cannot be the run's year of analysis,
+    // or empty when it can: four digits within the years a date may carry.
+    std::string unusableYear(std::string_view year) const {
+        if (year.empty()) return "INIVIG em branco";
+        if (year.size() != 4 || !allDigits(year)) return "INIVIG " + inQuotes(year) + " n\xE3o \xE9 um ano de 4 algarismos";
+        const AnoMesJanela w = anoMesJanela(currentYear_);
+        const std::int32_t y = (year[0] - '0') * 1000 + (year[1] - '0') * 100 + (year[2] - '0') * 10 + (year[3] - '0');
+        if (!anoNaJanela(y, currentYear_))
+            return "INIVIG " + inQuotes(year) + " fora dos anos que a execu\xE7\xE3o aceita numa data (" + number(w.firstYear)
+                   + " a " + number(w.lastYear) + ")";
+        return {};
+    }
+
     // The width of COD_EMP where every table's rule gives the same; 0 when
     // they differ or none does.
     int codEmpWidth() const {
@@ -742,6 +777,7 @@ private:
 
     platform::FilePath folder_;
     const FormatSettings* formats_;
+    int currentYear_;
     int codEmpWidth_ = 0;
     CatalogueCheck out_;
     TableNames tables_;
@@ -752,8 +788,9 @@ private:
 
 } // namespace
 
-CatalogueCheck verificaCatalogo(const platform::FilePath& folder, const FormatSettings* formats) {
-    return Checker(folder, formats).run();
+CatalogueCheck verificaCatalogo(const platform::FilePath& folder, const platform::Clock& clock,
+                                const FormatSettings* formats) {
+    return Checker(folder, clock.now().date.year, formats).run();
 }
 
 } // namespace ledra::validation

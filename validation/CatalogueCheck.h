@@ -4,6 +4,7 @@
 // take effect as meant, found by reading the files through the run's own
 // loading code before a submission is blamed for them.
 #include "base/FormatSettings.h"
+#include "platform/Clock.h"
 #include "platform/FilePath.h"
 
 #include <cstdint>
@@ -36,7 +37,9 @@ struct CatalogueCheck {
     int exitStatus() const;
 };
 
-// Checks the three files in folder (with its trailing separator).
-CatalogueCheck verificaCatalogo(const platform::FilePath& folder, const FormatSettings* formats = nullptr);
+// Checks the three files in folder (with its trailing separator); the
+// clock gives the current year, which bounds the years a run accepts.
+CatalogueCheck verificaCatalogo(const platform::FilePath& folder, const platform::Clock& clock,
+                                const FormatSettings* formats = nullptr);
 
 } // namespace ledra::validation

@@ -32,8 +32,7 @@ void writeMonthlyHalf(RunContext& ctx, const char* heading, int firstMonth) {
     std::string line;
     for (int reason = 1; reason <= reasons; ++reason) {
         line.clear();
-        appendInt(line, kind.reasonLabel(reason));
-        line.append(10 - line.size(), ' ');
+        appendColumn(line, countColumn(kind.reasonLabel(reason)), 10);
         for (int m = firstMonth; m < firstMonth + 6; ++m) {
             const MonthlyCell& cell = ctx.tabMensalSaidas[static_cast<std::size_t>(m - 1)][static_cast<std::size_t>(reason - 1)];
             appendColumn(line, countColumn(cell.qtdM), 7);
@@ -47,7 +46,10 @@ void writeMonthlyHalf(RunContext& ctx, const char* heading, int firstMonth) {
 
 void appendColumn(std::string& line, std::string_view value, std::size_t width) {
     line.append(value);
-    if (value.size() < width) line.append(width - value.size(), ' ');
+    // A value that fills its column would touch the next one and read as one
+    // number with it ("10000010"); a single blank keeps them apart while
+    // every shorter value stays where it always stood.
+    line.append(value.size() < width ? width - value.size() : 1, ' ');
 }
 
 void escreveBlocoArquivo(RunContext& ctx, const std::string& path) {

@@ -57,22 +57,29 @@ TEST(ReadOnlyFile, ReadsAtOffsetsAndShortAtTheEnd) {
     EXPECT_EQ(f.readAt(0, buf, 8), 0u);
 }
 
+// Each refusal carries its reason, in Portuguese for the ones users meet.
 TEST(ReadOnlyFile, RefusesWhatIsNotAReadableRegularFile) {
     Folder dir;
     ReadOnlyFile f;
     EXPECT_FALSE(f.open((dir.path / "missing").string()));
+    EXPECT_EQ(f.failureReason(), "Arquivo ou pasta n\xE3o encontrado");
     EXPECT_FALSE(f.open(dir.path.string()));
+    EXPECT_EQ(f.failureReason(), "\xC9 uma pasta");
     // A zero byte must not cut the path down to another file's name.
     const auto real = dir.file("real", "x");
     EXPECT_FALSE(f.open(real + std::string("\0.other", 7)));
+    EXPECT_FALSE(f.open(real + "/inside"));
+    EXPECT_EQ(f.failureReason(), "N\xE3o \xE9 uma pasta");
     // A FIFO would block an ordinary open until a writer came along.
     const auto fifo = (dir.path / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(f.open(fifo));
+    EXPECT_EQ(f.failureReason(), "N\xE3o \xE9 um arquivo comum");
     if (geteuid() != 0) {
         const auto p = dir.file("secret", "x");
         chmod(p.c_str(), 0);
         EXPECT_FALSE(f.open(p));
+        EXPECT_EQ(f.failureReason(), "Permiss\xE3o negada");
     }
     EXPECT_FALSE(f.isOpen());
 }
@@ -110,7 +117,7 @@ TEST(ReadOnlyFile, ReadersShareAndAWriterKeepsThemOut) {
     const int writer = ::open(p.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
     EXPECT_FALSE(first.open(p));
-    EXPECT_EQ(first.failureReason(), std::strerror(EWOULDBLOCK));
+    EXPECT_EQ(first.failureReason(), "Arquivo em uso ou bloqueado por outro programa");
     ::close(writer);
     EXPECT_TRUE(first.open(p));
 }
@@ -130,7 +137,7 @@ TEST(ReadOnlyFile, ReadFailuresThrowAndTheEndStaysShort) {
         ADD_FAILURE() << "no failure";
     } catch (const ledra::platform::ReadFailure& e) {
         EXPECT_EQ(e.code(), EIO);
-        EXPECT_EQ(std::string(e.what()), std::strerror(EIO));
+        EXPECT_EQ(std::string(e.what()), "Erro de entrada e sa\xED""da");
     }
     ledra::platform::setReadFault({"a.bin", 0, EINTR, 3});
     ASSERT_TRUE(f.open(p));
@@ -139,7 +146,7 @@ TEST(ReadOnlyFile, ReadFailuresThrowAndTheEndStaysShort) {
     EXPECT_EQ(f.readAt(10, buf, 8), 0u);
 
     EXPECT_FALSE(f.open((dir.path / "missing").string()));
-    EXPECT_EQ(f.failureReason(), std::strerror(ENOENT));
+    EXPECT_EQ(f.failureReason(), "Arquivo ou pasta n\xE3o encontrado");
 }
 
 #endif // _WIN32

@@ -79,8 +79,8 @@ TEST(DiskFull, EachOutputFileKeepsItsPreviousContent) {
                 EXPECT_EQ(o.run(err), 3);
                 const auto lines = linesOf(err);
                 ASSERT_GE(lines.size(), 2u) << err;
-                EXPECT_EQ(lines.back(), "Cannot write file \"" + target + "\". No space left on device");
-                EXPECT_EQ(lines[lines.size() - 2], "qvd-critica: motivo: No space left on device");
+                EXPECT_EQ(lines.back(), "Cannot write file \"" + target + "\". N\xC3\xA3o h\xC3\xA1 espa\xC3\xA7o livre no disco");
+                EXPECT_EQ(lines[lines.size() - 2], "qvd-critica: motivo: N\xC3\xA3o h\xC3\xA1 espa\xC3\xA7o livre no disco");
                 EXPECT_EQ(readFile(target), "previous");
                 EXPECT_EQ(o.entries(), before) << "a temporary file left behind";
                 for (const auto& [option, path] : o.files()) {

@@ -92,7 +92,7 @@ TEST_P(ReadFaultRun, EndsTheRunWithTheReadErrorNamingTheFileAndTheReason) {
     const auto err = linesOf(r.err);
     ASSERT_GE(err.size(), 2u) << r.err;
     EXPECT_EQ(err.back(), "DbfTable.Read: Read error \"" + path + "\"");
-    EXPECT_EQ(err[err.size() - 2], std::string("qvd-critica: motivo: ") + std::strerror(EIO));
+    EXPECT_EQ(err[err.size() - 2], "qvd-critica: motivo: Erro de entrada e sa\xC3\xAD""da");
     // No record count passes for the file's: the block of a file cut short
     // by the fault is never written.
     if (c.where == FaultCase::MidFile) {
@@ -102,7 +102,7 @@ TEST_P(ReadFaultRun, EndsTheRunWithTheReadErrorNamingTheFileAndTheReason) {
     const auto json = ledra::test::JsonParser::parse(r.json);
     EXPECT_FALSE(json["concluida"].boolean);
     EXPECT_EQ(json["erro"].text, "DbfTable.Read: Read error \"" + path + "\"");
-    EXPECT_EQ(json["motivoErro"].text, std::strerror(EIO));
+    EXPECT_EQ(json["motivoErro"].text, "Erro de entrada e sa\xC3\xAD""da");
     EXPECT_EQ(json["statusSaida"].integer(), 3);
 }
 
@@ -149,7 +149,7 @@ TEST(ReadFault, AFailingMemoFileIsAReadErrorToo) {
         ADD_FAILURE() << "the memo text was read";
     } catch (const ledra::Error& e) {
         EXPECT_EQ(std::string(e.what()), "DbfTable.Read: Read error \"" + dir.file("t.dbt") + "\"");
-        EXPECT_EQ(std::string(e.reason()), std::strerror(EIO));
+        EXPECT_EQ(std::string(e.reason()), "Erro de entrada e sa\xED""da");
     }
     ledra::platform::clearReadFault();
 }
@@ -163,7 +163,7 @@ TEST(ReadFault, AnOpenErrorCarriesTheSystemsReasonToo) {
     const auto err = linesOf(r.err);
     ASSERT_GE(err.size(), 2u);
     EXPECT_EQ(err.back(), "DbfTable.Open: Open error \"" + s.exits() + "\"");
-    EXPECT_EQ(err[err.size() - 2], std::string("qvd-critica: motivo: ") + std::strerror(ENOENT));
+    EXPECT_EQ(err[err.size() - 2], "qvd-critica: motivo: Arquivo ou pasta n\xC3\xA3o encontrado");
 }
 
 } // namespace

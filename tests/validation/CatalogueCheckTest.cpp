@@ -140,6 +140,10 @@ struct Catalogue {
     }
 };
 
+// The check and the runs share one day, and so the years a date may carry:
+// 1900 to 2031.
+const platform::FixedClock kClock{DateTime{{2026, 12, 22}, 10, 20, 30}};
+
 // A validation run of the survival kind over an active file of one record.
 struct RunResult {
     RecordingHost host;
@@ -167,14 +171,13 @@ RunResult runOn(const TempDir& dir, const Record& record = kGoodRecord,
     w.writeFile(dir.file("AT_SOB.DBF"));
     RunResult r;
     const FormatSettings formats = FormatSettings::brazilian();
-    const platform::FixedClock clock{DateTime{{2026, 12, 22}, 10, 20, 30}};
     validation::RunInput in;
     in.kind = 0;
     in.activePath = dir.file("AT_SOB.DBF");
     validation::RunEnvironment env;
     env.catalogFolder = dir.folder();
     env.formats = &formats;
-    env.clock = &clock;
+    env.clock = &kClock;
     try {
         validation::executaCritica(in, env, r.host, &r.outcome);
     } catch (const std::exception& e) {
@@ -235,6 +238,14 @@ std::vector<Case> cases() {
             ASSERT_EQ(r.error, "");
             ASSERT_FALSE(r.structureRejected());
             EXPECT_EQ(r.field(field).erroDom, 1) << field;
+        };
+    };
+    // The run writes the first row's year into its period line as it stands.
+    auto periodReads = [](std::string year) {
+        return [year](const TempDir& dir) {
+            const RunResult r = runOn(dir);
+            ASSERT_GE(r.host.lines.size(), 2u);
+            EXPECT_EQ(r.host.lines[1], "Per\xEDodo de an\xE1lise: 01/01/" + year + " a 31/12/" + year);
         };
     };
     const Record female{"00001", "F", "AT2000F", "19800101", "20200101", "1"};
@@ -483,6 +494,36 @@ std::vector<Case> cases() {
          }},
         {"laterCompanyYearBlank", [](Catalogue& c) { c.empresas.rows[1][2] = ""; },
          [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 2, "inivig_invalido", A, {"INIVIG"}}}; }, nullptr},
+        // A first year the run cannot use is written into the period as it
+        // stands; one of the other rows is only never used.
+        {"companyYearTwoDigits", [](Catalogue& c) { c.empresas.rows[0][2] = "26"; },
+         [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 1, "inivig_invalido", E, {"INIVIG"}}}; },
+         periodReads("26")},
+        {"companyYearZeros", [](Catalogue& c) { c.empresas.rows[0][2] = "0000"; },
+         [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 1, "inivig_invalido", E, {"INIVIG"}}}; },
+         periodReads("0000")},
+        {"companyYearNines", [](Catalogue& c) { c.empresas.rows[0][2] = "9999"; },
+         [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 1, "inivig_invalido", E, {"INIVIG"}}}; },
+         periodReads("9999")},
+        {"companyYearBefore1900", [](Catalogue& c) { c.empresas.rows[0][2] = "1899"; },
+         [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 1, "inivig_invalido", E, {"INIVIG"}}}; },
+         periodReads("1899")},
+        {"companyYearPastTheWindow", [](Catalogue& c) { c.empresas.rows[0][2] = "2032"; },
+         [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 1, "inivig_invalido", E, {"INIVIG"}}}; },
+         periodReads("2032")},
+        {"laterCompanyYearPastTheWindow", [](Catalogue& c) { c.empresas.rows[1][2] = "9999"; },
+         [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 2, "inivig_invalido", A, {"INIVIG"}}}; }, nullptr},
+        {"laterCompanyYearTwoDigits", [](Catalogue& c) { c.empresas.rows[1][2] = "26"; },
+         [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 2, "inivig_invalido", A, {"INIVIG"}}}; }, nullptr},
+        {"firstCompanyYearDiffers", [](Catalogue& c) { c.empresas.rows[0][2] = "2025"; },
+         [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 1, "inivig_diferente", A, {"INIVIG"}}}; }, nullptr},
+        {"firstCompanyYearDiffersFromMostRows",
+         [](Catalogue& c) {
+             c.empresas.rows[0][2] = "2025";
+             c.empresas.add({"00003", "TERCEIRA SEGURADORA", "2025", "2026"});
+             c.empresas.add({"00004", "QUARTA SEGURADORA", "2026", "2026"});
+         },
+         [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 1, "inivig_diferente", A, {"INIVIG"}}}; }, nullptr},
         {"companyCodeTwice", [](Catalogue& c) { c.empresas.add({"00001", "NOME NOVO", "2026", "2026"}); },
          [](const Catalogue&) { return Rows{{"DadosOrn.DBF", 3, "codigo_repetido", E, {"COD_SEG"}}}; },
          [](const TempDir& dir) {
@@ -521,7 +562,7 @@ TEST_P(CatalogueCheckCase, GivesExactlyItsFindingAndTheRunShowsTheHarm) {
     tc.breakIt(c);
     TempDir dir;
     c.write(dir);
-    const CatalogueCheck check = validation::verificaCatalogo(dir.folder());
+    const CatalogueCheck check = validation::verificaCatalogo(dir.folder(), kClock);
 
     const std::vector<Expected> want = tc.expected(c);
     ASSERT_EQ(check.findings.size(), want.size()) << describe(check);
@@ -548,7 +589,7 @@ INSTANTIATE_TEST_SUITE_P(BrokenCatalogues, CatalogueCheckCase, ::testing::Values
 TEST(CatalogueCheck, SoundCatalogueGivesNothingAndItsRunIsClean) {
     TempDir dir;
     Catalogue().write(dir);
-    const CatalogueCheck check = validation::verificaCatalogo(dir.folder());
+    const CatalogueCheck check = validation::verificaCatalogo(dir.folder(), kClock);
     EXPECT_TRUE(check.findings.empty()) << describe(check);
     EXPECT_EQ(check.exitStatus(), 0);
 
@@ -561,11 +602,56 @@ TEST(CatalogueCheck, SoundCatalogueGivesNothingAndItsRunIsClean) {
     }
 }
 
+// The company list's years are held to the years a date may carry, which
+// the clock passed in decides: 1900 to five years after the current one.
+TEST(CatalogueCheck, CompanyYearsAtTheEndsOfTheWindowPass) {
+    struct YearCase {
+        const char* year;
+        int currentYear;
+        bool erro;
+    };
+    const YearCase years[] = {{"1900", 2026, false}, {"1899", 2026, true},  {"2031", 2026, false},
+                              {"2032", 2026, true},  {"2032", 2027, false}, {"2031", 2025, true}};
+    for (const YearCase& y : years) {
+        Catalogue c;
+        for (auto& row : c.empresas.rows) row[2] = y.year;
+        TempDir dir;
+        c.write(dir);
+        const platform::FixedClock clock{DateTime{{y.currentYear, 1, 1}, 0, 0, 0}};
+        const CatalogueCheck check = validation::verificaCatalogo(dir.folder(), clock);
+        const std::string trace = std::string("'") + y.year + "' in " + std::to_string(y.currentYear);
+        if (!y.erro) {
+            EXPECT_TRUE(check.findings.empty()) << trace << describe(check);
+            continue;
+        }
+        // The first row's is an erro; the second's, the same year, an aviso.
+        ASSERT_EQ(check.findings.size(), 2u) << trace << describe(check);
+        EXPECT_EQ(check.findings[0].severity, Severity::Erro) << trace;
+        EXPECT_EQ(check.findings[0].code, "inivig_invalido") << trace;
+        EXPECT_EQ(check.findings[1].severity, Severity::Aviso) << trace;
+        const std::string window = "(1900 a " + std::to_string(y.currentYear + 5) + ")";
+        EXPECT_NE(check.findings[0].message.find(window), std::string::npos) << check.findings[0].message;
+    }
+}
+
+// A company that started in an earlier year carries that year; only a first
+// row that most of the others contradict is suspect, and a tie is not.
+TEST(CatalogueCheck, LaterRowsOfOtherYearsAloneAreNoFinding) {
+    for (const char* later : {"2025", "2024"}) {
+        Catalogue c;
+        c.empresas.add({"00003", "TERCEIRA SEGURADORA", later, "2026"});
+        TempDir dir;
+        c.write(dir);
+        const CatalogueCheck check = validation::verificaCatalogo(dir.folder(), kClock);
+        EXPECT_TRUE(check.findings.empty()) << later << describe(check);
+    }
+}
+
 TEST(CatalogueCheck, AFileThatCannotBeReadGivesStatus3) {
     TempDir dir;
     Catalogue().write(dir);
     std::filesystem::remove(dir.file("anexos.dbf"));
-    const CatalogueCheck check = validation::verificaCatalogo(dir.folder());
+    const CatalogueCheck check = validation::verificaCatalogo(dir.folder(), kClock);
     ASSERT_EQ(check.findings.size(), 1u) << describe(check);
     EXPECT_EQ(check.findings[0].file, "anexos.dbf");
     EXPECT_EQ(check.findings[0].code, "arquivo_ilegivel");
@@ -578,7 +664,7 @@ TEST(CatalogueCheck, AReadErrorPartWayGivesStatus3WithTheSystemsReason) {
     TempDir dir;
     Catalogue().write(dir);
     platform::setReadFault({"anexos.dbf", 400, EIO, -1});
-    const CatalogueCheck check = validation::verificaCatalogo(dir.folder());
+    const CatalogueCheck check = validation::verificaCatalogo(dir.folder(), kClock);
     platform::clearReadFault();
     ASSERT_FALSE(check.findings.empty());
     const auto& f = check.findings.back();
@@ -598,7 +684,7 @@ TEST(CatalogueCheck, ShippedCatalogueHasNoErro) {
         const std::string target = dir.file(std::string(name) + (name[0] == 'D' ? ".DBF" : ".dbf"));
         catalogo::montaDbf(catalogo::leCsv(readFile(src), src)).writeFile(target);
     }
-    const CatalogueCheck check = validation::verificaCatalogo(dir.folder());
+    const CatalogueCheck check = validation::verificaCatalogo(dir.folder(), kClock);
     EXPECT_EQ(check.erros(), 0) << describe(check);
     EXPECT_GT(check.avisos(), 0);
     for (const auto& f : check.findings) {

@@ -231,9 +231,11 @@ TEST(ValueText, StrictIntegerText) {
 TEST(ReportNumbers, ColumnsPadAndNeverCut) {
     std::string line;
     appendColumn(line, "AT_SOB", 10);
+    appendColumn(line, "ABCDEFGHIJ", 10);
     appendColumn(line, "ABCDEFGHIJKL", 10);
     appendColumn(line, "x", 3);
-    EXPECT_EQ(line, "AT_SOB    ABCDEFGHIJKLx  ");
+    appendColumn(line, "", 2);
+    EXPECT_EQ(line, "AT_SOB    ABCDEFGHIJ ABCDEFGHIJKL x    ");
 }
 
 } // namespace
