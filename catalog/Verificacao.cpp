@@ -14,7 +14,9 @@ using validation::CatalogueCheck;
 using validation::CatalogueFinding;
 using validation::Severity;
 
-const char* gravidade(Severity s) { return s == Severity::Erro ? "erro" : "aviso"; }
+const char* gravidade(Severity s) {
+    return s == Severity::Erro ? "erro" : s == Severity::Aviso ? "aviso" : "informa\xE7\xE3o";
+}
 
 std::string colunas(const CatalogueFinding& f) {
     std::string s;
@@ -44,7 +46,7 @@ const char* const kAjuda =
     "uso: qvd-catalogo --verificar [PASTA] [--json]   (ou --verificar=PASTA)\n"
     "Confere tabelas.dbf, anexos.dbf e DadosOrn.DBF da PASTA (padr\xC3\xA3o: a pasta do programa)\n"
     "como a cr\xC3\xADtica os l\xC3\xAA e lista cada linha que nunca vale como foi escrita.\n"
-    "Status: 0 nada encontrado, 1 s\xC3\xB3 avisos, 2 algum erro, 3 arquivo ileg\xC3\xADvel, 4 uso.\n";
+    "Status: 0 nenhum erro nem aviso, 1 s\xC3\xB3 avisos, 2 algum erro, 3 arquivo ileg\xC3\xADvel, 4 uso.\n";
 
 } // namespace
 
@@ -54,7 +56,7 @@ std::string textoVerificacao(const CatalogueCheck& c, const std::string& pastaUt
     for (const CatalogueFinding& f : c.findings)
         out += linha(f.file, f.row ? std::to_string(f.row) : "-", colunas(f), gravidade(f.severity), f.message);
     const int e = c.erros(), a = c.avisos();
-    if (c.findings.empty()) out += "Nenhum problema encontrado.\n";
+    if (e + a == 0) out += "Nenhum problema encontrado.\n";
     else
         out += "Total: " + std::to_string(e) + (e == 1 ? " erro, " : " erros, ") + std::to_string(a)
                + (a == 1 ? " aviso\n" : " avisos\n");
@@ -71,13 +73,14 @@ std::string jsonVerificacao(const CatalogueCheck& c, const std::string& pastaUtf
         w.key("colunas").beginArray();
         for (const auto& col : f.columns) w.string(col);
         w.endArray();
-        w.key("gravidade").string(gravidade(f.severity));
+        w.key("gravidade").string(platform::cp1252ToUtf8(gravidade(f.severity)));
         w.key("codigo").string(f.code);
         w.key("mensagem").string(platform::cp1252ToUtf8(f.message));
         w.endObject();
     }
     w.endArray();
-    w.key("erros").number(c.erros()).key("avisos").number(c.avisos()).key("status").number(c.exitStatus());
+    w.key("erros").number(c.erros()).key("avisos").number(c.avisos()).key("informacoes").number(c.informacoes());
+    w.key("status").number(c.exitStatus());
     w.endObject();
     return w.str() + "\n";
 }

@@ -14,12 +14,20 @@
 
 namespace ledra::validation {
 
-int CatalogueCheck::erros() const {
-    return static_cast<int>(std::count_if(findings.begin(), findings.end(),
-                                          [](const CatalogueFinding& f) { return f.severity == Severity::Erro; }));
+namespace {
+
+int countOf(const std::vector<CatalogueFinding>& findings, Severity s) {
+    return static_cast<int>(
+        std::count_if(findings.begin(), findings.end(), [s](const CatalogueFinding& f) { return f.severity == s; }));
 }
 
-int CatalogueCheck::avisos() const { return static_cast<int>(findings.size()) - erros(); }
+} // namespace
+
+int CatalogueCheck::erros() const { return countOf(findings, Severity::Erro); }
+
+int CatalogueCheck::avisos() const { return countOf(findings, Severity::Aviso); }
+
+int CatalogueCheck::informacoes() const { return countOf(findings, Severity::Informacao); }
 
 bool CatalogueCheck::unreadable() const {
     return std::any_of(findings.begin(), findings.end(), [](const CatalogueFinding& f) { return f.unreadable; });
@@ -28,7 +36,7 @@ bool CatalogueCheck::unreadable() const {
 int CatalogueCheck::exitStatus() const {
     if (unreadable()) return 3;
     if (erros() > 0) return 2;
-    return findings.empty() ? 0 : 1;
+    return avisos() > 0 ? 1 : 0;
 }
 
 namespace {
@@ -129,6 +137,7 @@ public:
         checkTabelas();
         checkAnexos();
         checkCompanies();
+        otherLinesFindings();
         std::stable_sort(out_.findings.begin(), out_.findings.end(),
                          [](const CatalogueFinding& a, const CatalogueFinding& b) {
                              const int fa = fileOrder(a.file), fb = fileOrder(b.file);
@@ -155,6 +164,27 @@ private:
         f.code = code;
         f.message = std::move(message);
         out_.findings.push_back(std::move(f));
+    }
+
+    // A catalogue may serve several product lines: their rows are no fault,
+    // only worth a line of information per file.
+    void otherLinesFindings() {
+        for (const auto& [file, lines] : otherLines_) {
+            std::size_t rows = 0;
+            std::string which;
+            for (const auto& [ramo, records] : lines) {
+                rows += records.size();
+                which += (which.empty() ? "" : "; ") + inQuotes(ramo) + (records.size() == 1 ? ": linha " : ": linhas ");
+                constexpr std::size_t kShown = 10;
+                for (std::size_t i = 0; i < records.size() && i < kShown; ++i)
+                    which += (i ? ", " : "") + std::to_string(records[i]);
+                if (records.size() > kShown) which += ", ...";
+            }
+            add(file.c_str(), 0, {"ramo"}, Severity::Informacao, "outro_ramo",
+                std::to_string(rows) + (rows == 1 ? " linha" : " linhas") + " de outras linhas de produtos ("
+                    + which + (rows == 1 ? ") n\xE3o se aplica" : ") n\xE3o se aplicam")
+                    + ": valem s\xF3 as linhas de ramo LEDRA");
+        }
     }
 
     void unreadable(const char* file, const std::exception& e) {
@@ -237,10 +267,7 @@ private:
                 "linha marcada como apagada: a execu\xE7\xE3o a l\xEA como qualquer outra (apagar n\xE3o a tira do "
                 "cat\xE1logo)");
         if (p.ramo == Ramo::Other) {
-            if (p.table >= 0)
-                add(file, p.record, {"ramo"}, Severity::Aviso, "outro_ramo",
-                    "linha do ramo " + inQuotes(p.ramoText) + ", de outra linha de produtos: n\xE3o se aplica "
-                    "(valem s\xF3 as linhas de ramo LEDRA)");
+            if (p.table >= 0) otherLines_[file][p.ramoText].push_back(p.record);
             return false;
         }
         if (p.table < 0) {
@@ -780,6 +807,8 @@ private:
     int currentYear_;
     int codEmpWidth_ = 0;
     CatalogueCheck out_;
+    // Rows of other product lines: their records by file and product line.
+    std::map<std::string, std::map<std::string, std::vector<std::int64_t>>> otherLines_;
     TableNames tables_;
     std::vector<TabelasRow> tabelas_;
     bool tabelasRead_ = false;

@@ -14,8 +14,9 @@
 namespace ledra::validation {
 
 enum class Severity {
-    Aviso,  // works, but probably not as meant
-    Erro    // the row or the file can never work as meant
+    Informacao,  // worth knowing, no fault: it changes no status
+    Aviso,       // works, but probably not as meant
+    Erro         // the row or the file can never work as meant
 };
 
 struct CatalogueFinding {
@@ -32,8 +33,10 @@ struct CatalogueCheck {
     std::vector<CatalogueFinding> findings;  // by file, then by row
     int erros() const;
     int avisos() const;
+    int informacoes() const;
     bool unreadable() const;
-    // 0 no finding, 1 avisos only, 2 some erro, 3 a file could not be read.
+    // 0 no erro or aviso, 1 avisos only, 2 some erro, 3 a file could not be
+    // read; informations change nothing.
     int exitStatus() const;
 };
 

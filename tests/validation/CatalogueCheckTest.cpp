@@ -217,6 +217,7 @@ std::string describe(const CatalogueCheck& c) {
 
 const Severity E = Severity::Erro;
 const Severity A = Severity::Aviso;
+const Severity I = Severity::Informacao;
 
 std::vector<Case> cases() {
     using Rows = std::vector<Expected>;
@@ -288,7 +289,7 @@ std::vector<Case> cases() {
          [](Catalogue& c) {
              c.tabelas.add({"AT_SOB", "PREV", "COD_FUNDO", "", "1", "4", "0", "0", "0", "0", "0", "7", "0", "0"});
          },
-         [](const Catalogue& c) { return Rows{{"tabelas.dbf", c.atSob("COD_FUNDO"), "outro_ramo", A, {"ramo"}}}; },
+         [](const Catalogue&) { return Rows{{"tabelas.dbf", 0, "outro_ramo", I, {"ramo"}}}; },
          nullptr},
         {"unknownTable",
          [](Catalogue& c) {
@@ -465,8 +466,8 @@ std::vector<Case> cases() {
          },
          domainError("PERIODIC", kGoodRecord)},
         {"valueOfAnotherRamo", [](Catalogue& c) { c.anexos.add({"AT_SOB", "PREV", "SEXO", "I", ""}); },
-         [](const Catalogue& c) {
-             return Rows{{"anexos.dbf", static_cast<int>(c.anexos.rows.size()), "outro_ramo", A, {"ramo"}}};
+         [](const Catalogue&) {
+             return Rows{{"anexos.dbf", 0, "outro_ramo", I, {"ramo"}}};
          },
          nullptr},
 
@@ -566,7 +567,7 @@ TEST_P(CatalogueCheckCase, GivesExactlyItsFindingAndTheRunShowsTheHarm) {
 
     const std::vector<Expected> want = tc.expected(c);
     ASSERT_EQ(check.findings.size(), want.size()) << describe(check);
-    bool anyErro = false;
+    bool anyErro = false, anyAviso = false;
     for (std::size_t i = 0; i < want.size(); ++i) {
         const auto& f = check.findings[i];
         EXPECT_EQ(f.file, want[i].file) << describe(check);
@@ -576,8 +577,9 @@ TEST_P(CatalogueCheckCase, GivesExactlyItsFindingAndTheRunShowsTheHarm) {
         EXPECT_EQ(f.columns, want[i].columns) << describe(check);
         EXPECT_FALSE(f.message.empty());
         anyErro = anyErro || want[i].severity == Severity::Erro;
+        anyAviso = anyAviso || want[i].severity == Severity::Aviso;
     }
-    EXPECT_EQ(check.exitStatus(), anyErro ? 2 : 1);
+    EXPECT_EQ(check.exitStatus(), anyErro ? 2 : anyAviso ? 1 : 0);
     // Every erro foretells a harm; an aviso needs none.
     ASSERT_EQ(anyErro, static_cast<bool>(tc.harm));
     if (tc.harm) tc.harm(dir);
@@ -675,9 +677,9 @@ TEST(CatalogueCheck, AReadErrorPartWayGivesStatus3WithTheSystemsReason) {
     EXPECT_EQ(check.exitStatus(), 3);
 }
 
-// The shipped catalogue, built from its sources: its decoy rows of other
-// product lines are avisos about rows that do not apply, never erros.
-TEST(CatalogueCheck, ShippedCatalogueHasNoErro) {
+// The shipped catalogue, built from its sources, passes its own check: its
+// rows of another product line are worth a line of information, no aviso.
+TEST(CatalogueCheck, ShippedCatalogueHasNoErroAndNoAviso) {
     TempDir dir;
     for (const char* name : {"tabelas", "anexos", "DadosOrn"}) {
         const std::string src = std::string(QVD_SOURCE_DIR) + "/catalog/" + name + ".csv";
@@ -686,12 +688,47 @@ TEST(CatalogueCheck, ShippedCatalogueHasNoErro) {
     }
     const CatalogueCheck check = validation::verificaCatalogo(dir.folder(), kClock);
     EXPECT_EQ(check.erros(), 0) << describe(check);
-    EXPECT_GT(check.avisos(), 0);
+    EXPECT_EQ(check.avisos(), 0) << describe(check);
+    EXPECT_EQ(check.informacoes(), 2) << describe(check);
     for (const auto& f : check.findings) {
-        EXPECT_TRUE(f.code == "outro_ramo" || f.code == "ramo_grafia") << describe(check);
-        EXPECT_EQ(f.columns, std::vector<std::string>{"ramo"});
+        EXPECT_EQ(f.code, "outro_ramo") << describe(check);
+        EXPECT_EQ(f.severity, Severity::Informacao);
     }
-    EXPECT_EQ(check.exitStatus(), 1);
+    EXPECT_EQ(check.exitStatus(), 0);
+}
+
+// However many rows of other product lines a file holds, they make one line
+// of information, which names them and leaves the status alone.
+TEST(CatalogueCheck, RowsOfOtherProductLinesAreOneLineOfInformationPerFile) {
+    Catalogue c;
+    for (const char* field : {"COD_FUNDO", "COD_PLANO2"})
+        c.tabelas.add({"AT_SOB", "PREV", field, "", "1", "4", "0", "0", "0", "0", "0", "7", "0", "0"});
+    c.tabelas.add({"SA_SOB", "VIDA", "COD_FUNDO", "", "1", "4", "0", "0", "0", "0", "0", "7", "0", "0"});
+    c.anexos.add({"AT_SOB", "PREV", "SEXO", "I", ""});
+    TempDir dir;
+    c.write(dir);
+    const CatalogueCheck check = validation::verificaCatalogo(dir.folder(), kClock);
+    ASSERT_EQ(check.findings.size(), 2u) << describe(check);
+    const std::string tabelasRows = std::to_string(c.tabelas.rows.size());
+    const auto& t = check.findings[0];
+    EXPECT_EQ(t.file, "tabelas.dbf");
+    EXPECT_EQ(t.row, 0);
+    EXPECT_EQ(t.message, "3 linhas de outras linhas de produtos ('PREV': linhas "
+                             + std::to_string(c.tabelas.rows.size() - 2) + ", " + std::to_string(c.tabelas.rows.size() - 1)
+                             + "; 'VIDA': linha " + tabelasRows
+                             + ") n\xE3o se aplicam: valem s\xF3 as linhas de ramo LEDRA");
+    EXPECT_EQ(check.findings[1].file, "anexos.dbf");
+    EXPECT_EQ(check.findings[1].message.rfind("1 linha de outras linhas de produtos ('PREV': linha ", 0), 0u);
+    EXPECT_EQ(check.exitStatus(), 0);
+
+    std::ostringstream out, err;
+    EXPECT_EQ(catalogo::verificaCatalogo({"--verificar", dir.folder()}, out, err), 0);
+    EXPECT_NE(out.str().find("informação"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Nenhum problema encontrado."), std::string::npos) << out.str();
+    std::ostringstream json;
+    EXPECT_EQ(catalogo::verificaCatalogo({"--json", "--verificar", dir.folder()}, json, err), 0);
+    EXPECT_NE(json.str().find("\"informacoes\": 2"), std::string::npos) << json.str();
+    EXPECT_NE(json.str().find("\"gravidade\": \"informação\""), std::string::npos) << json.str();
 }
 
 TEST(CatalogueCheck, TextListingIsAlignedAndJsonCarriesTheSameFindings) {
