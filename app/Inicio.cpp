@@ -36,7 +36,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
@@ -107,25 +106,14 @@ QFont fonteJanela() {
     return fonte;
 }
 
-// The help button's picture: a question mark on a round blue badge.
-QIcon iconeAjuda() {
+// A button's picture, from the set the Windows view's resources also hold
+// (app/imagens.py), with its greyed form for the disabled button.
+QIcon iconeBotao(const char* nome) {
     QIcon icone;
-    for (int lado : {16, 24, 32, 48}) {
-        QPixmap imagem(lado, lado);
-        imagem.fill(Qt::transparent);
-        QPainter p(&imagem);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x2a, 0x6f, 0xc9));
-        p.drawEllipse(QRectF(0.5, 0.5, lado - 1.0, lado - 1.0));
-        QFont fonte(QStringLiteral("Sans Serif"));
-        fonte.setBold(true);
-        fonte.setPixelSize(lado * 3 / 4);
-        p.setFont(fonte);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, lado, lado), Qt::AlignCenter, QStringLiteral("?"));
-        p.end();
-        icone.addPixmap(imagem);
+    for (int lado : {12, 16, 18, 20, 24, 32, 48}) {
+        icone.addFile(QStringLiteral(":/imagens/%1-%2.png").arg(QLatin1String(nome)).arg(lado), QSize(lado, lado));
+        icone.addFile(QStringLiteral(":/imagens/%1-cinza-%2.png").arg(QLatin1String(nome)).arg(lado), QSize(lado, lado),
+                      QIcon::Disabled);
     }
     return icone;
 }
@@ -330,14 +318,14 @@ void TfrmInicio::montaControles() {
         b->setToolTip(utf8(descricao(c).dica));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+        b->setIcon(iconeBotao("pasta"));
         return b;
     };
-    auto botao = [this](Controle c, QStyle::StandardPixmap img) {
+    auto botao = [this](Controle c, const char* imagem) {
         auto* b = new QPushButton(utf8(descricao(c).legenda), this);
         b->setObjectName(QString::fromLatin1(descricao(c).nome));
         b->setToolTip(utf8(descricao(c).dica));
-        b->setIcon(style()->standardIcon(img));
+        b->setIcon(iconeBotao(imagem));
         // Enter on a focused button presses it, as everywhere on Windows.
         b->setAutoDefault(true);
         return b;
@@ -376,12 +364,11 @@ void TfrmInicio::montaControles() {
     ProgressBar->setTextVisible(false);
     ProgressBar->setFocusPolicy(Qt::NoFocus);
 
-    btnOk = botao(Controle::btnOk, QStyle::SP_DialogApplyButton);
+    btnOk = botao(Controle::btnOk, "criticar");
     btnOk->setDefault(true);
-    btnAjuda = botao(Controle::btnAjuda, QStyle::SP_DialogHelpButton);
-    btnAjuda->setIcon(iconeAjuda());
-    btnExporta = botao(Controle::btnExporta, QStyle::SP_DialogSaveButton);
-    btnFechar = botao(Controle::btnFechar, QStyle::SP_DialogCloseButton);
+    btnAjuda = botao(Controle::btnAjuda, "ajuda");
+    btnExporta = botao(Controle::btnExporta, "exporta");
+    btnFechar = botao(Controle::btnFechar, "fechar");
 
     edLog = new QPlainTextEdit(this);
     edLog->setObjectName(QStringLiteral("edLog"));

@@ -189,6 +189,22 @@ if [ -f "$win_dir/qvd-janela.bmp" ]; then
   rm -f "$win_dir/qvd-janela.bmp"
   echo "screenshot: ${win_dir#$root/}/qvd-janela.png"
 fi
+# The pictures of the window the button test took (at rest, with a message
+# box, after the run, at its least size), kept beside the Qt view's that
+# scripts/screenshot.sh saves: <native tree>/screenshots/win32-*.png.
+shots=$host_dir/screenshots
+mkdir -p "$shots"
+for p in repouso mensagem resultado minimo; do
+  rm -f "$shots/win32-$p.png"
+  if [ -f "$win_dir/qvd-janela-$p.bmp" ]; then
+    python3 scripts/bmp2png.py "$win_dir/qvd-janela-$p.bmp" "$shots/win32-$p.png"
+    rm -f "$win_dir/qvd-janela-$p.bmp"
+  else
+    echo "ci-windows: the window tests took no picture qvd-janela-$p.bmp" >&2
+    exit 1
+  fi
+done
+echo "screenshots: ${shots#$root/}/win32-{repouso,mensagem,resultado,minimo}.png"
 "$wineserver" -p 2>/dev/null || true
 
 # --- 5. Same report as the Linux build --------------------------------------

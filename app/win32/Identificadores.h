@@ -18,3 +18,11 @@
 #define QVD_ICONE_AJUDA 4
 #define QVD_ICONE_EXPORTA 5
 #define QVD_ICONE_FECHAR 6
+// A button picture's greyed form, for the disabled button: the picture's
+// number plus this.
+#define QVD_ICONE_CINZA 10
+#define QVD_ICONE_PASTA_CINZA 12
+#define QVD_ICONE_CRITICAR_CINZA 13
+#define QVD_ICONE_AJUDA_CINZA 14
+#define QVD_ICONE_EXPORTA_CINZA 15
+#define QVD_ICONE_FECHAR_CINZA 16

@@ -10,6 +10,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <vssym32.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -86,7 +87,7 @@ private:
     void criaControles();
     void aplicaEscala();
     void posiciona();
-    int larguraTexto(HWND h) const;
+    int larguraTexto(HWND h, HFONT fonte = nullptr) const;
     void comando(int id, int notificacao);
     void menuRelatorio(LPARAM ondeTela);
     HWND controle(Controle c) const { return controles_[static_cast<std::size_t>(c)]; }
@@ -101,7 +102,8 @@ private:
     double escala_ = 1.0;
     HFONT fonteJanela_ = nullptr;
     HFONT fonteRelatorio_ = nullptr;
-    std::vector<HICON> icones_;
+    std::vector<HIMAGELIST> imagens_;
+    std::vector<HFONT> fontesBotoes_;
     Dialogo entrada_, exportacao_, ocorrencias_;
     int linhasMostradas_ = 0;
     bool definindoTexto_ = false;
@@ -257,8 +259,8 @@ void Janela::criaControles() {
 // Fonts and pictures at the screen's dpi.
 void Janela::aplicaEscala() {
     const int dpi = static_cast<int>(escala_ * 96 + 0.5);
-    const auto fonte = [dpi](const wchar_t* familia, DWORD passo) {
-        return CreateFontW(-MulDiv(8, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    const auto fonte = [dpi](const wchar_t* familia, DWORD passo, int decimosDePonto = 80) {
+        return CreateFontW(-MulDiv(decimosDePonto, dpi, 720), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, passo, familia);
     };
     HFONT janela = fonte(L"MS Sans Serif", DEFAULT_PITCH | FF_SWISS);
@@ -273,32 +275,73 @@ void Janela::aplicaEscala() {
     fonteJanela_ = janela;
     fonteRelatorio_ = relatorio;
 
-    const int lado = px(16);
-    const auto icone = [&](int recurso) {
-        HICON i = static_cast<HICON>(LoadImageW(instancia_, MAKEINTRESOURCEW(recurso), IMAGE_ICON, lado, lado, 0));
-        icones_.push_back(i);
-        return reinterpret_cast<LPARAM>(i);
+    // Each button's picture as an image list of the six states a push
+    // button draws (normal, hot, pressed, disabled, default, stylus hot),
+    // the disabled one the greyed picture of the resources. With a single
+    // icon (BM_SETIMAGE) the button greys it itself, and draws an icon with
+    // an alpha channel as a grey square.
+    std::vector<HIMAGELIST> antigas;
+    antigas.swap(imagens_);
+    const auto poe = [&](Controle c, int recurso, int lado, bool comLegenda) {
+        BUTTON_IMAGELIST b{};
+        if (lado > 0) {
+            b.himl = ImageList_Create(lado, lado, ILC_COLOR32, 6, 0);
+            const auto carrega = [&](int r) {
+                return static_cast<HICON>(LoadImageW(instancia_, MAKEINTRESOURCEW(r), IMAGE_ICON, lado, lado, 0));
+            };
+            HICON normal = carrega(recurso), cinza = carrega(recurso + QVD_ICONE_CINZA);
+            for (int estado = PBS_NORMAL; estado <= PBS_DEFAULTED + 1; ++estado)  // + 1: PBS_STYLUSHOT
+                ImageList_AddIcon(b.himl, estado == PBS_DISABLED ? cinza : normal);
+            DestroyIcon(normal);
+            DestroyIcon(cinza);
+            imagens_.push_back(b.himl);
+        }
+        // Beside a caption the picture sits at the button's left, the
+        // caption centred in the rest; alone, in the middle.
+        b.margin = comLegenda ? RECT{px(4), 0, px(2), 0} : RECT{};
+        b.uAlign = comLegenda ? BUTTON_IMAGELIST_ALIGN_LEFT : BUTTON_IMAGELIST_ALIGN_CENTER;
+        SendMessageW(controle(c), BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&b));
+        InvalidateRect(controle(c), nullptr, TRUE);
     };
-    std::vector<HICON> antigos;
-    antigos.swap(icones_);
-    SendMessageW(controle(Controle::SpeedButton4), BM_SETIMAGE, IMAGE_ICON, icone(QVD_ICONE_PASTA));
-    SendMessageW(controle(Controle::SpeedButton3), BM_SETIMAGE, IMAGE_ICON, icone(QVD_ICONE_PASTA));
-    SendMessageW(controle(Controle::btnAjuda), BM_SETIMAGE, IMAGE_ICON, icone(QVD_ICONE_AJUDA));
+    poe(Controle::SpeedButton4, QVD_ICONE_PASTA, px(16), false);
+    poe(Controle::SpeedButton3, QVD_ICONE_PASTA, px(16), false);
+    poe(Controle::btnAjuda, QVD_ICONE_AJUDA, px(16), false);
     // A caption keeps its picture only where both fit inside the button with
-    // its margins: never edge to edge.
-    for (const auto [c, recurso] : {std::pair{Controle::btnOk, QVD_ICONE_CRITICAR},
-                                    {Controle::btnExporta, QVD_ICONE_EXPORTA}, {Controle::btnFechar, QVD_ICONE_FECHAR}}) {
-        const bool cabe = larguraTexto(controle(c)) + lado + px(16) <= px(descricao(c).desenho.width);
-        SendMessageW(controle(c), BM_SETIMAGE, IMAGE_ICON, cabe ? icone(recurso) : 0);
+    // its margins (the picture's, and the frame's 3 pixels each side), never
+    // edge to edge, as in the Qt view: the picture is made smaller, then the
+    // caption's font, and as a last resort the picture goes.
+    std::vector<HFONT> fontesAntigas;
+    fontesAntigas.swap(fontesBotoes_);
+    for (const auto& [c, recurso] : {std::pair{Controle::btnOk, QVD_ICONE_CRITICAR},
+                                     {Controle::btnExporta, QVD_ICONE_EXPORTA}, {Controle::btnFechar, QVD_ICONE_FECHAR}}) {
+        HFONT menor = nullptr;
+        int lado = 0;
+        for (int decimos = 80; decimos >= 65; decimos -= 5) {
+            if (decimos < 80) {
+                if (menor) DeleteObject(menor);
+                menor = fonte(L"MS Sans Serif", DEFAULT_PITCH | FF_SWISS, decimos);
+            }
+            const int livre = px(descricao(c).desenho.width) - larguraTexto(controle(c), menor) - px(4) - px(2) - 2 * px(3);
+            lado = livre >= px(16) && !menor ? px(16) : livre >= px(12) ? px(12) : 0;
+            if (lado) break;
+        }
+        if (lado && menor) {
+            SendMessageW(controle(c), WM_SETFONT, reinterpret_cast<WPARAM>(menor), FALSE);
+            fontesBotoes_.push_back(menor);
+        } else if (menor) {
+            DeleteObject(menor);
+        }
+        poe(c, recurso, lado, true);
     }
-    for (HICON i : antigos) DestroyIcon(i);
+    for (HFONT f : fontesAntigas) DeleteObject(f);
+    for (HIMAGELIST l : antigas) ImageList_Destroy(l);
 }
 
-int Janela::larguraTexto(HWND h) const {
+int Janela::larguraTexto(HWND h, HFONT fonte) const {
     std::wstring t(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
     t.resize(static_cast<std::size_t>(GetWindowTextW(h, t.data(), static_cast<int>(t.size()))));
     HDC dc = GetDC(h);
-    HGDIOBJ antiga = SelectObject(dc, fonteJanela_);
+    HGDIOBJ antiga = SelectObject(dc, fonte ? fonte : fonteJanela_);
     SIZE s{};
     GetTextExtentPoint32W(dc, t.c_str(), static_cast<int>(t.size()), &s);
     SelectObject(dc, antiga);

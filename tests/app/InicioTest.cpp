@@ -35,11 +35,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -469,6 +471,80 @@ TEST_F(InicioTest, DuringARunTheInputsAndCommandsTakeNoInputButClosingDoes) {
                              "btnExporta"})
         EXPECT_TRUE(j->controle<QWidget>(nome)->isEnabled()) << nome;
     EXPECT_EQ(j->linhasRelatorio(), direto(0, sub.ativos, sub.saidas).host.lines);
+}
+
+// How far a picture of a button is from showing the picture f anywhere:
+// the least mean difference (0 to 255) over f's opaque pixels, which look
+// the same on any face.
+double encaixe(const QImage& botao, const QImage& f) {
+    double melhor = 256;
+    for (int y0 = 0; y0 + f.height() <= botao.height(); ++y0)
+        for (int x0 = 0; x0 + f.width() <= botao.width(); ++x0) {
+            long soma = 0, n = 0;
+            for (int y = 0; y < f.height(); ++y)
+                for (int x = 0; x < f.width(); ++x) {
+                    const QRgb a = botao.pixel(x0 + x, y0 + y), b = f.pixel(x, y);
+                    if (qAlpha(b) < 255) continue;
+                    soma += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                    ++n;
+                }
+            if (n) melhor = std::min(melhor, static_cast<double>(soma) / (3.0 * static_cast<double>(n)));
+        }
+    return melhor;
+}
+
+// The buttons show the pictures the Windows view's resources hold (one set,
+// drawn by app/imagens.py): each button its own, "Exporta Resultado" too,
+// "Fechar" the cross. While a message box holds the run, the disabled file
+// buttons, "Criticar" and "Exporta Resultado" show that picture greyed, as
+// the Windows view does, never a square of one colour.
+TEST_F(InicioTest, TheButtonsShowTheSharedPicturesAndDisabledOnesShowThemGreyed) {
+    sub.escreveSaidas({{"01234", "19500101", "20160305", "20161310", "100", "M"}});
+    auto j = janela();
+    j->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(j.get()));
+    const std::pair<const char*, const char*> botoes[] = {{"SpeedButton4", "pasta"}, {"SpeedButton3", "pasta"},
+                                                          {"btnOk", "criticar"},     {"btnExporta", "exporta"},
+                                                          {"btnFechar", "fechar"},   {"btnAjuda", "ajuda"}};
+    const auto figura = [&](const char* botao, const char* nome, bool cinza) {
+        const int lado = j->controle<QAbstractButton>(botao)->iconSize().width();
+        return QImage(QStringLiteral(":/imagens/%1%2-%3.png").arg(QLatin1String(nome), cinza ? "-cinza" : "").arg(lado));
+    };
+    const auto confere = [&](bool desabilitados) {
+        for (const auto& [botao, nome] : botoes) {
+            SCOPED_TRACE(botao);
+            auto* b = j->controle<QAbstractButton>(botao);
+            if (b->isEnabled() == desabilitados) continue;
+            const QImage esperada = figura(botao, nome, desabilitados);
+            ASSERT_FALSE(esperada.isNull());
+            const QImage naTela = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_LT(encaixe(naTela, esperada), 3.0) << (desabilitados ? "no greyed picture" : "not its picture");
+        }
+    };
+    int desabilitados = 0;
+    j->aoMostrarMensagem = [&](const QString&) {
+        if (desabilitados++) return;
+        confere(true);
+    };
+    escolhe(*j, 0, sub.ativos, sub.saidas);
+    critica(*j);
+    EXPECT_GT(desabilitados, 0);
+    confere(false);
+    // The greyed pictures are grey, and keep their shapes: not squares.
+    for (const auto& [botao, nome] : botoes) {
+        SCOPED_TRACE(botao);
+        const QImage normal = figura(botao, nome, false), cinza = figura(botao, nome, true);
+        ASSERT_EQ(normal.size(), cinza.size());
+        std::set<QRgb> cores;
+        for (int y = 0; y < cinza.height(); ++y)
+            for (int x = 0; x < cinza.width(); ++x) {
+                const QRgb c = cinza.pixel(x, y);
+                EXPECT_EQ(qAlpha(c), qAlpha(normal.pixel(x, y)));
+                EXPECT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c));
+                if (qAlpha(c)) cores.insert(c);
+            }
+        EXPECT_GE(cores.size(), 3u);
+    }
 }
 
 TEST_F(InicioTest, TheButtonsReachTheExportTheHelpAndTheFileChoice) {

@@ -16,10 +16,14 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <thread>
 
 namespace ledra::test {
@@ -67,6 +71,113 @@ bool espera(const std::function<bool()>& pronto, std::chrono::milliseconds limit
         std::this_thread::sleep_for(20ms);
     }
     return pronto();
+}
+
+// Pixels of the screen or of a drawing, top down, as 0xRRGGBB.
+struct Imagem {
+    int largura = 0, altura = 0;
+    std::vector<std::uint32_t> px;
+    std::uint32_t em(int x, int y) const { return px[static_cast<std::size_t>(y * largura + x)]; }
+};
+
+int canal(std::uint32_t c, int i) { return static_cast<int>((c >> (8 * i)) & 0xFF); }
+int distancia(std::uint32_t a, std::uint32_t b) {
+    int d = 0;
+    for (int i = 0; i < 3; ++i) d = std::max(d, std::abs(canal(a, i) - canal(b, i)));
+    return d;
+}
+int saturacao(std::uint32_t c) {
+    const int r = canal(c, 2), g = canal(c, 1), b = canal(c, 0);
+    return std::max({r, g, b}) - std::min({r, g, b});
+}
+
+// Draws into a 32-bit DIB of w x h and keeps its pixels.
+Imagem desenha(int w, int h, const std::function<void(HDC)>& pinta) {
+    HDC tela = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(tela);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(tela, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ antigo = SelectObject(dc, bmp);
+    pinta(dc);
+    GdiFlush();
+    Imagem i{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    for (std::size_t k = 0; k < i.px.size(); ++k) i.px[k] = p[k] & 0xFFFFFF;
+    SelectObject(dc, antigo);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, tela);
+    return i;
+}
+
+// The whole screen is copied, then cut: under wine a copy of part of the
+// screen leaves out the windows' frames.
+Imagem captura(const RECT& r) {
+    const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int x0 = GetSystemMetrics(SM_XVIRTUALSCREEN), y0 = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const Imagem tela = desenha(w, h, [&](HDC dc) {
+        HDC origem = GetDC(nullptr);
+        BitBlt(dc, 0, 0, w, h, origem, x0, y0, SRCCOPY);
+        ReleaseDC(nullptr, origem);
+    });
+    Imagem i{r.right - r.left, r.bottom - r.top, {}};
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const bool dentro = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            i.px.push_back(dentro ? tela.em(x - x0, y - y0) : 0);
+        }
+    return i;
+}
+
+void salvaBmp(const Imagem& i, const fs::path& destino) {
+    const DWORD linha = static_cast<DWORD>(((i.largura * 3) + 3) & ~3);
+    const DWORD dados = linha * static_cast<DWORD>(i.altura);
+    BITMAPINFOHEADER ih{sizeof ih, i.largura, i.altura, 1, 24, BI_RGB, dados, 0, 0, 0, 0};
+    BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(sizeof fh + sizeof ih + dados), 0, 0,
+                        static_cast<DWORD>(sizeof fh + sizeof ih)};
+    std::string bytes;
+    for (int y = i.altura - 1; y >= 0; --y) {
+        std::string l(linha, '\0');
+        for (int x = 0; x < i.largura; ++x)
+            for (int c = 0; c < 3; ++c) l[static_cast<std::size_t>(x * 3 + c)] = static_cast<char>(canal(i.em(x, y), c));
+        bytes += l;
+    }
+    std::ofstream f(destino, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(&fh), sizeof fh);
+    f.write(reinterpret_cast<const char*>(&ih), sizeof ih);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The colour most of the picture has: a button's face.
+std::uint32_t maisComum(const Imagem& i) {
+    std::map<std::uint32_t, int> n;
+    for (std::uint32_t c : i.px) ++n[c];
+    return std::max_element(n.begin(), n.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+}
+
+// Where the picture p lies in the picture i: the place of least mean
+// difference, and that difference (0 to 255).
+std::pair<POINT, double> encaixe(const Imagem& i, const Imagem& p) {
+    std::pair<POINT, double> melhor{{0, 0}, 256.0};
+    for (int y0 = 0; y0 + p.altura <= i.altura; ++y0)
+        for (int x0 = 0; x0 + p.largura <= i.largura; ++x0) {
+            long soma = 0;
+            for (int y = 0; y < p.altura; ++y)
+                for (int x = 0; x < p.largura; ++x)
+                    for (int c = 0; c < 3; ++c) soma += std::abs(canal(i.em(x0 + x, y0 + y), c) - canal(p.em(x, y), c));
+            const double media = static_cast<double>(soma) / (3.0 * p.largura * p.altura);
+            if (media < melhor.second) melhor = {{x0, y0}, media};
+        }
+    return melhor;
+}
+
+Imagem recorte(const Imagem& i, POINT canto, int lado) {
+    Imagem r{lado, lado, {}};
+    for (int y = 0; y < lado; ++y)
+        for (int x = 0; x < lado; ++x) r.px.push_back(i.em(canto.x + x, canto.y + y));
+    return r;
 }
 
 // A shell program for one file type that only writes down what it was
@@ -222,37 +333,33 @@ protected:
     std::string exemplo(const char* nome) const { return narrow((pasta_.path() / L"examples" / widen(nome)).wstring()); }
     std::string pasta() const { return narrow(pasta_.path().wstring()) + "\\"; }
 
-    // The window as it stands on the screen, saved as a 24-bit BMP.
-    void fotografa(const fs::path& destino) const {
+    // The window as it stands on the screen (with the box of its own that is
+    // open, if any), saved as a 24-bit BMP.
+    void fotografa(const fs::path& destino, HWND caixaAberta = nullptr) const {
         RECT r;
         GetWindowRect(janela_, &r);
-        SetForegroundWindow(janela_);
-        // The pointer away from the window: no hint over the picture.
+        if (caixaAberta) {
+            RECT c;
+            GetWindowRect(caixaAberta, &c);
+            UnionRect(&r, &r, &c);
+        }
+        SetForegroundWindow(caixaAberta ? caixaAberta : janela_);
+        salvaBmp(naTela(r), destino);
+    }
+
+    // The screen's pixels over r, once every window is drawn and the pointer
+    // is away (no hint, no hot button over the picture).
+    Imagem naTela(const RECT& r) const {
         SetCursorPos(r.right + 50, r.bottom + 50);
         RedrawWindow(janela_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
         std::this_thread::sleep_for(300ms);
-        const int w = r.right - r.left, h = r.bottom - r.top;
-        HDC tela = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(tela);
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        HBITMAP bmp = CreateDIBSection(tela, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ antigo = SelectObject(dc, bmp);
-        BitBlt(dc, 0, 0, w, h, tela, r.left, r.top, SRCCOPY);
-        GdiFlush();
-        const DWORD linha = static_cast<DWORD>(((w * 3) + 3) & ~3);
-        const DWORD dados = linha * static_cast<DWORD>(h);
-        BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader + dados), 0, 0,
-                            static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader)};
-        std::ofstream f(destino, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(&fh), sizeof fh);
-        f.write(reinterpret_cast<const char*>(&bi.bmiHeader), sizeof bi.bmiHeader);
-        f.write(static_cast<const char*>(bits), dados);
-        SelectObject(dc, antigo);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-        ReleaseDC(nullptr, tela);
+        return captura(r);
+    }
+
+    Imagem naTela(Controle c) const {
+        RECT r;
+        GetWindowRect(controle(c), &r);
+        return naTela(r);
     }
 
     TempDir pasta_;
@@ -381,6 +488,116 @@ TEST_F(JanelaWin32, ControlsStandWhereTheLayoutPutsThemAndTabFollowsItsOrder) {
         EXPECT_EQ(r.right - r.left, esperado.width) << app::model::descricao(c).nome;
         EXPECT_EQ(r.bottom - r.top, esperado.height) << app::model::descricao(c).nome;
     }
+}
+
+// The buttons' pictures as the screen shows them: each button shows the
+// picture the program's resources hold for it ("Exporta Resultado" too,
+// smaller beside its long caption), "&Fechar" a cross as in the Qt view (the
+// same mirrored either way); while a message box holds the run, the disabled
+// file buttons, "&Criticar" and "Exporta Resultado" show that picture greyed:
+// no colour left, its transparent part still the button's face, its lines
+// still there, never a square of one colour. On the way it saves the pictures
+// of the window that CI keeps: at rest, with the box, after the run and at
+// its least size.
+TEST_F(JanelaWin32, ButtonsShowTheirPicturesAndDisabledOnesShowThemGreyed) {
+    const fs::path fotos = kPastaBin.parent_path().parent_path();  // the build folder
+    fotografa(fotos / "qvd-janela-repouso.bmp");
+    HDC tela = GetDC(nullptr);
+    const double escala = GetDeviceCaps(tela, LOGPIXELSY) / 96.0;
+    ReleaseDC(nullptr, tela);
+    const std::pair<Controle, int> botoes[] = {
+        {Controle::SpeedButton4, QVD_ICONE_PASTA}, {Controle::SpeedButton3, QVD_ICONE_PASTA},
+        {Controle::btnOk, QVD_ICONE_CRITICAR},     {Controle::btnExporta, QVD_ICONE_EXPORTA},
+        {Controle::btnFechar, QVD_ICONE_FECHAR},   {Controle::btnAjuda, QVD_ICONE_AJUDA}};
+
+    // A run whose first box is left open.
+    SendMessageW(controle(Controle::edArqRisco), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(exemplo("AT_SOB.DBF")).c_str()));
+    SendMessageW(controle(Controle::edArqSinistro), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(widen(exemplo("SA_SOB.DBF")).c_str()));
+    SendMessageW(item(0), BM_CLICK, 0, 0);
+    SendMessageW(controle(Controle::btnOk), BM_CLICK, 0, 0);
+    HWND c = nullptr;
+    ASSERT_TRUE(espera([&] { return (c = caixa(widen(app::model::kTituloAplicacao))) != nullptr; }));
+    fotografa(fotos / "qvd-janela-mensagem.bmp", c);
+    // The box moved down over the report area, off the buttons.
+    RECT j, rc;
+    GetWindowRect(janela_, &j);
+    GetWindowRect(c, &rc);
+    SetWindowPos(c, nullptr, j.left + app::model::escalado(20, escala),
+                 j.bottom - (rc.bottom - rc.top) - app::model::escalado(20, escala), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    std::map<Controle, Imagem> desabilitados;
+    for (const auto& [b, recurso] : botoes)
+        if (!IsWindowEnabled(controle(b))) desabilitados[b] = naTela(b);
+    EXPECT_EQ(desabilitados.size(), 4u);
+    SendMessageW(c, WM_COMMAND, IDOK, 0);
+    esperaFimDaCritica();
+    fotografa(fotos / "qvd-janela-resultado.bmp");
+
+    HMODULE programa = LoadLibraryExW((pasta_.path() / L"qvd.exe").wstring().c_str(), nullptr,
+                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(programa, nullptr);
+    for (const auto& [b, recurso] : botoes) {
+        SCOPED_TRACE(app::model::descricao(b).nome);
+        const Imagem habilitado = naTela(b);
+        const std::uint32_t face = maisComum(habilitado);
+        // The resource's picture drawn on the face, at either size the window
+        // uses, found where it matches best.
+        std::pair<POINT, double> melhor{{0, 0}, 256.0};
+        int lado = 0;
+        for (int l : {app::model::escalado(16, escala), app::model::escalado(12, escala)}) {
+            HICON icone = static_cast<HICON>(LoadImageW(programa, MAKEINTRESOURCEW(recurso), IMAGE_ICON, l, l, 0));
+            ASSERT_NE(icone, nullptr);
+            const Imagem figura = desenha(l, l, [&](HDC dc) {
+                HBRUSH fundo = CreateSolidBrush(RGB(canal(face, 2), canal(face, 1), canal(face, 0)));
+                RECT r{0, 0, l, l};
+                FillRect(dc, &r, fundo);
+                DeleteObject(fundo);
+                DrawIconEx(dc, 0, 0, icone, l, l, 0, nullptr, DI_NORMAL);
+            });
+            DestroyIcon(icone);
+            const auto e = encaixe(habilitado, figura);
+            if (e.second < melhor.second) {
+                melhor = e;
+                lado = l;
+            }
+        }
+        EXPECT_LT(melhor.second, 3.0) << "the button does not show its picture";
+        if (melhor.second >= 3.0) continue;
+        const Imagem normal = recorte(habilitado, melhor.first, lado);
+        if (b == Controle::btnFechar) {
+            int pior = 0;
+            for (int y = 0; y < lado; ++y)
+                for (int x = 0; x < lado; ++x)
+                    pior = std::max({pior, distancia(normal.em(x, y), normal.em(lado - 1 - x, y)),
+                                     distancia(normal.em(x, y), normal.em(x, lado - 1 - y))});
+            EXPECT_LE(pior, 16) << "\"&Fechar\" shows no cross";
+        }
+        const auto d = desabilitados.find(b);
+        if (d == desabilitados.end()) continue;
+        const Imagem cinza = recorte(d->second, melhor.first, lado);
+        int fundo = 0, fundoMantido = 0, linhas = 0, linhasMantidas = 0, cor = 0;
+        std::set<std::uint32_t> cores;
+        for (std::size_t k = 0; k < normal.px.size(); ++k) {
+            cor = std::max(cor, saturacao(cinza.px[k]));
+            cores.insert(cinza.px[k]);
+            if (distancia(normal.px[k], face) <= 4) {
+                ++fundo;
+                fundoMantido += distancia(cinza.px[k], face) <= 4;
+            } else if (distancia(normal.px[k], face) > 32) {
+                ++linhas;
+                linhasMantidas += distancia(cinza.px[k], face) > 8;
+            }
+        }
+        EXPECT_LE(cor, 24) << "the disabled picture keeps its colours";
+        EXPECT_GE(cores.size(), 3u) << "the disabled picture is a square of one colour";
+        EXPECT_GE(fundoMantido * 10, fundo * 9) << "the disabled picture fills its square";
+        EXPECT_GE(linhasMantidas * 2, linhas) << "the disabled picture lost its lines";
+    }
+    FreeLibrary(programa);
+
+    SetWindowPos(janela_, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
+    fotografa(fotos / "qvd-janela-minimo.bmp");
 }
 
 // The export: its save dialog as set up (title, the name box's "*.txt"), a

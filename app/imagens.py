@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""The native window's icons, drawn here from simple shapes (so the
-repository holds no binary image): the application's icon and the pictures
-of the buttons, each an .ico with 16, 24, 32 and 48 pixel images in 32-bit
-colour with alpha. Same input, same bytes.
+"""The window's pictures, one set for both views, drawn here from simple
+shapes (so the repository holds no binary image): the application's icon and
+the pictures of the buttons. Each is written as an .ico, which the Windows
+view's resource script takes; each button picture also greyed, as a disabled
+button shows it, and both as one PNG per size, which the Qt view's resources
+take: NAME.ico, NAME-cinza.ico, NAME-SIZE.png, NAME-cinza-SIZE.png. The
+images are 32-bit colour with alpha. Same input, same bytes.
 
     imagens.py OUTPUT_FOLDER
 """
@@ -10,8 +13,11 @@ import math
 import os
 import struct
 import sys
+import zlib
 
-SIZES = (16, 24, 32, 48)
+# 12 and 18: the smaller picture beside a caption that would not fit with
+# the usual one, at 96 and 144 dpi.
+SIZES = (12, 16, 18, 20, 24, 32, 48)
 SUB = 4  # subsamples per pixel side
 
 
@@ -27,10 +33,6 @@ def ring(cx, cy, r, w, a0=0.0, a1=360.0):
         a = math.degrees(math.atan2(cy - y, x - cx)) % 360
         return (a0 <= a <= a1) if a0 <= a1 else (a >= a0 or a <= a1)
     return inside
-
-
-def rect(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
 
 
 def line(x0, y0, x1, y1, w):
@@ -57,7 +59,7 @@ def polygon(points):
 NAVY, PAPER, FOLD = (31, 58, 95, 255), (244, 247, 251, 255), (201, 214, 232, 255)
 LINES, GREEN, WHITE = (91, 122, 166, 255), (46, 139, 87, 255), (255, 255, 255, 255)
 BLUE, YELLOW, DARK_YELLOW = (42, 111, 201, 255), (240, 196, 70, 255), (196, 146, 30, 255)
-RED, GREY = (200, 45, 45, 255), (90, 90, 90, 255)
+RED = (200, 45, 45, 255)
 
 sheet = [(10, 4), (40, 4), (52, 16), (52, 60), (10, 60)]
 inner = [(12.5, 6.5), (39, 6.5), (49.5, 17), (49.5, 57.5), (12.5, 57.5)]
@@ -80,10 +82,10 @@ PICTURES = {
                 (polygon([(12.5, 6.5), (35, 6.5), (43.5, 15), (43.5, 57.5), (12.5, 57.5)]), PAPER)]
     + [(line(17, y, 36, y, 3), LINES) for y in (22, 30, 38, 46)]
     + [(line(30, 40, 54, 40, 7), GREEN), (polygon([(48, 28), (62, 40), (48, 52)]), GREEN)],
-    # A door left open.
-    "fechar": [(rect(12, 6, 44, 58), GREY), (rect(16, 10, 40, 58), WHITE),
-               (polygon([(16, 10), (34, 16), (34, 62), (16, 58)]), (150, 95, 50, 255)), (disc(30, 38, 2.5), YELLOW)],
+    # A cross: the window goes.
+    "fechar": [(line(14, 14, 50, 50, 10), RED), (line(50, 14, 14, 50, 10), RED)],
 }
+BUTTONS = ("pasta", "criticar", "ajuda", "exporta", "fechar")
 
 
 def render(shapes, size):
@@ -117,6 +119,20 @@ def render(shapes, size):
     return pixels
 
 
+def greyed(pixels):
+    """A disabled button's picture: the same shape, its colours turned to a
+    light grey by their brightness, so the lines of the picture still show on
+    the button's face and nothing reads as enabled."""
+    out = []
+    for row in pixels:
+        line_ = []
+        for r, g, b, a in row:
+            v = round(120 + 0.45 * (0.299 * r + 0.587 * g + 0.114 * b))
+            line_.append((v, v, v, a))
+        out.append(line_)
+    return out
+
+
 def ico(images):
     header = struct.pack("<HHH", 0, 1, len(images))
     entries, blobs = b"", b""
@@ -125,23 +141,52 @@ def ico(images):
         bmp = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
         for row in reversed(pixels):  # bottom-up
             bmp += b"".join(struct.pack("BBBB", b, g, r, a) for r, g, b, a in row)
+        # The AND mask, for whatever draws the image without its alpha
+        # channel: set where the picture is fully transparent.
         mask_row = ((size + 31) // 32) * 4
-        bmp += b"\0" * (mask_row * size)  # the alpha channel says it all
+        for row in reversed(pixels):
+            bits = bytearray(mask_row)
+            for x, (_, _, _, a) in enumerate(row):
+                if a == 0:
+                    bits[x // 8] |= 0x80 >> (x % 8)
+            bmp += bytes(bits)
         entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(bmp), offset)
         blobs += bmp
         offset += len(bmp)
     return header + entries + blobs
 
 
+def png(pixels):
+    def chunk(kind, payload):
+        return struct.pack(">I", len(payload)) + kind + payload + struct.pack(">I", zlib.crc32(kind + payload))
+    size = len(pixels)
+    raw = b"".join(b"\0" + b"".join(struct.pack("BBBB", *p) for p in row) for row in pixels)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def write(folder, name, data):
+    # A part file of this process's own: two build steps may draw at once.
+    target = os.path.join(folder, name)
+    part = "%s.%d.part" % (target, os.getpid())
+    with open(part, "wb") as f:
+        f.write(data)
+    os.replace(part, target)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     for name, shapes in PICTURES.items():
-        data = ico([(s, render(shapes, s)) for s in SIZES])
-        target = os.path.join(out, name + ".ico")
-        with open(target + ".part", "wb") as f:
-            f.write(data)
-        os.replace(target + ".part", target)
+        images = [(s, render(shapes, s)) for s in SIZES]
+        variants = [(name, images)]
+        if name in BUTTONS:
+            variants.append((name + "-cinza", [(s, greyed(p)) for s, p in images]))
+        for base, imgs in variants:
+            write(out, base + ".ico", ico(imgs))
+            if name in BUTTONS:
+                for s, p in imgs:
+                    write(out, "%s-%d.png" % (base, s), png(p))
 
 
 if __name__ == "__main__":
