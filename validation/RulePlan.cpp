@@ -508,7 +508,7 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     if (put.good) know(s, a, b);
     // A field of many values gains nothing from it: what the records so far
     // did not miss were hits.
-    if (++m.misses == kMemoTrial && counts_->records - recordsBefore_ - m.misses < kMemoTrial) m.off = true;
+    if (++m.misses == kMemoTrial && counts_->records + walked_ - recordsBefore_ - m.misses < kMemoTrial) m.off = true;
     return put.counts;
 }
 
@@ -665,7 +665,7 @@ template <bool Wide>
     for (int k = 0; k < count; ++k, rec += length_) {
         if (skipDeleted_ && rec[0] == '*') continue;
         last = rec;
-        ++counts_->records;
+        ++walked_;
         const std::string_view record(rec, length_);
         if (!company(ctx, record)) return rec;
         const bool fit = runWith<Wide>(ctx, rec);
@@ -691,6 +691,15 @@ const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count, c
 }
 
 const char* RulePlan::records(RunContext& ctx, const char* data, int count, const char*& last) {
+    // The records of the buffer are added to the count however the walk of
+    // it ends, an error's way included.
+    struct AddWalked {
+        RulePlan& plan;
+        ~AddWalked() {
+            plan.counts_->records += plan.walked_;
+            plan.walked_ = 0;
+        }
+    } add{*this};
     return chunkWidth_ == 32 ? recordsWide(ctx, data, count, last) : recordsNarrow(ctx, data, count, last);
 }
 

@@ -204,6 +204,9 @@ private:
     // so each finding is reported where and as criticaCampo reports it.
     bool reporting_ = false;
     FileCounts* counts_ = nullptr;  // where the records count
+    // Records of the buffer under way, added to counts_->records when its
+    // walk ends: a count on the plan itself, which the walk holds at hand.
+    std::int32_t walked_ = 0;
     std::int64_t recordsBefore_ = 0;  // of the file, when the plan was built
     // The birth date and the dates it is compared with are of one width, up
     // to eight bytes: compared a word at a time.

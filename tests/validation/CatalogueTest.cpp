@@ -59,6 +59,20 @@ TEST_F(CatalogueTest, OnlyTheKindsLedraRowsApply) {
     EXPECT_EQ(cat.tables()[1].role, Role::Exits);
 }
 
+// The active file comes first by its role, not because its name sorts first.
+TEST_F(CatalogueTest, TablesComeInTheOrderOfTheirRoles) {
+    writeTabelas(dir.file("tabelas.dbf"), {row("ZZ_ATIVO", "A", "1"), row("AA_SAIDA", "S", "1")});
+    writeAnexos(dir.file("anexos.dbf"), {});
+    cat.load(dir.folder(), "ZZ_ATIVO", "AA_SAIDA", &fs);
+    ASSERT_EQ(cat.tables().size(), 2u);
+    EXPECT_EQ(cat.tables()[0].role, Role::Active);
+    EXPECT_EQ(cat.tables()[0].tabela, "ZZ_ATIVO");
+    EXPECT_EQ(cat.tables()[1].role, Role::Exits);
+    EXPECT_EQ(cat.tables()[1].tabela, "AA_SAIDA");
+    EXPECT_EQ(names(kActive), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(names(kExits), (std::vector<std::string>{"S"}));
+}
+
 TEST_F(CatalogueTest, RowsWalkByPositionAndLookupsTakeTheFirstOfARepeatedPosition) {
     load({row("AT_SOB", "C", "3"), row("AT_SOB", "A", "1"), row("AT_SOB", "B1", "2"),
           row("AT_SOB", "B2", "2"), row("SA_SOB", "X", "1")},
