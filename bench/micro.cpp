@@ -307,19 +307,27 @@ public:
 struct RuleBench {
     SilentHost host;
     FormatSettings formats = FormatSettings::brazilian();
-    validation::RunContext ctx{host, formats};
+    validation::Catalogue catalogue = loaded(formats);
+    validation::RunContext ctx{host, formats, catalogue, validation::kindOf(0)};
     DbfTable dados{"tbDados", true};
+    validation::FileCounts counts;
+
+    static validation::Catalogue loaded(const FormatSettings& fs) {
+        validation::Catalogue c;
+        c.load(catalogFolder(), "AT_SOB", "SA_SOB", &fs);
+        return c;
+    }
 
     RuleBench() {
-        ctx.catalogue.load(catalogFolder(), "AT_SOB", "SA_SOB", &formats);
         ctx.currentYear = 2026;
-        ctx.ordemTabela = 1;
+        ctx.role = validation::Role::Active;
         ctx.nomeTabela = "AT_SOB";
         ctx.named.depende.assign(ctx.catalogue.rows().size(), nullptr);
         dados.SetFormats(&formats);
         dados.SetFileName(submissionFolder(kRuleRecords) + "AT_SOB.DBF");
         dados.Open();
         ctx.dados = &dados;
+        counts = validation::FileCounts(static_cast<std::size_t>(dados.FieldCount()));
     }
 };
 
@@ -327,7 +335,7 @@ void BM_criticaCampo(benchmark::State& state, const char* fieldName) {
     RuleBench b;
     DbfField& f = b.dados.FieldByName(fieldName);
     const int index = f.Index();
-    validation::StructureRow* row = b.ctx.catalogue.findStructure(1, index + 1);
+    const validation::StructureRow* row = b.ctx.catalogue.findStructure(validation::Role::Active, index + 1);
     if (!row) {
         state.SkipWithError("the catalogue has no row for the field");
         return;
@@ -337,7 +345,7 @@ void BM_criticaCampo(benchmark::State& state, const char* fieldName) {
     for (auto _ : state) {
         const std::uint64_t a0 = gAllocations.load();
         for (b.dados.First(); !b.dados.Eof(); b.dados.Next()) {
-            validation::criticaCampo(b.ctx, index, row);
+            validation::criticaCampo(b.ctx, b.counts, index, row);
             ++records;
         }
         allocations += gAllocations.load() - a0;
@@ -366,7 +374,7 @@ void BM_findStructure(benchmark::State& state) {
     std::int64_t lookups = 0;
     for (auto _ : state) {
         for (int pos = 1; pos <= fields; ++pos) {
-            auto* row = b.ctx.catalogue.findStructure(1, pos);
+            auto* row = b.ctx.catalogue.findStructure(validation::Role::Active, pos);
             benchmark::DoNotOptimize(row);
         }
         lookups += fields;
@@ -380,7 +388,7 @@ void BM_findDomain(benchmark::State& state, bool hit) {
     const int uf = b.dados.FieldByName("UF").Index() + 1;
     const std::string_view value = hit ? "SP      " : "ZZ      ";
     for (auto _ : state) {
-        bool found = b.ctx.catalogue.findDomain(1, uf, value, "  ");
+        bool found = b.ctx.catalogue.findDomain(validation::Role::Active, uf, value, "  ");
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations());

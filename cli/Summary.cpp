@@ -74,7 +74,13 @@ void file(JsonWriter& w, const FileOutcome& f, validation::Role role, int kind, 
     w.endArray();
     w.key("produtosSemDataNascimento").number(f.prodSemDataNasc);
     w.key("nascimentoMaior").beginObject();
-    w.key("descricao").string(cp1252ToUtf8(validation::nascMaiorTexto(role, kind)));
+    // A run refused for want of a kind has no wording for the active file's check.
+    const validation::Kind* k = validation::findKind(kind);
+    w.key("descricao");
+    if (k || role == validation::Role::Exits)
+        w.string(cp1252ToUtf8(k ? validation::nascMaiorTexto(role, *k) : validation::kBirthAfterEventText));
+    else
+        w.null();
     w.key("quantidade").number(f.nascMaior);
     percentage(w, "percentual", "percentualTexto", f.nascMaior, f.records, fs);
     w.endObject();

@@ -131,7 +131,7 @@ std::string message(const Finding& f, int kind) {
         break;
     case Rule::BirthDateBlank: m = "Data de Nascimento em branco para produto não isento"; break;
     case Rule::BirthAfterStart:
-    case Rule::BirthAfterEvent: m = utf8(validation::nascMaiorTexto(f.role, kind)); break;
+    case Rule::BirthAfterEvent: m = utf8(validation::nascMaiorTexto(f.role, validation::kindOf(kind))); break;
     case Rule::ExitOutOfTable: m = "Motivo Saída ou Data de Aviso inválidos"; break;
     case Rule::SecondCompany: m = "Mais de uma empresa encontrada no arquivo"; break;
     case Rule::Structure: m = "Estrutura incorreta"; break;

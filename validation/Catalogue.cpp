@@ -70,17 +70,15 @@ void Catalogue::DomainSet::grow() {
 
 std::int32_t Catalogue::tableNumber(std::string_view trimmedName) const {
     for (const auto& t : tables_)
-        if (t.tabela == trimmedName) return t.ordem;
+        if (t.tabela == trimmedName) return static_cast<std::int32_t>(t.role);
     return 0;
 }
 
 void Catalogue::load(const platform::FilePath& folder, std::string_view activeTable,
                      std::string_view exitsTable, const FormatSettings* formats) {
     tables_.clear();
-    tables_.push_back({1, head(activeTable, 20)});
-    tables_.push_back({2, head(exitsTable, 20)});
-    std::stable_sort(tables_.begin(), tables_.end(),
-                     [](const TableEntry& a, const TableEntry& b) { return a.tabela < b.tabela; });
+    for (const Role role : kRoles)
+        tables_.push_back({role, head(role == Role::Active ? activeTable : exitsTable, 20)});
 
     rows_.clear();
     index2_.clear();
@@ -176,20 +174,20 @@ void Catalogue::loadDomain(const platform::FilePath& path, const FormatSettings*
     tb.table().Close();
 }
 
-std::vector<StructureRow*> Catalogue::structureRows(std::int32_t tabela) {
-    std::vector<StructureRow*> out;
+std::vector<const StructureRow*> Catalogue::structureRows(Role role) const {
+    const std::int32_t tabela = static_cast<std::int32_t>(role);
+    std::vector<const StructureRow*> out;
     for (std::size_t i : index2_)
         if (rows_[i].tabela == tabela) out.push_back(&rows_[i]);
     return out;
 }
 
-bool Catalogue::findDomain(std::int32_t tabela, std::int32_t campo, std::string_view valor1,
-                           std::string_view valor2) const {
+bool Catalogue::findDomain(Role role, std::int32_t campo, std::string_view valor1, std::string_view valor2) const {
     valor1 = valor1.substr(0, kValor1Width);
     valor2 = valor2.substr(0, kValor2Width);
     if (valor1.size() != kValor1Width || valor2.size() != kValor2Width) return false;
     DomainKey k{};
-    k.tabela = tabela;
+    k.tabela = static_cast<std::int32_t>(role);
     k.campo = campo;
     std::memcpy(k.valor, valor1.data(), kValor1Width);
     std::memcpy(k.valor + kValor1Width, valor2.data(), kValor2Width);

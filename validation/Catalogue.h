@@ -1,10 +1,12 @@
 #pragma once
 // The rule catalogue of one run: the table list (mtTabelas), the structure
-// rules (mtEstrutTab) with their error counters, and the domain values
-// (mtAnexos), loaded afresh from "tabelas.dbf" and "anexos.dbf".
+// rules (mtEstrutTab) and the domain values (mtAnexos), loaded afresh from
+// "tabelas.dbf" and "anexos.dbf" and read-only after that, so every thread
+// of a run reads the one copy.
 #include "base/FormatSettings.h"
 #include "dbf/DbfTable.h"
 #include "platform/FilePath.h"
+#include "validation/Kind.h"
 
 #include <array>
 #include <cstdint>
@@ -33,12 +35,10 @@ using CatInt = std::optional<std::int32_t>;
 inline bool equals(const CatInt& v, std::int32_t n) { return v.has_value() && *v == n; }
 
 struct StructureRow {
-    std::int32_t tabela = 0;  // table number from the table list
+    std::int32_t tabela = 0;  // table number: its role's (1 active, 2 exits)
     std::string campo;        // first 10 characters as read
     std::string depende;      // first 10 characters as read
     CatInt tipo, tamanho, dominio, nulo, data, positivo, zeros;
-    std::int32_t erroNulo = 0;
-    std::int32_t erroDom = 0;
     CatInt ordem;
     std::string nometab;      // as read
     CatInt zerosesq, soma;
@@ -58,8 +58,9 @@ struct StructureRow {
     bool isBirthDate = false;
 };
 
+// One table of the run: the role of its file and its name.
 struct TableEntry {
-    std::int32_t ordem = 0;
+    Role role = Role::None;
     std::string tabela;
 };
 
@@ -71,15 +72,18 @@ public:
     void load(const platform::FilePath& folder, std::string_view activeTable,
               std::string_view exitsTable, const FormatSettings* formats);
 
-    // The table list in name order.
+    // The tables in the order a run takes their files (kRoles: the active
+    // one first), whatever their names.
     const std::vector<TableEntry>& tables() const { return tables_; }
 
-    // Rows of one table in ascending field position (rows without a position
-    // first; rows of the same position in load order).
-    std::vector<StructureRow*> structureRows(std::int32_t tabela);
+    // Rows of one role's table in ascending field position (rows without a
+    // position first; rows of the same position in load order).
+    std::vector<const StructureRow*> structureRows(Role role) const;
 
-    // The structure row of a table and field position (from 1), or nullptr.
-    StructureRow* findStructure(std::int32_t tabela, std::int32_t position) {
+    // The structure row of a role's table and field position (from 1), or
+    // nullptr. Of rows that share a position, the first in load order.
+    const StructureRow* findStructure(Role role, std::int32_t position) const {
+        const std::int32_t tabela = static_cast<std::int32_t>(role);
         if (tabela == 1 || tabela == 2) {
             const auto& flat = byPosition_[tabela - 1];
             if (position >= 1 && static_cast<std::size_t>(position) < flat.size()) {
@@ -94,8 +98,7 @@ public:
 
     // True when mtAnexos holds exactly (tabela, campo, valor1, valor2); the
     // keys are cut to 8 and 2 characters, as the columns would cut them.
-    bool findDomain(std::int32_t tabela, std::int32_t campo, std::string_view valor1,
-                    std::string_view valor2) const;
+    bool findDomain(Role role, std::int32_t campo, std::string_view valor1, std::string_view valor2) const;
 
     const std::vector<StructureRow>& rows() const { return rows_; }
     std::size_t domainCount() const { return domainRows_; }

@@ -20,9 +20,10 @@ std::string_view textOf(const dbf::Value& v, std::string& buf, const FormatSetti
 
 } // namespace
 
-void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
+void criticaCampo(RunContext& ctx, FileCounts& counts, int index, const StructureRow* row) {
     if (!row) return;
-    StructureRow& r = *row;
+    const StructureRow& r = *row;
+    FieldCounts& n = counts.fields[static_cast<std::size_t>(index)];
     const auto& byIndex = ctx.named.byIndex;
     dbf::DbfField& f = index >= 0 && static_cast<std::size_t>(index) < byIndex.size()
                            ? *byIndex[static_cast<std::size_t>(index)]
@@ -60,7 +61,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
         if (f.IsNull()) blank = true;
         else if (r.isText && trimView(valueText()).empty()) blank = true;
         if (blank) {
-            ++r.erroNulo;
+            ++n.erroNulo;
             if (ctx.observer) ctx.reportField(f, Rule::Null);
         }
     }
@@ -70,7 +71,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
         if (!r.tamanho) nullToIntegerError();
         const std::string_view t = valueText();
         if (!validaTamanho(t, *r.tamanho)) {
-            ++r.erroDom;
+            ++n.erroDom;
             if (ctx.observer) {
                 Finding fd = ctx.fieldFinding(f, Rule::Length);
                 fd.foundLength = static_cast<std::int64_t>(trimView(t).size());
@@ -78,7 +79,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
                 ctx.report(fd);
             }
         } else if (r.isCpf && !validaCPF(trimView(t))) {
-            ++r.erroDom;
+            ++n.erroDom;
             if (ctx.observer) ctx.reportField(f, Rule::Cpf);
         }
     }
@@ -93,7 +94,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
             keepText(produto);
             const std::string_view p = trimView(textOf(produto.AsVariant(), ctx.scratch, ctx.formats));
             if (!produtoSemDataNasc(p)) {
-                ++ctx.qtdProdSemDataNasc;
+                ++counts.prodSemDataNasc;
                 if (ctx.observer) {
                     Finding fd = ctx.fieldFinding(f, Rule::BirthDateBlank);
                     fd.product = p;
@@ -107,7 +108,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
             bad = dataInvalida(t, tt, nines, ctx.currentYear);
         }
         if (bad) {
-            ++r.erroDom;
+            ++n.erroDom;
             if (ctx.observer) ctx.reportField(f, Rule::YearMonth);
         }
     }
@@ -136,7 +137,7 @@ void criticaCampo(RunContext& ctx, int index, StructureRow* row) {
         }
 
         if (!inDomain(ctx, index, key)) {
-            ++r.erroDom;
+            ++n.erroDom;
             if (ctx.observer) {
                 Finding fd = ctx.fieldFinding(f, Rule::Domain);
                 if (!r.dependeTrim.empty()) fd.qualifier = dep;

@@ -1,6 +1,6 @@
 #pragma once
 // The null, length/CPF, date and domain rules of one field of the current
-// record, counted into the field's structure row. The pieces of the rules
+// record, counted into the field's counters of the walk's FileCounts. The pieces of the rules
 // are inline here, in the byte-level form the rule plan runs on the record in
 // place; criticaCampo and the plan both judge through them.
 #include "dbf/ByteScan.h"
@@ -14,9 +14,10 @@
 namespace ledra::validation {
 
 // Checks field `index` (0-based) of the current record against `row`, the
-// structure row of its table and position. A field without a row (possible
-// only with a catalogue that repeats positions) is not checked.
-void criticaCampo(RunContext& ctx, int index, StructureRow* row);
+// structure row of its table and position, counting into counts.fields[index]
+// (and counts.prodSemDataNasc). A field without a row (possible only with a
+// catalogue that repeats positions) is not checked.
+void criticaCampo(RunContext& ctx, FileCounts& counts, int index, const StructureRow* row);
 
 // Nines as wide as the field (its Size) stand for "no date" in a field with
 // zeros 1.
@@ -60,7 +61,7 @@ struct DomainKeyText {
 
 // True when field `index` (0-based) of the current table lists the key.
 inline bool inDomain(const RunContext& ctx, int index, const DomainKeyText& key) {
-    return ctx.catalogue.findDomain(ctx.ordemTabela, index + 1, key.valor1(), key.valor2());
+    return ctx.catalogue.findDomain(ctx.role, index + 1, key.valor1(), key.valor2());
 }
 
 } // namespace ledra::validation

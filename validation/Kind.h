@@ -1,14 +1,20 @@
 #pragma once
 // The four kinds of submission and the two roles of a file in one. The
-// numbers are the ones the window, the command line and the catalogue use:
-// kinds 0 to 3, roles 1 (active) and 2 (exits), the catalogue's table order.
+// kinds' numbers are the ones the window and the command line use, 0 to 3;
+// a role's number is its file's table number in the catalogue's rows.
 // Everything that differs by kind is read from the table here.
+#include "base/Error.h"
+
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace ledra::validation {
 
 enum class Role : int { None = 0, Active = 1, Exits = 2 };
+
+// The roles in the order a run takes their files: the active one first.
+inline constexpr std::array<Role, 2> kRoles{Role::Active, Role::Exits};
 
 struct Kind {
     int code;                   // 0..3
@@ -44,8 +50,12 @@ inline constexpr const char* kBirthAfterEventText = "Data de Nascimento maior qu
 inline const Kind* findKind(int code) {
     return code >= 0 && code < static_cast<int>(kKinds.size()) ? &kKinds[static_cast<std::size_t>(code)] : nullptr;
 }
-// The kind of a valid code, for code that has already been checked.
-inline const Kind& kindOf(int code) { return kKinds[static_cast<std::size_t>(code) & 3]; }
+// The kind of a code that names one; any other code is refused by name,
+// never read as another kind.
+inline const Kind& kindOf(int code) {
+    if (const Kind* k = findKind(code)) return *k;
+    throw Error("Tipo de arquivo inv\xE1lido: " + std::to_string(code));
+}
 
 // A kind by its code ("0" to "3") or its ASCII name in any letter case; null
 // for anything else.
@@ -65,8 +75,8 @@ inline const Kind* kindByName(std::string_view text) {
 }
 
 // How the report words the birth-date check of a file of a kind.
-inline const char* nascMaiorTexto(Role role, int kind) {
-    return role == Role::Active ? kindOf(kind).birthAfterStart : kBirthAfterEventText;
+inline const char* nascMaiorTexto(Role role, const Kind& kind) {
+    return role == Role::Active ? kind.birthAfterStart : kBirthAfterEventText;
 }
 
 } // namespace ledra::validation

@@ -4,20 +4,16 @@
 
 namespace ledra::validation {
 
-void zeraTabMensal(MonthlyTable& table) {
-    for (auto& month : table)
-        for (auto& cell : month) cell = MonthlyCell{};
-}
-
-void criticaRegistro(RunContext& ctx, Role role, int kind) {
+void criticaRegistro(RunContext& ctx, FileCounts& counts) {
     NamedFields& n = ctx.named;
-    if (role == Role::Active) {
+    const Kind& kind = ctx.kind;
+    if (ctx.role == Role::Active) {
         dbf::DbfField& nasc = ctx.field(n.dataNasc, "DATA_NASC");
         const std::string_view birth = nasc.AsStringView();
-        dbf::DbfField& other = ctx.field(kindOf(kind).income ? n.datInicio : n.dataIngr, kindOf(kind).startField);
+        dbf::DbfField& other = ctx.field(kind.income ? n.datInicio : n.dataIngr, kind.startField);
         const std::string_view start = other.AsStringView();
         if (dataMaior(birth, start)) {
-            ++ctx.qtdNascMaiorInicio;
+            ++counts.nascMaiorInicio;
             if (ctx.observer) {
                 Finding fd = ctx.fieldFinding(nasc, Rule::BirthAfterStart);
                 fd.comparedField = other.FullName();
@@ -36,7 +32,7 @@ void criticaRegistro(RunContext& ctx, Role role, int kind) {
     const bool afterEvent = dataMaior(birth, evento);
     const bool afterNotice = dataMaior(birth, aviso);
     if (afterEvent || afterNotice) {
-        ++ctx.qtdNascMaiorEvento;
+        ++counts.nascMaiorEvento;
         if (ctx.observer) {
             Finding fd = ctx.fieldFinding(nasc, Rule::BirthAfterEvent);
             fd.comparedField = afterEvent ? "DAT_EVENTO" : "DATA_AVISO";
@@ -70,7 +66,7 @@ void criticaRegistro(RunContext& ctx, Role role, int kind) {
     const std::string_view sexo = ctx.field(n.sexo, "SEXO").AsStringView();
 
     if (naTabelaMensal(month, reason)) {
-        contaSaida(ctx.tabMensalSaidas, month, reason, sexo);
+        contaSaida(counts.monthly, month, reason, sexo);
         return;
     }
     if (ctx.observer) {

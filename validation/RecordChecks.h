@@ -15,10 +15,9 @@ namespace ledra::validation {
 
 inline constexpr const char* kExitOutOfTableMessage = "Motivo Sa\xED""da ou Data de Aviso inv\xE1lidos! ";
 
-void zeraTabMensal(MonthlyTable& table);
-
-// kind: 0..3.
-void criticaRegistro(RunContext& ctx, Role role, int kind);
+// The record checks of the current record of ctx's file (its role and
+// kind), counted into counts.
+void criticaRegistro(RunContext& ctx, FileCounts& counts);
 
 // A date later than another: byte-wise, unsigned, a prefix being the
 // smaller, so year-first dates compare chronologically and an empty or blank
@@ -63,8 +62,8 @@ inline int dataMaiorQueAlgumaWords(const char* a, const char* b, const char* c, 
 inline std::string_view mesAviso(std::string_view aviso) {
     return aviso.size() > 4 ? aviso.substr(4, 2) : std::string_view{};
 }
-inline std::string_view motivoSaida(std::string_view mot, int kind) {
-    return kindOf(kind).income ? trimView(mot) : mot.substr(0, 1);
+inline std::string_view motivoSaida(std::string_view mot, const Kind& kind) {
+    return kind.income ? trimView(mot) : mot.substr(0, 1);
 }
 
 // An exit goes into the monthly table when its month and reason fall in it;

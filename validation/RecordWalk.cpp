@@ -53,21 +53,18 @@ public:
     void showMessage(std::string_view) override {}
 };
 
-// The state a range or a second look starts from: the run's, with every
-// count at 0; the findings go to `observer` (none: nobody hears them).
+// The state a range or a second look starts from: the run's, sharing its
+// catalogue; the findings go to `observer` (none: nobody hears them).
 std::unique_ptr<RunContext> freshContext(const RunContext& main, RunHost& host, FindingObserver* observer) {
-    auto c = std::make_unique<RunContext>(host, main.formats);
+    auto c = std::make_unique<RunContext>(host, main.formats, main.catalogue, main.kind);
     c->observer = observer;
     c->stop = main.stop;
-    c->kind = main.kind;
     c->currentYear = main.currentYear;
-    c->catalogue = main.catalogue;
-    for (StructureRow* row : c->catalogue.structureRows(main.ordemTabela)) row->erroNulo = row->erroDom = 0;
     c->anoAnalise = main.anoAnalise;
     c->codEmpresa = main.codEmpresa;
     c->nomeEmpresa = main.nomeEmpresa;
     c->nomeTabela = main.nomeTabela;
-    c->ordemTabela = main.ordemTabela;
+    c->role = main.role;
     c->estruturaOk = main.estruturaOk;
     c->arquivoValido = true;
     return c;
@@ -88,6 +85,7 @@ std::optional<ErrorPlace> placeOfError(RunContext& ctx, const char* from, int co
     c.dados = &dados;
     c.named = ctx.named;
     const int fieldCount = dados.FieldCount();
+    FileCounts nowhere(static_cast<std::size_t>(fieldCount));
     const auto placeAt = [&](const dbf::DbfField* field) {
         ErrorPlace p;
         p.recordNumber = dados.RecNo();
@@ -115,11 +113,11 @@ std::optional<ErrorPlace> placeOfError(RunContext& ctx, const char* from, int co
             company = false;
             for (int i = 0; i < fieldCount; ++i) {
                 field = c.named.byIndex[static_cast<std::size_t>(i)];
-                criticaCampo(c, i, c.catalogue.findStructure(c.ordemTabela, i + 1));
+                criticaCampo(c, nowhere, i, c.catalogue.findStructure(c.role, i + 1));
             }
             field = nullptr;
             c.failedField = nullptr;
-            criticaRegistro(c, c.role(), c.kind);
+            criticaRegistro(c, nowhere);
         } catch (const std::exception& e) {
             if (!sameError(e)) return std::nullopt;
             // The company check's field is known once it is found (a file
@@ -150,12 +148,13 @@ void notePlace(RunContext& ctx, const char* from, int count) {
     }
 }
 
-// One thread's walk. Returns false when the one-company check stopped it.
-bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range) {
+// One thread's walk, counted into counts. Returns false when the
+// one-company check stopped it.
+bool walkSerial(RunContext& ctx, FileCounts& counts, bool planned, const StopSignal* stop, int range) {
     dbf::DbfTable& dados = *ctx.dados;
     if (planned) {
         RulePlan plan;
-        plan.build(ctx);
+        plan.build(ctx, counts);
         // The plan takes the records where the reader read them, a buffer at
         // a time; it moves the cursor onto a record only for a check that
         // reads the field objects.
@@ -191,12 +190,12 @@ bool walkSerial(RunContext& ctx, bool planned, const StopSignal* stop, int range
             ctx.checkStop();
             if (stop && stop->before(range)) return true;
         }
-        ++ctx.qtdRegistros;
+        ++counts.records;
         try {
             if (!verificaEmpresa(ctx)) return false;
             for (int i = 0; i < fieldCount; ++i)
-                criticaCampo(ctx, i, ctx.catalogue.findStructure(ctx.ordemTabela, i + 1));
-            criticaRegistro(ctx, ctx.role(), ctx.kind);
+                criticaCampo(ctx, counts, i, ctx.catalogue.findStructure(ctx.role, i + 1));
+            criticaRegistro(ctx, counts);
         } catch (...) {
             notePlace(ctx, nullptr, 0);
             throw;
@@ -395,13 +394,14 @@ struct Range {
     CollectingHost host;
     RunOutcome outcome;  // what the checks file there (message boxes, error lines)
     std::unique_ptr<RunContext> ctx;
+    FileCounts counts;
     dbf::DbfTable table{"tbDados"};
     bool stopped = false;  // by a second company
     std::exception_ptr error;
     std::int64_t errorRecord = 0;  // the record the error came at; 0 none
 };
 
-// The state a range starts from: the run's, with every count at 0.
+// The state a range starts from: the run's.
 std::unique_ptr<RunContext> rangeContext(const RunContext& main, CollectingHost& host) {
     return freshContext(main, host, main.observer ? &host : nullptr);
 }
@@ -413,7 +413,8 @@ void walkRange(Range& r, dbf::DbfTable& owner, bool planned, StopSignal& stop, i
         c.dados = &r.table;
         c.named.depende.assign(c.catalogue.rows().size(), nullptr);
         for (int i = 0; i < r.table.FieldCount(); ++i) c.named.byIndex.push_back(&r.table.Fields(i));
-        r.stopped = !walkSerial(c, planned, &stop, index);
+        r.counts = FileCounts(static_cast<std::size_t>(r.table.FieldCount()));
+        r.stopped = !walkSerial(c, r.counts, planned, &stop, index);
         if (r.stopped) stop.note(index);
     } catch (...) {
         r.error = std::current_exception();
@@ -423,9 +424,9 @@ void walkRange(Range& r, dbf::DbfTable& owner, bool planned, StopSignal& stop, i
     r.table.Close();
 }
 
-// Adds a range's counts to the run's, and what its checks filed in the
-// outcome after what the ranges before it filed.
-void merge(RunContext& main, RunContext& part) {
+// Files what a range's checks filed in the outcome after what the ranges
+// before it filed.
+void mergeOutcome(RunContext& main, const RunContext& part) {
     if (main.outcome && part.outcome) {
         auto& to = *main.outcome;
         const auto& from = *part.outcome;
@@ -433,26 +434,10 @@ void merge(RunContext& main, RunContext& part) {
         for (auto [t, f] : {std::pair{&to.active, &from.active}, std::pair{&to.exits, &from.exits}})
             t->errors.insert(t->errors.end(), f->errors.begin(), f->errors.end());
     }
-    main.qtdRegistros += part.qtdRegistros;
-    main.qtdProdSemDataNasc += part.qtdProdSemDataNasc;
-    main.qtdNascMaiorInicio += part.qtdNascMaiorInicio;
-    main.qtdNascMaiorEvento += part.qtdNascMaiorEvento;
-    for (std::size_t m = 0; m < main.tabMensalSaidas.size(); ++m)
-        for (std::size_t k = 0; k < main.tabMensalSaidas[m].size(); ++k) {
-            main.tabMensalSaidas[m][k].qtdM += part.tabMensalSaidas[m][k].qtdM;
-            main.tabMensalSaidas[m][k].qtdF += part.tabMensalSaidas[m][k].qtdF;
-        }
-    const std::vector<StructureRow*> to = main.catalogue.structureRows(main.ordemTabela);
-    const std::vector<StructureRow*> from = part.catalogue.structureRows(part.ordemTabela);
-    for (std::size_t i = 0; i < to.size() && i < from.size(); ++i) {
-        to[i]->erroNulo += from[i]->erroNulo;
-        to[i]->erroDom += from[i]->erroDom;
-    }
 }
 
 // Measured (scripts/bench.sh, 80- to 90-byte records): a range of fewer
-// records than this does not pay for its thread, its reads and its copy of
-// the catalogue; past eight threads the walk gains little on the machines
+// records than this does not pay for its thread and its reads; past eight threads the walk gains little on the machines
 // the figures came from, and the reads begin to share the memory's pace.
 constexpr std::int64_t kRecordsPerRange = 250000;
 constexpr std::int64_t kMostThreads = 8;
@@ -467,12 +452,12 @@ int defaultThreadCount(std::int64_t records, int recordLength) {
     return static_cast<int>(std::min({byRecords, cores, kMostThreads}));
 }
 
-void walkRecords(RunContext& ctx, bool planned, int threads) {
+void walkRecords(RunContext& ctx, FileCounts& counts, bool planned, int threads) {
     dbf::DbfTable& dados = *ctx.dados;
     const std::int64_t records = dados.RecordCount();
     const int n = static_cast<int>(std::clamp<std::int64_t>(std::min<std::int64_t>(threads, records), 1, 64));
     if (n <= 1) {
-        if (!walkSerial(ctx, planned, nullptr, 0)) ctx.arquivoValido = false;
+        if (!walkSerial(ctx, counts, planned, nullptr, 0)) ctx.arquivoValido = false;
         return;
     }
 
@@ -507,7 +492,8 @@ void walkRecords(RunContext& ctx, bool planned, int threads) {
     // counts in full, that one up to where it stopped, later ones not at
     // all; what a range said is said before its stop.
     for (auto& r : ranges) {
-        merge(ctx, *r->ctx);
+        counts += r->counts;
+        mergeOutcome(ctx, *r->ctx);
         r->host.replay(ctx);
         if (r->error) {
             ctx.errorPlace = r->ctx->errorPlace;

@@ -10,10 +10,12 @@
 namespace ledra::validation {
 
 // Walks the current file of ctx (structure passed, ctx.named.byIndex
-// filled). `planned`: the rule plan judges the records; else criticaCampo
-// does, field by field. Leaves ctx.arquivoValido false when a second
-// company stopped the loop. Errors propagate with the counts reached.
-void walkRecords(RunContext& ctx, bool planned, int threads);
+// filled), adding what its records count to counts (sized to the file's
+// fields): on several threads each range counts into a value of its own,
+// added in file order. `planned`: the rule plan judges the records; else
+// criticaCampo does, field by field. Leaves ctx.arquivoValido false when a
+// second company stopped the loop. Errors propagate with the counts reached.
+void walkRecords(RunContext& ctx, FileCounts& counts, bool planned, int threads);
 
 // The most findings of one key (file, field, rule) a range keeps for the
 // run's observer until its turn comes. An observer that uses every finding,

@@ -72,11 +72,12 @@ ForceNarrowRanges::ForceNarrowRanges() { ++forcedNarrow; }
 ForceNarrowRanges::~ForceNarrowRanges() { --forcedNarrow; }
 bool narrowRangesForced() { return forcedNarrow > 0; }
 
-void RulePlan::build(RunContext& ctx) {
+void RulePlan::build(RunContext& ctx, FileCounts& counts) {
     steps_.clear();
     memos_.clear();
     reporting_ = ctx.observer != nullptr;
-    recordsBefore_ = ctx.qtdRegistros;
+    counts_ = &counts;
+    recordsBefore_ = counts.records;
     dbf::DbfTable& t = *ctx.dados;
     const dbf::DbfVariant variant = t.Variant();
     const int recordLength = t.RecordLength();
@@ -86,8 +87,9 @@ void RulePlan::build(RunContext& ctx) {
     for (int i = 0; i < count; ++i) {
         Step s;
         s.index = i;
-        s.row = ctx.catalogue.findStructure(ctx.ordemTabela, i + 1);
+        s.row = ctx.catalogue.findStructure(ctx.role, i + 1);
         if (!s.row) continue;  // criticaCampo checks nothing without a row
+        s.counts = &counts.fields[static_cast<std::size_t>(i)];
         const StructureRow& r = *s.row;
         if (!(r.checkNull || r.checkLength || r.checkDate || r.checkDomain)) continue;
 
@@ -320,8 +322,8 @@ void RulePlan::build(RunContext& ctx) {
     }
     nasc_ = textAt("DATA_NASC");
     startWords_ = exitWords_ = exitBytes_ = avisoDigits_ = false;
-    if (ctx.role() == Role::Active) {
-        start_ = textAt(kindOf(ctx.kind).startField);
+    if (ctx.role == Role::Active) {
+        start_ = textAt(ctx.kind.startField);
         planCrossChecks_ = nasc_.offset >= 0 && start_.offset >= 0;
         startWords_ = planCrossChecks_ && nasc_.width <= 8 && start_.width == nasc_.width;
     } else {
@@ -334,7 +336,7 @@ void RulePlan::build(RunContext& ctx) {
         exitWords_ = planCrossChecks_ && nasc_.width <= 8 && evento_.width == nasc_.width
                      && aviso_.width == nasc_.width;
         // The record's slack covers an eight-byte load of a notice date.
-        exitBytes_ = planCrossChecks_ && aviso_.width >= 6 && (motivo_.width == 1 || !kindOf(ctx.kind).income)
+        exitBytes_ = planCrossChecks_ && aviso_.width >= 6 && (motivo_.width == 1 || !ctx.kind.income)
                      && sexo_.width == 1;
         // A record that fits the masks has six digits at the start of its
         // notice date when the date rule's short way masks them.
@@ -363,22 +365,22 @@ bool RulePlan::company(RunContext& ctx, std::string_view record) {
 void RulePlan::crossChecks(RunContext& ctx, std::string_view record, bool fit) {
     if (!planCrossChecks_) {
         ctx.dados->StandOn(record.data());
-        criticaRegistro(ctx, ctx.role(), ctx.kind);
+        criticaRegistro(ctx, *counts_);
         return;
     }
     const char* rec = record.data();
-    if (ctx.role() == Role::Active && startWords_) {
+    if (ctx.role == Role::Active && startWords_) {
         const int later = dataMaiorWords(rec + nasc_.offset, rec + start_.offset, datesMask_);
         if (later == 0) return;
         if (later > 0 && !reporting_) {
-            ++ctx.qtdNascMaiorInicio;
+            ++counts_->nascMaiorInicio;
             return;
         }
     }
-    if (ctx.role() == Role::Active) {
+    if (ctx.role == Role::Active) {
         if (dataMaior(nasc_.in(rec), start_.in(rec))) {
             if (reporting_) genericRecord(ctx, rec);
-            else ++ctx.qtdNascMaiorInicio;
+            else ++counts_->nascMaiorInicio;
         }
         return;
     }
@@ -402,7 +404,7 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record, bool fit) {
         const std::string_view monthText = mesAviso(aviso_.in(rec));
         if (monthText.size() != 2 || !isDigit(monthText[0]) || !isDigit(monthText[1])) {
             ctx.dados->StandOn(rec);
-            criticaRegistro(ctx, ctx.role(), ctx.kind);
+            criticaRegistro(ctx, *counts_);
             return;
         }
         const std::string_view reasonText = motivoSaida(motivo_.in(rec), ctx.kind);
@@ -412,7 +414,7 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record, bool fit) {
     }
     if (!naTabelaMensal(month, reason)) {
         ctx.dados->StandOn(rec);
-        criticaRegistro(ctx, ctx.role(), ctx.kind);
+        criticaRegistro(ctx, *counts_);
         return;
     }
     const int later =
@@ -423,9 +425,9 @@ void RulePlan::crossChecks(RunContext& ctx, std::string_view record, bool fit) {
             genericRecord(ctx, rec);
             return;
         }
-        ++ctx.qtdNascMaiorEvento;
+        ++counts_->nascMaiorEvento;
     }
-    contaSaida(ctx.tabMensalSaidas, month, reason, sexo);
+    contaSaida(counts_->monthly, month, reason, sexo);
 }
 
 namespace {
@@ -475,7 +477,7 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     const std::size_t at = slotOf(a, b);
     MemoSlot* slot = &m.slots[at];
     if (!(slot->used && slot->a == a && slot->b == b)) ++slot;
-    StructureRow& r = *s.row;
+    FieldCounts& r = *s.counts;
     if (slot->used && slot->a == a && slot->b == b) {
         // Nearly every value a file repeats is a good one.
         if (slot->counts && reporting_) {
@@ -483,14 +485,14 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
         } else if (slot->counts) {
             r.erroNulo += slot->nulo;
             r.erroDom += slot->dom;
-            ctx.qtdProdSemDataNasc += slot->prod;
+            counts_->prodSemDataNasc += slot->prod;
         } else {
             know(s, a, b);
         }
         return slot->counts;
     }
     // Counted afresh; an error propagates before anything is kept.
-    const std::int32_t nulo = r.erroNulo, dom = r.erroDom, prod = ctx.qtdProdSemDataNasc;
+    const std::int32_t nulo = r.erroNulo, dom = r.erroDom, prod = counts_->prodSemDataNasc;
     if (s.base == Kind::Text) runText(ctx, s, rec);
     else runInteger(ctx, s, rec);
     // The first slot if free, else the second (which may be taken over).
@@ -500,13 +502,13 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     put.b = b;
     put.nulo = static_cast<std::uint8_t>(r.erroNulo - nulo);
     put.dom = static_cast<std::uint8_t>(r.erroDom - dom);
-    put.prod = static_cast<std::uint8_t>(ctx.qtdProdSemDataNasc - prod);
+    put.prod = static_cast<std::uint8_t>(counts_->prodSemDataNasc - prod);
     put.counts = put.nulo != 0 || put.dom != 0 || put.prod != 0;
     put.good = !put.counts;
     if (put.good) know(s, a, b);
     // A field of many values gains nothing from it: what the records so far
     // did not miss were hits.
-    if (++m.misses == kMemoTrial && ctx.qtdRegistros - recordsBefore_ - m.misses < kMemoTrial) m.off = true;
+    if (++m.misses == kMemoTrial && counts_->records + walked_ - recordsBefore_ - m.misses < kMemoTrial) m.off = true;
     return put.counts;
 }
 
@@ -565,7 +567,7 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     case Kind::CpfWeigh:
         if (!cpfElevenDigitsWide(rec + s.offset)) {
             if (reporting_) generic(ctx, s, rec);
-            else ++s.row->erroDom;
+            else ++s.counts->erroDom;
         }
         break;
     case Kind::CpfText: {
@@ -575,7 +577,7 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
         if (elevenDigits(p)) {
             if (!cpfElevenDigits(p)) {
                 if (reporting_) generic(ctx, s, rec);
-                else ++s.row->erroDom;
+                else ++s.counts->erroDom;
             }
         } else {
             runText(ctx, s, rec);
@@ -587,7 +589,7 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     case Kind::BlankOnly:
         if (dbf::allBytes(rec + s.offset, s.width, ' ')) {
             if (reporting_) generic(ctx, s, rec);
-            else ++s.row->erroNulo;
+            else ++s.counts->erroNulo;
         }
         break;
     case Kind::Generic: generic(ctx, s, rec); break;
@@ -663,7 +665,7 @@ template <bool Wide>
     for (int k = 0; k < count; ++k, rec += length_) {
         if (skipDeleted_ && rec[0] == '*') continue;
         last = rec;
-        ++ctx.qtdRegistros;
+        ++walked_;
         const std::string_view record(rec, length_);
         if (!company(ctx, record)) return rec;
         const bool fit = runWith<Wide>(ctx, rec);
@@ -689,33 +691,42 @@ const char* RulePlan::recordsWide(RunContext& ctx, const char* rec, int count, c
 }
 
 const char* RulePlan::records(RunContext& ctx, const char* data, int count, const char*& last) {
+    // The records of the buffer are added to the count however the walk of
+    // it ends, an error's way included.
+    struct AddWalked {
+        RulePlan& plan;
+        ~AddWalked() {
+            plan.counts_->records += plan.walked_;
+            plan.walked_ = 0;
+        }
+    } add{*this};
     return chunkWidth_ == 32 ? recordsWide(ctx, data, count, last) : recordsNarrow(ctx, data, count, last);
 }
 
 void RulePlan::generic(RunContext& ctx, const Step& s, const char* rec) {
     ctx.dados->StandOn(rec);
-    criticaCampo(ctx, s.index, s.row);
+    criticaCampo(ctx, *counts_, s.index, s.row);
 }
 
 void RulePlan::genericRecord(RunContext& ctx, const char* rec) {
     ctx.dados->StandOn(rec);
-    criticaRegistro(ctx, ctx.role(), ctx.kind);
+    criticaRegistro(ctx, *counts_);
 }
 
 void RulePlan::countReported(RunContext& ctx, const Step& s, const char* rec,
                              void (RulePlan::*count)(RunContext&, const Step&, const char*)) {
-    StructureRow& r = *s.row;
-    const std::int32_t nulo = r.erroNulo, dom = r.erroDom, prod = ctx.qtdProdSemDataNasc;
+    FieldCounts& r = *s.counts;
+    const std::int32_t nulo = r.erroNulo, dom = r.erroDom, prod = counts_->prodSemDataNasc;
     try {
         (this->*count)(ctx, s, rec);
-        if (r.erroNulo == nulo && r.erroDom == dom && ctx.qtdProdSemDataNasc == prod) return;
+        if (r.erroNulo == nulo && r.erroDom == dom && counts_->prodSemDataNasc == prod) return;
     } catch (...) {
         // criticaCampo meets the same error, after reporting what comes
         // before it in the field.
     }
     r.erroNulo = nulo;
     r.erroDom = dom;
-    ctx.qtdProdSemDataNasc = prod;
+    counts_->prodSemDataNasc = prod;
     generic(ctx, s, rec);
 }
 
@@ -730,7 +741,7 @@ void RulePlan::runInteger(RunContext& ctx, const Step& s, const char* rec) {
 }
 
 void RulePlan::countText(RunContext& ctx, const Step& s, const char* rec) {
-    StructureRow& r = *s.row;
+    FieldCounts& r = *s.counts;
     const std::string_view t = upToZero(rec + s.offset, s.width);
     const std::string_view tt = trimView(t);
 
@@ -744,7 +755,7 @@ void RulePlan::countText(RunContext& ctx, const Step& s, const char* rec) {
     if (s.checkDate) {
         if (s.birthDate && tt.empty()) {
             if (!produtoSemDataNasc(trimView(upToZero(rec + s.prodOffset, s.prodWidth))))
-                ++ctx.qtdProdSemDataNasc;
+                ++counts_->prodSemDataNasc;
         } else if (dataInvalida(t, tt, s.zeroDate && isNines(t, s.size), ctx.currentYear)) {
             ++r.erroDom;
         }
@@ -759,7 +770,7 @@ void RulePlan::countText(RunContext& ctx, const Step& s, const char* rec) {
 }
 
 void RulePlan::countInteger(RunContext& ctx, const Step& s, const char* rec) {
-    StructureRow& r = *s.row;
+    FieldCounts& r = *s.counts;
     const char* p = rec + s.offset;
     const bool blank = dbf::allBytes(p, s.width, ' ');
     bool has = false;

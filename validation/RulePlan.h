@@ -36,8 +36,9 @@ public:
     RulePlan& operator=(const RulePlan&) = delete;
 
     // Builds the plan of the current file of ctx; its structure check has
-    // passed and ctx.named.byIndex holds its fields.
-    void build(RunContext& ctx);
+    // passed and ctx.named.byIndex holds its fields. The records it judges
+    // count into counts, which must outlive it and keep its size.
+    void build(RunContext& ctx, FileCounts& counts);
     // Counts and checks the `count` records at `data` (as the reader's
     // Buffered gives them, with the slack after them that whole-vector and
     // eight-byte loads may read) one after the other: the deleted ones skipped when
@@ -108,7 +109,8 @@ private:
         bool rightAligned = false;  // a number, whose text stands to the right
         bool nines8 = false;        // "no date" is eight nines filling the field
         int index = 0;
-        StructureRow* row = nullptr;
+        const StructureRow* row = nullptr;
+        FieldCounts* counts = nullptr;  // the field's, in counts_
         std::uint32_t offset = 0, width = 0;
         std::int32_t size = 0;     // the field's Size, for the nines of "no date"
         std::int32_t tamanho = 0;  // the length rule's expected length
@@ -183,8 +185,8 @@ private:
     [[gnu::noinline]] void countReported(RunContext& ctx, const Step& s, const char* rec,
                                          void (RulePlan::*count)(RunContext&, const Step&, const char*));
     // criticaCampo (and criticaRegistro) on the record where it sits.
-    [[gnu::noinline]] static void generic(RunContext& ctx, const Step& s, const char* rec);
-    [[gnu::noinline]] static void genericRecord(RunContext& ctx, const char* rec);
+    [[gnu::noinline]] void generic(RunContext& ctx, const Step& s, const char* rec);
+    [[gnu::noinline]] void genericRecord(RunContext& ctx, const char* rec);
 
     // A text field of the record checks: where it stands, or no offset.
     struct TextAt {
@@ -201,6 +203,10 @@ private:
     // a rule failure itself hand the field or record to the generic checks,
     // so each finding is reported where and as criticaCampo reports it.
     bool reporting_ = false;
+    FileCounts* counts_ = nullptr;  // where the records count
+    // Records of the buffer under way, added to counts_->records when its
+    // walk ends: a count on the plan itself, which the walk holds at hand.
+    std::int32_t walked_ = 0;
     std::int64_t recordsBefore_ = 0;  // of the file, when the plan was built
     // The birth date and the dates it is compared with are of one width, up
     // to eight bytes: compared a word at a time.

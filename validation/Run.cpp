@@ -43,15 +43,9 @@ std::string timeStamp(const platform::Clock& clock, const FormatSettings& fs,
     return formatDateTime(now, fs);
 }
 
-void escreveCabecalho(RunContext& ctx, const platform::Clock& clock) {
-    ctx.host.clearReport();
-    ctx.host.appendLine("In\xED""cio do processamento: "
-                        + timeStamp(clock, ctx.formats, ctx.outcome ? &ctx.outcome->startedAt : nullptr));
-    ctx.host.appendLine("Per\xEDodo de an\xE1lise: 01/01/" + ctx.anoAnalise + " a 31/12/" + ctx.anoAnalise);
-    ctx.host.appendLine("");
-}
-
-void escreveFechamento(RunContext& ctx, const platform::Clock& clock, CompanyList& companies) {
+// records: of each role's file, as its walk counted them.
+void escreveFechamento(RunContext& ctx, const platform::Clock& clock, CompanyList& companies,
+                       const std::array<std::int32_t, kRoles.size()>& records) {
     auto notice = [&](const char* text, FileOutcome* file) {
         ctx.host.appendLine(kRule);
         ctx.host.appendLine("");
@@ -59,9 +53,9 @@ void escreveFechamento(RunContext& ctx, const platform::Clock& clock, CompanyLis
         ctx.host.appendLine("");
         if (file) file->notice = text;
     };
-    if (ctx.qtdAtivos == 0)
+    if (records[0] == 0)
         notice("Arquivo de Ativos vazio, n\xE3o selecionado ou inv\xE1lido.", ctx.outcome ? &ctx.outcome->active : nullptr);
-    if (ctx.qtdSaidas == 0)
+    if (records[1] == 0)
         notice("Arquivo de Sa\xED""das vazio, n\xE3o selecionado ou inv\xE1lido.", ctx.outcome ? &ctx.outcome->exits : nullptr);
     ctx.host.setProgress(90);
     companies.table().CheckUnchanged();
@@ -71,21 +65,27 @@ void escreveFechamento(RunContext& ctx, const platform::Clock& clock, CompanyLis
                         + timeStamp(clock, ctx.formats, ctx.outcome ? &ctx.outcome->endedAt : nullptr));
 }
 
-void fillFileOutcome(RunContext& ctx, FileOutcome& out) {
-    out.records = ctx.qtdRegistros;
+// What the outcome says of a file's counts: the same on every way out of
+// its walk, an error's included.
+void fillFileOutcome(RunContext& ctx, const FileCounts& counts, FileOutcome& out) {
+    out.records = counts.records;
     out.valid = ctx.arquivoValido;
     out.structureOk = ctx.estruturaOk;
     out.fields.clear();
-    for (const StructureRow* row : ctx.catalogue.structureRows(ctx.ordemTabela))
-        out.fields.push_back({row->campoTrim, row->ordem.value_or(0), row->erroNulo, row->erroDom});
+    for (const StructureRow* row : ctx.catalogue.structureRows(ctx.role)) {
+        const FieldCounts n = countsOf(counts, ctx.catalogue, ctx.role, *row);
+        out.fields.push_back({row->campoTrim, row->ordem.value_or(0), n.erroNulo, n.erroDom});
+    }
+    out.prodSemDataNasc = counts.prodSemDataNasc;
+    out.nascMaior = ctx.role == Role::Active ? counts.nascMaiorInicio : counts.nascMaiorEvento;
 }
 
+// counts: the file's, from 0; its walk counts into it.
 void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath& file,
-             dbf::DbfTable& dados, CompanyList& companies, FileOutcome* out) {
+             dbf::DbfTable& dados, CompanyList& companies, FileCounts& counts, FileOutcome* out) {
     const std::string& path = file.text;
     ctx.nomeTabela = entry.tabela;
-    ctx.ordemTabela = entry.ordem;
-    ctx.qtdRegistros = 0;
+    ctx.role = entry.role;
     ctx.arquivoValido = false;
     ctx.estruturaOk = false;
     if (out) {
@@ -115,11 +115,10 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
 
     if (ctx.estruturaOk) {
         ctx.arquivoValido = true;
-        ctx.host.setProgress(ctx.role() == Role::Active ? 25 : 50);
-        ctx.qtdProdSemDataNasc = 0;
-        zeraTabMensal(ctx.tabMensalSaidas);
+        ctx.host.setProgress(ctx.role == Role::Active ? 25 : 50);
 
         const int fieldCount = dados.FieldCount();
+        counts = FileCounts(static_cast<std::size_t>(fieldCount));
         ctx.named.byIndex.clear();
         for (int i = 0; i < fieldCount; ++i) ctx.named.byIndex.push_back(&dados.Fields(i));
         const bool planned = !genericFieldChecksForced();
@@ -128,27 +127,20 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
             const std::int64_t used = ctx.observer->findingsUsedPerKey();
             if (used <= 0 || used > kMostFindingsKeptPerKey) threads = 1;
         }
-        walkRecords(ctx, planned, threads);
+        walkRecords(ctx, counts, planned, threads);
         // Before anything is said of its records: a file that changed while
         // it was walked gives no count.
         dados.CheckUnchanged();
 
-        if (ctx.role() == Role::Active) ctx.qtdAtivos = ctx.qtdRegistros;
-        else ctx.qtdSaidas = ctx.qtdRegistros;
-
-        if (out) {
-            fillFileOutcome(ctx, *out);
-            out->prodSemDataNasc = ctx.qtdProdSemDataNasc;
-            out->nascMaior = ctx.role() == Role::Active ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
-        }
+        if (out) fillFileOutcome(ctx, counts, *out);
         if (ctx.arquivoValido) {
-            escreveBlocoArquivo(ctx, path);
+            escreveBlocoArquivo(ctx, counts, path);
             if (out) out->blockWritten = true;
         }
-        if (ctx.outcome && ctx.role() == Role::Exits) ctx.outcome->monthly = ctx.tabMensalSaidas;
+        if (ctx.outcome && ctx.role == Role::Exits) ctx.outcome->monthly = counts.monthly;
     } else {
         dados.CheckUnchanged();
-        if (out) fillFileOutcome(ctx, *out);
+        if (out) fillFileOutcome(ctx, counts, *out);
     }
     dados.Close();
 }
@@ -158,7 +150,7 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
 void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& host,
                     RunOutcome* outcome) {
     if (outcome) *outcome = RunOutcome{};
-    if (input.kind < 0 || input.kind > 3) {
+    if (!findKind(input.kind)) {
         // An index outside the four kinds is treated as no kind chosen.
         if (outcome) outcome->messages.emplace_back(kNoKindMessage);
         host.showMessage(kNoKindMessage);
@@ -170,11 +162,13 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     static const platform::SystemClock kSystemClock;
     const platform::Clock& clock = env.clock ? *env.clock : kSystemClock;
 
-    RunContext ctx(host, fs);
+    const Kind& kind = kindOf(input.kind);
+    // Loaded once below; read-only after that, by every thread of the walks.
+    Catalogue catalogue;
+    RunContext ctx(host, fs, catalogue, kind);
     ctx.observer = env.observer;
     ctx.outcome = outcome;
     ctx.stop = env.stop;
-    ctx.kind = input.kind;
     ctx.currentYear = clock.now().date.year;
     ctx.threads = env.threads;
     if (outcome) {
@@ -182,7 +176,9 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         outcome->kind = input.kind;
     }
 
-    const Kind& kind = kindOf(input.kind);
+    // Each role's file counts into its own, in the order of kRoles.
+    std::array<FileCounts, kRoles.size()> counts;
+    FileCounts* currentCounts = nullptr;
     CompanyList companies(&fs);
     dbf::DbfTable dados("tbDados", true);
     dados.SetFormats(&fs);
@@ -195,26 +191,28 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         companies.close();
         if (outcome) outcome->anoAnalise = ctx.anoAnalise;
 
-        ctx.catalogue.load(env.catalogFolder, kind.activeTable, kind.exitsTable, &fs);
+        catalogue.load(env.catalogFolder, kind.activeTable, kind.exitsTable, &fs);
 
         companies.open(env.catalogFolder);
-        escreveCabecalho(ctx, clock);
+        escreveCabecalho(host, timeStamp(clock, fs, outcome ? &outcome->startedAt : nullptr), ctx.anoAnalise);
 
-        for (const TableEntry& entry : ctx.catalogue.tables()) {
-            const bool active = entry.ordem == static_cast<int>(Role::Active);
+        for (const TableEntry& entry : catalogue.tables()) {
+            const bool active = entry.role == Role::Active;
             const platform::FilePath& path = active ? input.activePath : input.exitsPath;
             current = outcome ? (active ? &outcome->active : &outcome->exits) : nullptr;
+            currentCounts = &counts[active ? 0 : 1];
             ctx.checkStop();
-            runFile(ctx, entry, path, dados, companies, current);
+            runFile(ctx, entry, path, dados, companies, *currentCounts, current);
             if (outcome) {
                 outcome->codEmpresa = ctx.codEmpresa;
                 outcome->nomeEmpresa = ctx.nomeEmpresa;
             }
             current = nullptr;
+            currentCounts = nullptr;
         }
         ctx.checkStop();
         host.setProgress(75);
-        escreveFechamento(ctx, clock, companies);
+        escreveFechamento(ctx, clock, companies, {counts[0].records, counts[1].records});
         host.setProgress(0);
         if (outcome) outcome->completed = true;
     } catch (const RunStopped&) {
@@ -225,7 +223,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     } catch (const std::exception& e) {
         if (ctx.observer) {
             Finding f;
-            f.role = ctx.role();
+            f.role = ctx.role;
             f.tableName = ctx.nomeTabela;
             f.recordNumber = ctx.failedAt ? *ctx.failedAt : dados.Active() ? dados.RecNo() : 0;
             f.rule = Rule::RunError;
@@ -239,16 +237,12 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             outcome->errorReason = reasonOf(e);
             if (current && ctx.errorPlace) {
                 outcome->errorPlace = ctx.errorPlace;
-                outcome->errorPlace->role = ctx.role();
+                outcome->errorPlace->role = ctx.role;
                 outcome->errorPlace->path = current->path;
             }
             outcome->codEmpresa = ctx.codEmpresa;
             outcome->nomeEmpresa = ctx.nomeEmpresa;
-            if (current) {
-                fillFileOutcome(ctx, *current);
-                current->prodSemDataNasc = ctx.qtdProdSemDataNasc;
-                current->nascMaior = ctx.role() == Role::Active ? ctx.qtdNascMaiorInicio : ctx.qtdNascMaiorEvento;
-            }
+            if (current) fillFileOutcome(ctx, *currentCounts, *current);
         }
         throw;
     }

@@ -1,9 +1,14 @@
 #pragma once
 // The state one validation run carries from step to step: the run's own
 // values, the current file's, and the buffers the per-field checks reuse.
+// It counts nothing: the walk of a file's records counts into a FileCounts
+// of its own, and the catalogue, loaded once, is shared read-only by every
+// thread.
 #include "dbf/DbfTable.h"
 #include "validation/Catalogue.h"
+#include "validation/FileCounts.h"
 #include "validation/Findings.h"
+#include "validation/Kind.h"
 #include "validation/Run.h"
 #include "validation/RunHost.h"
 
@@ -15,9 +20,6 @@
 #include <vector>
 
 namespace ledra::validation {
-
-// tabMensalSaidas: [month-1][reason-1].
-using MonthlyTable = std::array<std::array<MonthlyCell, 9>, 12>;
 
 // Fields the checks read by name, resolved at their first use in a file.
 struct NamedFields {
@@ -43,26 +45,19 @@ struct RunContext {
     FindingObserver* observer = nullptr;  // null: findings cost nothing
     RunOutcome* outcome = nullptr;
     const std::atomic<bool>* stop = nullptr;  // null: the run cannot be stopped
-    int kind = -1;
+    const Kind& kind;
     int currentYear = 0;
     int threads = 0;  // for the record loop; 0: as the file's size suggests
 
-    Catalogue catalogue;
+    const Catalogue& catalogue;
 
     std::string anoAnalise;
     std::string codEmpresa;
     std::string nomeEmpresa;
-    std::int32_t qtdAtivos = 0;
-    std::int32_t qtdSaidas = 0;
-    std::int32_t qtdNascMaiorInicio = 0;
-    std::int32_t qtdNascMaiorEvento = 0;
-    std::int32_t qtdProdSemDataNasc = 0;
-    MonthlyTable tabMensalSaidas{};
 
     // The file being read.
     std::string nomeTabela;
-    std::int32_t ordemTabela = 0;
-    std::int32_t qtdRegistros = 0;
+    Role role = Role::None;
     bool arquivoValido = false;
     bool estruturaOk = false;
     dbf::DbfTable* dados = nullptr;
@@ -80,10 +75,8 @@ struct RunContext {
     std::string valueText;
     std::string scratch;
 
-    RunContext(RunHost& h, const FormatSettings& fs) : host(h), formats(fs) {}
-
-    // The current file's role: its table order in the catalogue.
-    Role role() const { return ordemTabela == 0 ? Role::None : static_cast<Role>(ordemTabela); }
+    RunContext(RunHost& h, const FormatSettings& fs, const Catalogue& c, const Kind& k)
+        : host(h), formats(fs), kind(k), catalogue(c) {}
 
     // Ends the run by RunStopped when someone has asked it to stop.
     void checkStop() const {
@@ -101,11 +94,11 @@ struct RunContext {
     // kept in its outcome too.
     void fileError(const std::string& line) {
         host.appendLine(line);
-        if (outcome) (role() == Role::Active ? outcome->active : outcome->exits).errors.push_back(line);
+        if (outcome) (role == Role::Active ? outcome->active : outcome->exits).errors.push_back(line);
     }
 
     void report(Finding f) {
-        f.role = role();
+        f.role = role;
         f.tableName = nomeTabela;
         observer->onFinding(f);
     }

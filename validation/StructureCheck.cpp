@@ -37,7 +37,7 @@ void verificaEstrutura(RunContext& ctx) {
         // A listing names every field that does not match, so with an
         // observer a row beyond the file's fields does not end the walk.
         bool beyond = false;
-        for (StructureRow* row : ctx.catalogue.structureRows(ctx.ordemTabela)) {
+        for (const StructureRow* row : ctx.catalogue.structureRows(ctx.role)) {
             if (!row->ordem || *row->ordem < 1 || *row->ordem > count) {
                 if (!ctx.observer) throw Error("List index out of bounds");
                 reportRow(ctx, *row, nullptr);

@@ -146,23 +146,24 @@ Lines exitsBlock(const WideBlock& b) {
     RunFixture fx;
     survivalCatalogue(fx);
     fx.writeCatalogue();
-    validation::RunContext ctx(fx.host, fx.formats);
-    ctx.catalogue.load(fx.dir.folder(), "AT_SOB", "SA_SOB", &fx.formats);
-    fx.host.lines.assign(3, "");
-    ctx.kind = 0;
-    ctx.ordemTabela = static_cast<std::int32_t>(validation::Role::Exits);
+    validation::Catalogue catalogue;
+    catalogue.load(fx.dir.folder(), "AT_SOB", "SA_SOB", &fx.formats);
+    validation::RunContext ctx(fx.host, fx.formats, catalogue, validation::kindOf(0));
+    fx.host.lines.assign(validation::kHeaderLines, "");
+    ctx.role = validation::Role::Exits;
     ctx.nomeTabela = b.table;
-    ctx.qtdRegistros = b.records;
-    validation::StructureRow& first = *ctx.catalogue.structureRows(ctx.ordemTabela).front();
-    first.campoTrim = b.field;
-    first.erroNulo = b.erroNulo;
-    first.erroDom = b.erroDom;
-    ctx.tabMensalSaidas[0][8].qtdM = b.janM;
-    ctx.tabMensalSaidas[5][8].qtdF = b.junF;
-    ctx.tabMensalSaidas[6][8].qtdM = b.julM;
-    ctx.tabMensalSaidas[11][8].qtdF = b.dezF;
-    validation::escreveBlocoArquivo(ctx, "sa.dbf");
-    return Lines(fx.host.lines.begin() + 3, fx.host.lines.end());
+    // The first row of the exits table, named wider than its column can hold.
+    const validation::StructureRow& first = *catalogue.structureRows(ctx.role).front();
+    const_cast<validation::StructureRow&>(first).campoTrim = b.field;
+    validation::FileCounts counts(static_cast<std::size_t>(*first.ordem));
+    counts.records = b.records;
+    counts.fields[static_cast<std::size_t>(*first.ordem - 1)] = {b.erroNulo, b.erroDom};
+    counts.monthly[0][8].qtdM = b.janM;
+    counts.monthly[5][8].qtdF = b.junF;
+    counts.monthly[6][8].qtdM = b.julM;
+    counts.monthly[11][8].qtdF = b.dezF;
+    validation::escreveBlocoArquivo(ctx, counts, "sa.dbf");
+    return Lines(fx.host.lines.begin() + validation::kHeaderLines, fx.host.lines.end());
 }
 
 // A value as wide as its column, or wider, is followed by one blank, so it
