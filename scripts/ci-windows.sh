@@ -351,10 +351,13 @@ snapshot() {  # what drive C holds, apart from the places every program writes t
     -path './users/*/AppData/Local/Temp' -prune -o -print | sort)
 }
 
-# A clean start: a run stopped half-way may have left either installed.
+# A clean start: a run stopped half-way (or failed) may have left either
+# installed, or what its uninstall left behind.
 for c in "$old_code" "$new_code"; do
   if has_key "$(uninstall_key "$c")"; then msiexec /x "$c" || true; fi
 done
+rm -rf "$installed"
+while IFS= read -r d; do rm -rf "$d"; done < <(menu_folders)
 left=$(registry_mentions)
 [ -z "$left" ] || msi_fail "the registry names the product before the install: $left"
 snapshot >"$msi_work/before"
@@ -366,8 +369,8 @@ has_key "$(uninstall_key "$old_code")" || msi_fail "$old_version is not in the l
 msiexec /i "$(winpath "$new_msi")" || msi_fail "upgrade to $version: status $?"
 same_files "$release" || msi_fail "after the upgrade the files are not the release's"
 ! has_key "$(uninstall_key "$old_code")" || msi_fail "$old_version is still in the list of programs"
-"${msi_env[@]}" "$wine" reg query "$(uninstall_key "$new_code")" /v DisplayVersion | grep -q "REG_SZ *$version" ||
-  msi_fail "$version is not in the list of programs"
+listed=$("${msi_env[@]}" "$wine" reg query "$(uninstall_key "$new_code")" /v DisplayVersion 2>&1 || true)
+grep -q "REG_SZ *$version" <<<"$listed" || msi_fail "$version is not in the list of programs: $listed"
 # An older over a newer stops, and changes nothing.
 ! msi_quiet=1 msiexec /i "$(winpath "$msi_work/old.msi")" || msi_fail "$old_version installed over $version"
 same_files "$release" || msi_fail "the refused downgrade changed the files"
@@ -467,9 +470,10 @@ start_window() {
   [ $status -eq 0 ] || { echo "status $status after the close"; return 1; }
   echo "the window came up and closed ($tries tries)"
 }
+# (wine's own lines, such as the X connection's end, shown only on a failure.)
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -p msi_env wine); $(declare -f start_window); start_window \"\$1\" \"\$2\"" \
-  _ "$(unix_of "$(link "Ledra QVD" workdir)")" "$(link "Ledra QVD" target)" ||
-  msi_fail "the window from its Start menu entry"
+  _ "$(unix_of "$(link "Ledra QVD" workdir)")" "$(link "Ledra QVD" target)" 2>"$msi_work/window.err" ||
+  { cat "$msi_work/window.err" >&2; msi_fail "the window from its Start menu entry"; }
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
 
