@@ -292,4 +292,218 @@ brazilian_formats
 # --- 6. The release folder, as its LEIAME.txt says -------------------------
 step "release folder and zip"
 scripts/release-windows.sh --no-build
+
+# --- 7. The installer: install, upgrade, run, uninstall ---------------------
+# The release's .msi over an older one made of the same folder: the older
+# installed silently, the release's over it (the older goes), the programs
+# started from the Start menu's entries, then the uninstall that Windows's
+# list of programs runs; nothing of either may be left in drive C or the
+# registry.
+step "installer under wine"
+msi_start=$SECONDS
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win_dir/CMakeCache.txt")
+release=$win_dir/release/ledra-qvd-$version-win64
+old_version=0.0.1
+python3 -c 'import sys; a, b = (tuple(map(int, v.split("."))) for v in sys.argv[1:]); sys.exit(a <= b)' \
+  "$version" "$old_version" || { echo "ci-windows: version $version is not above $old_version" >&2; exit 1; }
+# No menu entries of the host's desktop for the shortcuts made in the prefix.
+msi_env=("${wine_env[@]}" WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d")
+msi_work=$work/msi
+mkdir -p "$msi_work"
+# The older: its own LEIAME.txt (a file of the same name that must be
+# replaced) and a file that the release no longer has (that must go).
+cp -r "$release" "$msi_work/old"
+sed -i "s/Ledra QVD $version /Ledra QVD $old_version /" "$msi_work/old/LEIAME.txt"
+printf 'de uma vers\xE3o antiga\r\n' >"$msi_work/old/ANTIGO.txt"
+python3 packaging/windows/msi.py "$msi_work/old" "$old_version" "$msi_work/old.msi"
+new_msi=$win_dir/release/ledra-qvd-$version-win64.msi
+code_of() { msiinfo export "$1" Property | sed -n 's/^ProductCode\t//p' | tr -d '\r'; }
+old_code=$(code_of "$msi_work/old.msi")
+new_code=$(code_of "$new_msi")
+upgrade_code=$(msiinfo export "$new_msi" Property | sed -n 's/^UpgradeCode\t//p' | tr -d '\r')
+# Windows keeps its products under the codes with each group's digits reversed.
+packed() { python3 -c 'import sys; g = sys.argv[1].strip("{}").split("-"); r = lambda s: "".join(s[i + 1] + s[i] for i in range(0, len(s), 2)); print(g[0][::-1] + g[1][::-1] + g[2][::-1] + r(g[3]) + r(g[4]))' "$1"; }
+uninstall_key() { echo 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\'"$1"; }
+has_key() { "${msi_env[@]}" "$wine" reg query "$1" >/dev/null 2>&1; }
+# Every place Windows Installer and the list of programs keep a product: no
+# line may name this one, or either version's code, before the install and
+# after the uninstall.
+names="Ledra QVD|$(packed "$old_code")|$(packed "$new_code")|$(packed "$upgrade_code")"
+names="$names|${old_code//[\{\}]/}|${new_code//[\{\}]/}"
+registry_mentions() {
+  local k
+  for k in 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' \
+           'HKLM\Software\Microsoft\Windows\CurrentVersion\Installer' \
+           'HKLM\Software\Classes\Installer' 'HKCU\Software\Microsoft\Installer'; do
+    "${msi_env[@]}" "$wine" reg query "$k" /s 2>/dev/null || true
+  done | tr -d '\r' | grep -i -E "$names" || true
+}
+c_drive=$WINEPREFIX/drive_c
+installed="$c_drive/Program Files/Ledra QVD"
+# wine's msiexec puts a per-machine install's entries in the user's Start
+# menu; Windows in the one of all users.
+menu_folders() {
+  local d
+  for d in "$c_drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Ledra QVD" \
+           "$c_drive"/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/"Ledra QVD"; do
+    [ -e "$d" ] && echo "$d"
+  done
+  return 0
+}
+msi_fail() { echo "ci-windows: installer: $*" >&2; exit 1; }
+winpath() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
+msiexec() {  # msiexec ARGS...: silently, its log's errors shown when it fails
+  local status=0
+  "${msi_env[@]}" "$wine" msiexec "$@" /qn /l*v "$(winpath "$msi_work/msiexec.log")" || status=$?
+  if [ $status -ne 0 ] && [ -z "${msi_quiet:-}" ]; then
+    tr -d '\r' <"$msi_work/msiexec.log" | grep -a -i -E 'error|fail|return value 3' | tail -15 >&2
+  fi
+  return $status
+}
+# Same files as the folder, byte for byte, and nothing else.
+same_files() { diff -r "$1" "$installed" >&2; }
+snapshot() {  # what drive C holds, apart from the places every program writes to
+  (cd "$c_drive" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune -o \
+    -path './users/*/AppData/Local/Temp' -prune -o -print | sort)
+}
+
+# A clean start: a run stopped half-way (or failed) may have left either
+# installed, or what its uninstall left behind.
+for c in "$old_code" "$new_code"; do
+  if has_key "$(uninstall_key "$c")"; then msiexec /x "$c" || true; fi
+done
+rm -rf "$installed"
+while IFS= read -r d; do rm -rf "$d"; done < <(menu_folders)
+left=$(registry_mentions)
+[ -z "$left" ] || msi_fail "the registry names the product before the install: $left"
+snapshot >"$msi_work/before"
+
+msiexec /i "$(winpath "$msi_work/old.msi")" || msi_fail "install of $old_version: status $?"
+same_files "$msi_work/old" || msi_fail "the files installed by $old_version are not its folder's"
+has_key "$(uninstall_key "$old_code")" || msi_fail "$old_version is not in the list of programs"
+
+msiexec /i "$(winpath "$new_msi")" || msi_fail "upgrade to $version: status $?"
+same_files "$release" || msi_fail "after the upgrade the files are not the release's"
+! has_key "$(uninstall_key "$old_code")" || msi_fail "$old_version is still in the list of programs"
+listed=$("${msi_env[@]}" "$wine" reg query "$(uninstall_key "$new_code")" /v DisplayVersion 2>&1 || true)
+grep -q "REG_SZ *$version" <<<"$listed" || msi_fail "$version is not in the list of programs: $listed"
+# An older over a newer stops, and changes nothing.
+! msi_quiet=1 msiexec /i "$(winpath "$msi_work/old.msi")" || msi_fail "$old_version installed over $version"
+same_files "$release" || msi_fail "the refused downgrade changed the files"
+
+# The Start menu's entries: what each starts, read from the shortcut.
+menu=$(menu_folders)
+[ "$(echo "$menu" | grep -c .)" -eq 1 ] || msi_fail "not one Start menu folder: $menu"
+link() {  # link NAME FIELD: target, workdir or args of the shortcut NAME.lnk
+  python3 - "$menu/$1.lnk" "$2" <<'EOF'
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+flags, pos, fields = struct.unpack_from("<I", d, 20)[0], 76, {}
+if flags & 0x1:  # the item list
+    pos += 2 + struct.unpack_from("<H", d, pos)[0]
+if flags & 0x2:  # the link info, with the target's local path
+    size, header, info_flags, _, base = struct.unpack_from("<5I", d, pos)
+    if info_flags & 1:
+        if header >= 0x24:
+            at = pos + struct.unpack_from("<I", d, pos + 28)[0]
+            fields["target"] = d[at:].decode("utf-16-le", "replace").split("\0")[0]
+        else:
+            fields["target"] = d[pos + base:].split(b"\0")[0].decode("cp1252")
+    pos += size
+for bit, key in ((0x4, "name"), (0x8, "relative"), (0x10, "workdir"), (0x20, "args"), (0x40, "icon")):
+    if flags & bit:
+        n = struct.unpack_from("<H", d, pos)[0]
+        width = 2 if flags & 0x80 else 1
+        raw = d[pos + 2:pos + 2 + n * width]
+        fields[key] = raw.decode("utf-16-le" if width == 2 else "cp1252").rstrip("\0")
+        pos += 2 + n * width
+print(fields.get(sys.argv[2], ""))
+EOF
+}
+unix_of() { local p=${1#[Cc]:\\}; p=${p%\\}; echo "$c_drive/${p//\\//}"; }
+for entry in "Ledra QVD" "Ajuda do Ledra QVD" "Prompt do Ledra QVD"; do
+  [ -f "$menu/$entry.lnk" ] || msi_fail "no Start menu entry \"$entry\""
+done
+[ "$(link "Ledra QVD" target)" = 'C:\Program Files\Ledra QVD\qvd.exe' ] || msi_fail "the window's entry starts $(link "Ledra QVD" target)"
+[ "$(link "Ajuda do Ledra QVD" target)" = 'C:\Program Files\Ledra QVD\QVDLedra.chm' ] || msi_fail "the help's entry opens $(link "Ajuda do Ledra QVD" target)"
+
+# The console, as its entry starts it, given what a user types: every kind's
+# examples, with the report in the user's folder, and the catalogue check.
+prompt_dir=$(link "Prompt do Ledra QVD" workdir)
+: >"$msi_work/typed.txt"
+kinds=(sobrevivencia:AT_SOB:SA_SOB morte:AT_MOR:SA_MOR invalidez:AT_INV:SA_INV renda:BE_REN:SB_REN)
+for k in "${kinds[@]}"; do
+  IFS=: read -r kind active exits <<<"$k"
+  printf 'qvd-critica --tipo %s --ativos "%%ProgramFiles%%\\Ledra QVD\\examples\\%s.DBF" --saidas "%%ProgramFiles%%\\Ledra QVD\\examples\\%s.DBF" --relatorio qvd-msi-%s.txt >NUL\r\necho %s: %%ERRORLEVEL%%\r\n' \
+    "$kind" "$active" "$exits" "$kind" "$kind" >>"$msi_work/typed.txt"
+done
+printf 'qvd-catalogo --verificar >qvd-msi-catalogo.txt\r\nexit %%ERRORLEVEL%%\r\n' >>"$msi_work/typed.txt"
+# cmd.exe with the entry's command line as Windows makes it (the target
+# quoted, then the arguments); the % doubled, as a batch file reads them.
+printf '@cd /d "%s"\r\n@"%s" %s\r\n@exit /b %%ERRORLEVEL%%\r\n' "$prompt_dir" \
+  "$(link "Prompt do Ledra QVD" target)" "$(link "Prompt do Ledra QVD" args | sed 's/%/%%/g')" >"$msi_work/prompt.bat"
+set +e
+# A file, not a pipe: cmd reads a line at a time only from what it can seek in.
+"${msi_env[@]}" "$wine" cmd /c "$(winpath "$msi_work/prompt.bat")" <"$msi_work/typed.txt" >"$msi_work/prompt.out" 2>&1
+check_status=$?
+(cd "$release" && "${msi_env[@]}" "$wine" ./qvd-catalogo.exe --verificar >"$msi_work/check-release.txt" 2>&1)
+release_check_status=$?
+set -e
+docs=$(unix_of "$prompt_dir")
+for k in "${kinds[@]}"; do
+  kind=${k%%:*}
+  grep -q "[>]$kind: 1$" <(tr -d '\r' <"$msi_work/prompt.out") && [ -s "$docs/qvd-msi-$kind.txt" ] ||
+    { cat "$msi_work/prompt.out" >&2; msi_fail "$kind from the console: no report, or not status 1"; }
+done
+# The check of the installed catalogue: the release folder's, but for the
+# folder named on its first line.
+if [ "$check_status" -ne "$release_check_status" ] ||
+   ! diff <(tail -n +2 "$docs/qvd-msi-catalogo.txt" | tr -d '\r') <(tail -n +2 "$msi_work/check-release.txt" | tr -d '\r') >&2; then
+  msi_fail "catalogue check from the console: status $check_status, the release folder's $release_check_status"
+fi
+head -1 "$docs/qvd-msi-catalogo.txt" | grep -qF 'C:\Program Files\Ledra QVD\' || msi_fail "the console's qvd-catalogo is not the installed one"
+rm -f "$docs"/qvd-msi-*.txt
+
+# The window from its entry: it comes up, and a close request ends it with
+# status 0. On the virtual X server, with a wine server of its own.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+start_window() {
+  cd "$1"
+  "${msi_env[@]}" "$wine" "$2" &
+  local pid=$! tries=0 closed=0 status=0
+  # taskkill succeeds when it has sent WM_CLOSE to a window of the program;
+  # the first may reach a helper window made before the main one, so it is
+  # sent until the program ends.
+  while kill -0 $pid 2>/dev/null; do
+    "${msi_env[@]}" "$wine" taskkill /im qvd.exe >/dev/null 2>&1 && closed=1
+    tries=$((tries + 1))
+    [ $tries -le 120 ] || { kill $pid; echo "still running after a minute"; return 1; }
+    sleep 0.5
+  done
+  wait $pid || status=$?
+  [ $closed -eq 1 ] || { echo "ended with status $status before a window came up"; return 1; }
+  [ $status -eq 0 ] || { echo "status $status after the close"; return 1; }
+  echo "the window came up and closed ($tries tries)"
+}
+# (wine's own lines, such as the X connection's end, shown only on a failure.)
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -p msi_env wine); $(declare -f start_window); start_window \"\$1\" \"\$2\"" \
+  _ "$(unix_of "$(link "Ledra QVD" workdir)")" "$(link "Ledra QVD" target)" 2>"$msi_work/window.err" ||
+  { cat "$msi_work/window.err" >&2; msi_fail "the window from its Start menu entry"; }
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+
+# The uninstall, as Windows's list of programs runs it.
+uninstall=$("${msi_env[@]}" "$wine" reg query "$(uninstall_key "$new_code")" /v UninstallString |
+  sed -n 's/.*REG_EXPAND_SZ *//p' | tr -d '\r')
+[ "$uninstall" = "MsiExec.exe /X$new_code" ] || msi_fail "uninstall command '$uninstall'"
+msiexec /x "$new_code" || msi_fail "uninstall: status $?"
+[ ! -e "$installed" ] || msi_fail "the programs' folder is still there"
+[ -z "$(menu_folders)" ] || msi_fail "the Start menu folder is still there"
+left=$(registry_mentions)
+[ -z "$left" ] || msi_fail "the registry still names the product: $left"
+snapshot >"$msi_work/after"
+diff "$msi_work/before" "$msi_work/after" >&2 || msi_fail "drive C is not as before the install"
+echo "installer: $old_version installed, upgraded to $version, run, uninstalled: $((SECONDS - msi_start)) s"
+
 step "done"

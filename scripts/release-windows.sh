@@ -2,16 +2,18 @@
 # The Windows release folder: qvd.exe (the window), qvd-critica.exe,
 # qvd-catalogo.exe (the catalogue check), the catalogue, the help book, the
 # examples and LEIAME.txt, in build-win/release/ledra-qvd-<version>-win64/,
-# and its zip.
+# and its zip, and the installer made of the same files,
+# ledra-qvd-<version>-win64.msi (packaging/windows/msi.py, with wixl).
 # Builds through scripts/ci-windows.sh --build-only, unless --no-build (the
 # cross tree is already built; ci-windows.sh ends with that).
 #
 # The zip is then unpacked into a fresh folder and every command line of its
 # LEIAME.txt is run there under wine, as a user would type it at the prompt.
 #
-# Same commit, same bytes: the programs carry no link time, and the zip's
+# Same commit, same bytes: the programs carry no link time, the zip's
 # entries are stored in name order with the commit's time (SOURCE_DATE_EPOCH
-# when set).
+# when set), and the installer's codes and times follow from the version,
+# the files and that time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -84,6 +86,13 @@ with zipfile.ZipFile(target + ".part", "w") as z:
 os.replace(target + ".part", target)
 EOF
 
+# The installer: the folder's files as they are, the .wxs kept beside it for
+# a look.
+command -v wixl >/dev/null || { echo "release-windows: no wixl (scripts/setup.sh windows)" >&2; exit 1; }
+msi=$win_dir/release/$name.msi
+SOURCE_DATE_EPOCH=$epoch python3 packaging/windows/msi.py "$out" "$version" "$msi" \
+  --wxs "$win_dir/release/$name.wxs"
+
 # --- The zip as a user gets it: every command of LEIAME.txt ----------------
 wine_boot
 check=$(mktemp -d)
@@ -135,3 +144,4 @@ done
 
 echo "release-windows: $out"
 echo "release-windows: $zip ($(stat -c %s "$zip") bytes)"
+echo "release-windows: $msi ($(stat -c %s "$msi") bytes)"

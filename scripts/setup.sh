@@ -16,7 +16,9 @@ for g in "${groups[@]}"; do
     # window's font choice is tested where it matters (test.sh also runs the
     # window's tests without it).
     qt)      want+=(qt6-base-dev xvfb xauth qt6-translations-l10n fonts-noto-mono fonts-dejavu-core) ;;
-    windows) want+=(mingw-w64 wine64 googletest xvfb xauth python3) ;;
+    # wixl builds the installer (.msi); msitools' msiinfo reads its tables
+    # back.
+    windows) want+=(mingw-w64 wine64 googletest xvfb xauth python3 wixl msitools) ;;
     fuzz)    want+=(clang libclang-rt-14-dev) ;;
     bench)   want+=(libbenchmark-dev libshp-dev) ;;
     profile) want+=(valgrind) ;;
