@@ -570,10 +570,11 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
         break;
     case Kind::CpfText: {
         // Eleven digits fill the field: not blank, of the right length,
-        // and weighed here.
+        // and weighed here as validaCPF weighs them (the slack after the
+        // record covers the sixteen bytes read).
         const char* p = rec + s.offset;
         if (elevenDigits(p)) {
-            if (!cpfElevenDigits(p)) {
+            if (!cpfElevenDigitsWide(p)) {
                 if (reporting_) generic(ctx, s, rec);
                 else ++s.row->erroDom;
             }
