@@ -1,7 +1,7 @@
 #include "validation/RulePlan.h"
 
 #include "dbf/ByteScan.h"
-#include "dbf/FieldDecode.h"
+#include "dbf/FieldBytes.h"
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
 #include "validation/RecordChecks.h"
@@ -9,7 +9,6 @@
 #include "validation/ValueText.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include <string_view>
@@ -25,18 +24,15 @@ namespace {
 thread_local int forcedGeneric = 0;
 thread_local int forcedNarrow = 0;
 
-// A character field the plan can read from the record itself: the reader
-// gives such a field's value as its bytes up to the first zero byte, and
-// never a null outside VisualFoxPro.
-bool plainText(const dbf::DbfField& f, dbf::DbfVariant variant, int recordLength) {
-    return f.TypeLetter() == 'C' && f.DataType() == dbf::ftString
-           && variant != dbf::DbfVariant::VisualFoxPro && f.Offset() >= 0 && f.Width() > 0
-           && static_cast<std::int64_t>(f.Offset()) + f.Width() <= recordLength;
-}
-
 bool inRecord(const dbf::DbfField& f, int recordLength) {
     return f.Offset() >= 0 && f.Width() > 0
            && static_cast<std::int64_t>(f.Offset()) + f.Width() <= recordLength;
+}
+
+// A character field the plan can read from the record itself: one whose
+// value the reader gives as its bytes, all of them in the record.
+bool plainText(const dbf::DbfField& f, dbf::DbfVariant variant, int recordLength) {
+    return dbf::valueIsItsBytes(f.TypeLetter(), f.DataType(), variant) && inRecord(f, recordLength);
 }
 
 // The bytes a class of the rules takes, as one range [lo, hi] of unsigned
@@ -144,8 +140,7 @@ void RulePlan::build(RunContext& ctx) {
                    && !r.isText) {
             const char letter = f.TypeLetter();
             const bool number = letter == 'N' || letter == 'F';
-            if (!(r.checkLength || r.checkDate || r.checkDomain)
-                && (number || letter == 'D' || letter == 'L')) {
+            if (!(r.checkLength || r.checkDate || r.checkDomain) && dbf::nullWhenBlank(letter)) {
                 // The null check of a number needs only its blanks.
                 s.kind = Kind::BlankOnly;
                 s.rightAligned = number;
@@ -586,7 +581,7 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     case Kind::Text: runText(ctx, s, rec); break;
     case Kind::Integer: runInteger(ctx, s, rec); break;
     case Kind::BlankOnly:
-        if (dbf::allBytes(rec + s.offset, s.width, ' ')) {
+        if (dbf::blankBytes(rec + s.offset, s.width)) {
             if (reporting_) generic(ctx, s, rec);
             else ++s.row->erroNulo;
         }
@@ -762,14 +757,11 @@ void RulePlan::countText(RunContext& ctx, const Step& s, const char* rec) {
 void RulePlan::countInteger(RunContext& ctx, const Step& s, const char* rec) {
     StructureRow& r = *s.row;
     const char* p = rec + s.offset;
-    const bool blank = dbf::allBytes(p, s.width, ' ');
-    bool has = false;
+    // The field's value as the reader gives it: none when blank or not a
+    // number that fits.
+    const bool blank = dbf::blankBytes(p, s.width);
     std::int32_t v = 0;
-    if (!blank) {
-        std::int64_t x = 0;
-        has = dbf::parseIntegerText(upToZero(p, s.width), INT32_MIN, INT32_MAX, x);
-        v = static_cast<std::int32_t>(x);
-    }
+    const bool has = !blank && dbf::integerOfBytes(std::string_view(p, s.width), v);
 
     if (s.checkNull && blank) ++r.erroNulo;
 
