@@ -345,9 +345,13 @@ TEST(RulePlanAsTheEntries, DomainCountsAreTheCataloguesLookup) {
                     {}};
         const std::size_t kw = static_cast<std::size_t>(l.key.length), vw = static_cast<std::size_t>(l.value.length);
         auto cut = [](const std::string& s, std::size_t n) { return s.substr(0, std::min(s.size(), n)); };
-        for (const std::string& k : keys)
-            for (const std::string v : {"A", "B1", "7", "AT2000M"})
-                fr.domain.push_back({"AT_SOB", "V", cut(v, vw), keyed ? std::string(validation::trimView(cut(k, kw)).substr(0, 2)) : ""});
+        // Each value listed under some keys only: a value good under one
+        // key is not under another.
+        const std::vector<std::pair<std::string, std::vector<std::string>>> listed{
+            {"A", {"M"}}, {"B1", {"F", ""}}, {"7", {"M", "F", "", "AB000001"}}, {"AT2000M", {"M", "AB000001"}}};
+        for (const auto& [v, under] : listed)
+            for (const std::string& k : keyed ? under : std::vector<std::string>{""})
+                fr.domain.push_back({"AT_SOB", "V", cut(v, vw), std::string(validation::trimView(cut(k, kw)).substr(0, 2))});
         std::mt19937 rng(3);
         for (int n = 0; n < 6000; ++n)
             fr.values.push_back({cut(keys[rng() % keys.size()], kw), cut(vals[rng() % vals.size()], vw)});
