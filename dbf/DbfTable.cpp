@@ -1,5 +1,6 @@
 #include "dbf/DbfTable.h"
 #include "dbf/ByteScan.h"
+#include "dbf/FieldBytes.h"
 #include "dbf/FieldDecode.h"
 
 #include "platform/ReadOnlyFile.h"
@@ -884,7 +885,12 @@ Value DbfTableAccess::decode(const DbfField& f, DbfTable::Impl& m, std::string_v
         return b;
     case 'N':
     case 'F': {
-        if (allBytes(b, ' ')) return {};
+        if (blankBytes(b)) return {};
+        if (f.DataType() == ftInteger) {
+            std::int32_t i;
+            if (integerOfBytes(b, i)) return i;
+            return {};
+        }
         const std::string_view text = upToZero(b);
         if (f.DataType() == ftFloat) {
             double d;
@@ -892,15 +898,11 @@ Value DbfTableAccess::decode(const DbfField& f, DbfTable::Impl& m, std::string_v
             return {};
         }
         std::int64_t v;
-        if (f.DataType() == ftInteger) {
-            if (parseIntegerText(text, INT32_MIN, INT32_MAX, v)) return static_cast<std::int32_t>(v);
-            return {};
-        }
         if (parseIntegerText(text, INT64_MIN, INT64_MAX, v)) return v;
         return {};
     }
     case 'D': {
-        if (allBytes(b, ' ')) return {};
+        if (blankBytes(b)) return {};
         Date d;
         if (decodeDateText(b, d)) return d;
         return {};
@@ -918,7 +920,7 @@ Value DbfTableAccess::decode(const DbfField& f, DbfTable::Impl& m, std::string_v
         if (vfp) {
             blockNo = le32(u);
         } else {
-            if (allBytes(b, ' ')) return f.DataType() == ftMemo ? Value{std::string_view{}} : Value{};
+            if (blankBytes(b)) return f.DataType() == ftMemo ? Value{std::string_view{}} : Value{};
             std::int64_t v;
             if (!parseIntegerText(upToZero(b), INT64_MIN, INT64_MAX, v) || v < 0)
                 return std::string_view{};
@@ -976,17 +978,13 @@ bool DbfTableAccess::isNullSlow(const DbfField& f, const DbfTable::Impl& m) {
     const bool vfp = m.variant == DbfVariant::VisualFoxPro;
     const char letter = f.letter_;
     if (letter != 'M' && letter != 'G' && letter != 'P' && m.nullBitSet(f)) return true;
+    if (nullWhenBlank(letter)) return blankBytes(m.bytes(f));
     switch (letter) {
-    case 'N':
-    case 'F':
-    case 'D':
-    case 'L':
-        return allBytes(m.bytes(f), ' ');
     case 'M':
     case 'B':
     case 'G':
     case 'P':
-        return !vfp && allBytes(m.bytes(f), ' ');
+        return !vfp && blankBytes(m.bytes(f));
     case 'T':
     case '@': {
         const std::string_view b = m.bytes(f);
@@ -1005,8 +1003,7 @@ Value DbfField::AsVariant() const {
     if (!table_) return {};
     DbfTable::Impl& m = *table_->impl_;
     // Text fields outside VisualFoxPro: no null bit, no kind but the text.
-    if (m.hasRecord && letter_ == 'C' && m.variant != DbfVariant::VisualFoxPro && dataType_ == ftString)
-        return upToZero(m.bytes(*this));
+    if (m.hasRecord && valueIsItsBytes(letter_, dataType_, m.variant)) return upToZero(m.bytes(*this));
     return DbfTableAccess::variantSlow(*this, m);
 }
 
@@ -1024,8 +1021,7 @@ std::string_view DbfField::AsStringView() const {
     if (!table_) return {};
     DbfTable::Impl& m = *table_->impl_;
     if (!m.hasRecord) return {};
-    if (letter_ == 'C' && m.variant != DbfVariant::VisualFoxPro && dataType_ == ftString)
-        return upToZero(m.bytes(*this));
+    if (valueIsItsBytes(letter_, dataType_, m.variant)) return upToZero(m.bytes(*this));
     if (letter_ != 'M' && letter_ != 'G' && letter_ != 'P' && m.nullBitSet(*this)) return {};
     const Value v = DbfTableAccess::decode(*this, m, m.bytes(*this));
     if (const auto* s = std::get_if<std::string_view>(&v)) return *s;

@@ -1,7 +1,7 @@
 #include "validation/RulePlan.h"
 
 #include "dbf/ByteScan.h"
-#include "dbf/FieldDecode.h"
+#include "dbf/FieldBytes.h"
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
 #include "validation/RecordChecks.h"
@@ -9,7 +9,6 @@
 #include "validation/ValueText.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include <string_view>
@@ -25,18 +24,15 @@ namespace {
 thread_local int forcedGeneric = 0;
 thread_local int forcedNarrow = 0;
 
-// A character field the plan can read from the record itself: the reader
-// gives such a field's value as its bytes up to the first zero byte, and
-// never a null outside VisualFoxPro.
-bool plainText(const dbf::DbfField& f, dbf::DbfVariant variant, int recordLength) {
-    return f.TypeLetter() == 'C' && f.DataType() == dbf::ftString
-           && variant != dbf::DbfVariant::VisualFoxPro && f.Offset() >= 0 && f.Width() > 0
-           && static_cast<std::int64_t>(f.Offset()) + f.Width() <= recordLength;
-}
-
 bool inRecord(const dbf::DbfField& f, int recordLength) {
     return f.Offset() >= 0 && f.Width() > 0
            && static_cast<std::int64_t>(f.Offset()) + f.Width() <= recordLength;
+}
+
+// A character field the plan can read from the record itself: one whose
+// value the reader gives as its bytes, all of them in the record.
+bool plainText(const dbf::DbfField& f, dbf::DbfVariant variant, int recordLength) {
+    return dbf::valueIsItsBytes(f.TypeLetter(), f.DataType(), variant) && inRecord(f, recordLength);
 }
 
 // The bytes a class of the rules takes, as one range [lo, hi] of unsigned
@@ -73,23 +69,62 @@ ForceNarrowRanges::~ForceNarrowRanges() { --forcedNarrow; }
 bool narrowRangesForced() { return forcedNarrow > 0; }
 
 void RulePlan::build(RunContext& ctx, FileCounts& counts) {
-    steps_.clear();
-    memos_.clear();
     reporting_ = ctx.observer != nullptr;
     counts_ = &counts;
     recordsBefore_ = counts.records;
+    classifyFields(ctx);
+    makeMasks(ctx);
+    makeQuickLists();
+    readRecordChecks(ctx);
+}
+
+RulePlan::Kind RulePlan::classify(const FieldFacts& f) {
+    // Every case below that the plan does not read itself keeps the
+    // generic step, which also raises the errors such a field ends the
+    // run with, when and as it would.
+    if (!f.readable) return Kind::Generic;
+    if (f.plainText && f.isText) {
+        const bool alone = !f.checkLength && !f.checkDate && !f.checkDomain;
+        if (f.checkNull && alone) return Kind::NullText;
+        if (f.checkDate && !f.checkLength && !f.checkDomain && f.width >= kYearMonthDigits) return Kind::DateText;
+        if (f.checkCpf && !f.checkDate && !f.checkDomain && f.width == kCpfDigits
+            && f.tamanho == static_cast<std::int32_t>(kCpfDigits))
+            return Kind::CpfText;
+        if (f.checkLength && !f.checkCpf && !f.checkDate && !f.checkDomain
+            && f.tamanho == static_cast<std::int32_t>(f.width))
+            return Kind::LengthText;
+        return Kind::Text;
+    }
+    if (!f.visualFoxPro && f.inRecord && !f.isText) {
+        // The null check of a number, date or logical needs only its blanks.
+        if (!(f.checkLength || f.checkDate || f.checkDomain) && dbf::nullWhenBlank(f.letter)) return Kind::BlankOnly;
+        if ((f.letter == 'N' || f.letter == 'F') && f.dataType == dbf::ftInteger) return Kind::Integer;
+    }
+    return Kind::Generic;
+}
+
+RulePlan::MemoForm RulePlan::memoForm(std::uint32_t width, std::uint32_t keyWidth) {
+    if (width > kWordBytes || keyWidth > kWordBytes) return MemoForm::None;
+    if (width + keyWidth <= kBitsBytes) return MemoForm::Bits;
+    if (width + keyWidth <= kPackedBytes) return MemoForm::Known;
+    if (keyWidth <= kPackedBytes) return MemoForm::KnownPairs;
+    return MemoForm::Slots;
+}
+
+void RulePlan::classifyFields(RunContext& ctx) {
+    steps_.clear();
+    memos_.clear();
     dbf::DbfTable& t = *ctx.dados;
     const dbf::DbfVariant variant = t.Variant();
     const int recordLength = t.RecordLength();
     const int count = t.FieldCount();
     steps_.reserve(static_cast<std::size_t>(count));
-
     for (int i = 0; i < count; ++i) {
         Step s;
         s.index = i;
         s.row = ctx.catalogue.findStructure(ctx.role, i + 1);
         if (!s.row) continue;  // criticaCampo checks nothing without a row
-        s.counts = &counts.fields[static_cast<std::size_t>(i)];
+        s.counts = &counts_->fields[static_cast<std::size_t>(i)];
         const StructureRow& r = *s.row;
         if (!(r.checkNull || r.checkLength || r.checkDate || r.checkDomain)) continue;
 
@@ -106,137 +141,161 @@ void RulePlan::build(RunContext& ctx, FileCounts& counts) {
         s.checkDomain = r.checkDomain;
         s.tamanho = r.tamanho.value_or(0);
 
-        // Every case below that the plan does not read itself keeps the
-        // generic step, which also raises the errors such a field ends the
-        // run with, when and as it would.
-        bool handled = true;
-        if (r.checkLength && !r.tamanho) handled = false;
-        if (handled && s.birthDate) {
+        // What the rules read besides the field: the plan reads PRODUTO and
+        // a depende field that are plain texts, and needs a length.
+        bool readable = !(r.checkLength && !r.tamanho);
+        if (readable && s.birthDate) {
             const dbf::DbfField* p = t.FindField("PRODUTO");
-            if (p && plainText(*p, variant, recordLength)) {
+            readable = p && plainText(*p, variant, recordLength);
+            if (readable) {
                 s.prodOffset = static_cast<std::uint32_t>(p->Offset());
                 s.prodWidth = static_cast<std::uint32_t>(p->Width());
-            } else {
-                handled = false;
             }
         }
-        if (handled && r.checkDomain && !r.dependeTrim.empty()) {
+        if (readable && r.checkDomain && !r.dependeTrim.empty()) {
             const dbf::DbfField* d = t.FindField(r.dependeTrim);
-            if (d && plainText(*d, variant, recordLength)) {
+            readable = d && plainText(*d, variant, recordLength);
+            if (readable) {
                 s.hasDepende = true;
                 s.depOffset = static_cast<std::uint32_t>(d->Offset());
                 s.depWidth = static_cast<std::uint32_t>(d->Width());
-            } else {
-                handled = false;
             }
         }
+        FieldFacts facts;
+        facts.readable = readable;
+        facts.plainText = plainText(f, variant, recordLength);
+        facts.inRecord = inRecord(f, recordLength);
+        facts.visualFoxPro = variant == dbf::DbfVariant::VisualFoxPro;
+        facts.letter = f.TypeLetter();
+        facts.dataType = f.DataType();
+        facts.width = s.width;
+        facts.tamanho = s.tamanho;
+        facts.isText = r.isText;
+        facts.checkNull = s.checkNull;
+        facts.checkLength = s.checkLength;
+        facts.checkCpf = s.checkCpf;
+        facts.checkDate = s.checkDate;
+        facts.checkDomain = s.checkDomain;
+        s.kind = classify(facts);
+        s.rightAligned = s.kind == Kind::BlankOnly && (facts.letter == 'N' || facts.letter == 'F');
 
-        if (handled && plainText(f, variant, recordLength) && r.isText) {
-            s.kind = Kind::Text;
-            if (s.checkNull && !s.checkLength && !s.checkDate && !s.checkDomain)
-                s.kind = Kind::NullText;
-            else if (s.checkDate && !s.checkLength && !s.checkDomain && s.width >= 6)
-                s.kind = Kind::DateText;
-            else if (s.checkCpf && !s.checkDate && !s.checkDomain && s.width == 11 && s.tamanho == 11)
-                s.kind = Kind::CpfText;
-            else if (s.checkLength && !s.checkCpf && !s.checkDate && !s.checkDomain
-                     && s.tamanho == static_cast<std::int32_t>(s.width))
-                s.kind = Kind::LengthText;
-        } else if (handled && variant != dbf::DbfVariant::VisualFoxPro && inRecord(f, recordLength)
-                   && !r.isText) {
-            const char letter = f.TypeLetter();
-            const bool number = letter == 'N' || letter == 'F';
-            if (!(r.checkLength || r.checkDate || r.checkDomain)
-                && (number || letter == 'D' || letter == 'L')) {
-                // The null check of a number needs only its blanks.
-                s.kind = Kind::BlankOnly;
-                s.rightAligned = number;
-            } else if (number && f.DataType() == dbf::ftInteger) {
-                s.kind = Kind::Integer;
-            }
-        }
         // A field of few values, such as a code under a closed list, has its
         // counts remembered by its bytes and those of the field it depends on.
-        if ((s.kind == Kind::Text || s.kind == Kind::Integer) && s.width <= 8
-            && !(s.birthDate && s.hasDepende)) {
-            if (s.birthDate) {
-                s.keyOffset = s.prodOffset;
-                s.keyWidth = s.prodWidth;
-            } else if (s.hasDepende) {
-                s.keyOffset = s.depOffset;
-                s.keyWidth = s.depWidth;
-            }
-            if (s.keyWidth <= 8) {
+        if ((s.kind == Kind::Text || s.kind == Kind::Integer) && !(s.birthDate && s.hasDepende)) {
+            const std::uint32_t keyOffset = s.birthDate ? s.prodOffset : s.hasDepende ? s.depOffset : 0;
+            const std::uint32_t keyWidth = s.birthDate ? s.prodWidth : s.hasDepende ? s.depWidth : 0;
+            const MemoForm form = memoForm(s.width, keyWidth);
+            if (form != MemoForm::None) {
+                s.keyOffset = keyOffset;
+                s.keyWidth = keyWidth;
                 s.memo = static_cast<int>(memos_.size());
-                memos_.emplace_back();
+                memos_.emplace_back().form = form;
                 s.base = s.kind;
-                // Where the value and the one it depends on take two bytes
-                // or fewer, a bit per pair tells the good ones.
-                s.kind = s.width + s.keyWidth <= 2 ? Kind::MemoBits : Kind::MemoSlots;
+                s.kind = form == MemoForm::Bits ? Kind::MemoBits : Kind::MemoSlots;
                 s.mask = wordMask(s.width);
                 s.keyMask = wordMask(s.keyWidth);
             }
         }
         steps_.push_back(s);
     }
-    for (Memo& m : memos_) m.slots.assign(kMemoSlots, MemoSlot{});
     for (Step& s : steps_) {
         if (s.memo < 0) continue;
-        s.memoAt = &memos_[static_cast<std::size_t>(s.memo)];
-        if (s.kind == Kind::MemoBits) s.memoAt->good.assign(std::size_t{1} << (16 - 6), 0);
-        if (s.kind == Kind::MemoSlots && s.width + s.keyWidth <= 7) s.memoAt->known.assign(std::size_t{1} << kKnownBits, 0);
-        else if (s.kind == Kind::MemoSlots && s.keyWidth <= 7)
-            s.memoAt->knownPairs.assign(std::size_t{1} << kKnownBits, KnownPair{});
+        Memo& m = memos_[static_cast<std::size_t>(s.memo)];
+        s.memoAt = &m;
+        m.slots.assign(kMemoSlots, MemoSlot{});
+        if (m.form == MemoForm::Bits) m.good.assign(kBitsWords, 0);
+        else if (m.form == MemoForm::Known) m.known.assign(kKnownPlaces, 0);
+        else if (m.form == MemoForm::KnownPairs) m.knownPairs.assign(kKnownPlaces, KnownPair{});
     }
+}
 
+RulePlan::Masked RulePlan::masksOf(Kind kind, std::uint32_t offset, std::uint32_t width, bool rightAligned,
+                                   bool windowExact) {
+    Masked m;
+    m.left = kind;
+    auto need = [&m](std::uint32_t at, std::uint32_t n, ByteClass bytes) { m.need[m.count++] = {at, n, bytes}; };
+    switch (kind) {
+    case Kind::NullText:  // a first byte that trimming keeps
+        need(offset, 1, ByteClass::Kept);
+        m.dropped = true;
+        break;
+    case Kind::LengthText:  // kept at both ends, no zero byte between
+        need(offset, width, ByteClass::NonZero);
+        need(offset, 1, ByteClass::Kept);
+        need(offset + width - 1, 1, ByteClass::Kept);
+        m.dropped = true;
+        break;
+    case Kind::BlankOnly:
+        // Not all blanks: one byte above a blank will do, the last of a
+        // number (which stands to the right), else the first.
+        need(rightAligned ? offset + width - 1 : offset, 1, ByteClass::Kept);
+        m.dropped = true;
+        break;
+    case Kind::DateText:  // six digits; their year and month are left
+        if (!windowExact) break;
+        need(offset, kYearMonthDigits, ByteClass::Digit);
+        m.left = Kind::DateRange;
+        break;
+    case Kind::CpfText:  // eleven digits; their check digits are left
+        need(offset, kCpfDigits, ByteClass::Digit);
+        m.left = Kind::CpfWeigh;
+        break;
+    default: break;
+    }
+    return m;
+}
+
+void RulePlan::makeMasks(const RunContext& ctx) {
     // The masks: what the bytes of a record must be for the short way of
     // each masked step to hold without a look of its own. A record that fits
     // them all takes fitSteps_.
+    const dbf::DbfTable& t = *ctx.dados;
     window_ = AnoMesDigitos(ctx.currentYear);
-    length_ = static_cast<std::size_t>(recordLength);
+    length_ = static_cast<std::size_t>(t.RecordLength());
     skipDeleted_ = t.SkipDeleted();
-    // A chunk of 32 bytes reads at most 31 past the record: within the slack.
-    static_assert(dbf::DbfTable::BufferSlack >= 32);
-    chunkWidth_ = dbf::wideRanges() && !narrowRangesForced() ? 32 : 16;
+    // A chunk reads at most kWideChunk - 1 bytes past the record: within the slack.
+    static_assert(dbf::DbfTable::BufferSlack >= kWideChunk);
+    chunkWidth_ = dbf::wideRanges() && !narrowRangesForced() ? kWideChunk : kNarrowChunk;
     chunkAt_.clear();
     lo_.clear();
     hi_.clear();
     fitSteps_.clear();
     const ByteRange digit = byteRange(isDigit), kept = byteRange([](char c) { return !trimmedAway(c); }),
                     nonzero = byteRange([](char c) { return c != '\0'; });
+    auto rangeOf = [&](ByteClass c) -> const ByteRange& {
+        return c == ByteClass::Digit ? digit : c == ByteClass::Kept ? kept : nonzero;
+    };
     for (const Step& s : steps_) {
-        Step fit = s;
-        switch (s.kind) {
-        case Kind::NullText:  // a first byte that trimming keeps
-            require(s.offset, 1, kept.lo, kept.hi);
-            continue;
-        case Kind::LengthText:  // kept at both ends, no zero byte between
-            require(s.offset, s.width, nonzero.lo, nonzero.hi);
-            require(s.offset, 1, kept.lo, kept.hi);
-            require(s.offset + s.width - 1, 1, kept.lo, kept.hi);
-            continue;
-        case Kind::BlankOnly:
-            // Not all blanks: one byte above a blank will do, the last of a
-            // number (which stands to the right), else the first.
-            require(s.rightAligned ? s.offset + s.width - 1 : s.offset, 1, kept.lo, kept.hi);
-            continue;
-        case Kind::DateText:  // six digits; their year and month are left
-            if (!window_.exact()) break;
-            // isNines of a field of eight, in one load.
-            fit.nines8 = s.zeroDate && s.width == 8 && s.size == 8;
-            require(s.offset, 6, digit.lo, digit.hi);
-            fit.kind = Kind::DateRange;
-            break;
-        case Kind::CpfText:  // eleven digits; their check digits are left
-            require(s.offset, 11, digit.lo, digit.hi);
-            fit.kind = Kind::CpfWeigh;
-            break;
-        default: break;
+        const Masked m = masksOf(s.kind, s.offset, s.width, s.rightAligned, window_.exact());
+        for (int k = 0; k < m.count; ++k) {
+            const ByteRange& r = rangeOf(m.need[k].bytes);
+            require(m.need[k].offset, m.need[k].width, r.lo, r.hi);
         }
+        if (m.dropped) continue;
+        Step fit = s;
+        fit.kind = m.left;
+        // isNines of a field of eight, in one load.
+        if (fit.kind == Kind::DateRange) fit.nines8 = s.zeroDate && s.width == kWordBytes && s.size == static_cast<std::int32_t>(kWordBytes);
         fitSteps_.push_back(fit);
     }
     // A class that is not one range of bytes (none is) leaves the masks out.
     masked_ = !chunkAt_.empty() && digit.ok && kept.ok && nonzero.ok;
+}
+
+RulePlan::Quick RulePlan::quickOf(Kind kind, MemoForm form, std::uint32_t keyWidth) {
+    switch (kind) {
+    case Kind::DateRange: return Quick::Date;
+    case Kind::CpfWeigh: return Quick::Cpf;
+    case Kind::MemoBits: return keyWidth ? Quick::KeyedBits : Quick::Bits;
+    case Kind::MemoSlots:
+        if (form == MemoForm::Known) return keyWidth ? Quick::KeyedKnown : Quick::Known;
+        if (form == MemoForm::KnownPairs) return Quick::KnownPairs;
+        return Quick::KeyedSlots;  // a key of eight bytes
+    default: return Quick::None;
+    }
+}
+
+void RulePlan::makeQuickLists() {
     quickDates_.clear();
     quickCpfs_.clear();
     quickBits_.clear();
@@ -247,36 +306,38 @@ void RulePlan::build(RunContext& ctx, FileCounts& counts) {
     quickKnownPairs_.clear();
     restSteps_.clear();
     for (const Step& s : fitSteps_) {
-        switch (s.kind) {
-        case Kind::DateRange:
-            quickDates_.push_back({s.offset, s.nines8 ? 0x3939393939393939ULL : 0});
-            break;
-        case Kind::CpfWeigh: quickCpfs_.push_back(s.offset); break;
-        case Kind::MemoBits:
-        case Kind::MemoSlots: {
-            QuickMemo q;
+        const Quick which = quickOf(s.kind, s.memoAt ? s.memoAt->form : MemoForm::None, s.keyWidth);
+        QuickMemo q;
+        if (s.memoAt) {
             q.offset = s.offset;
             q.mask = s.mask;
             // A value of its own: a load of the record's first bytes, kept none of.
             q.keyOffset = s.keyWidth ? s.keyOffset : 0;
             q.keyMask = s.keyWidth ? s.keyMask : 0;
             q.shift = 8 * s.width;
-            if (s.kind == Kind::MemoBits) {
-                q.good = s.memoAt->good.data();
-                (s.keyWidth ? quickKeyedBits_ : quickBits_).push_back(q);
-            } else if (!s.memoAt->known.empty()) {
-                q.known = s.memoAt->known.data();
-                (s.keyWidth ? quickKeyedKnown_ : quickKnown_).push_back(q);
-            } else if (!s.memoAt->knownPairs.empty()) {
-                q.knownPairs = s.memoAt->knownPairs.data();
-                quickKnownPairs_.push_back(q);
-            } else {  // a key of eight bytes
-                q.slots = s.memoAt->slots.data();
-                quickKeyedSlots_.push_back(q);
-            }
-            break;
         }
-        default: restSteps_.push_back(s); break;
+        switch (which) {
+        case Quick::None: restSteps_.push_back(s); break;
+        case Quick::Date: quickDates_.push_back({s.offset, s.nines8 ? kEightNines : 0}); break;
+        case Quick::Cpf: quickCpfs_.push_back(s.offset); break;
+        case Quick::Bits:
+        case Quick::KeyedBits:
+            q.good = s.memoAt->good.data();
+            (which == Quick::KeyedBits ? quickKeyedBits_ : quickBits_).push_back(q);
+            break;
+        case Quick::Known:
+        case Quick::KeyedKnown:
+            q.known = s.memoAt->known.data();
+            (which == Quick::KeyedKnown ? quickKeyedKnown_ : quickKnown_).push_back(q);
+            break;
+        case Quick::KnownPairs:
+            q.knownPairs = s.memoAt->knownPairs.data();
+            quickKnownPairs_.push_back(q);
+            break;
+        case Quick::KeyedSlots:
+            q.slots = s.memoAt->slots.data();
+            quickKeyedSlots_.push_back(q);
+            break;
         }
     }
     quick_ = masked_ && restSteps_.size() < fitSteps_.size();
@@ -291,8 +352,12 @@ void RulePlan::build(RunContext& ctx, FileCounts& counts) {
         }
         quickDatesByFour_.push_back(four);
     }
+}
 
-
+void RulePlan::readRecordChecks(const RunContext& ctx) {
+    dbf::DbfTable& t = *ctx.dados;
+    const dbf::DbfVariant variant = t.Variant();
+    const int recordLength = t.RecordLength();
     // The record checks read these fields by name; a field that is missing
     // or not a plain text leaves the checks to themselves.
     auto textAt = [&](const char* name) {
@@ -309,11 +374,11 @@ void RulePlan::build(RunContext& ctx, FileCounts& counts) {
     // zero byte that ends a shorter text.
     companyLoad8_ = false;
     const std::string& code = ctx.codEmpresa;
-    if (codEmp_.offset >= 0 && codEmp_.offset + 8 <= recordLength && code.size() <= codEmp_.width
-        && code.find('\0') == std::string::npos) {
+    if (codEmp_.offset >= 0 && codEmp_.offset + static_cast<std::int32_t>(kWordBytes) <= recordLength
+        && code.size() <= codEmp_.width && code.find('\0') == std::string::npos) {
         const std::uint32_t used = static_cast<std::uint32_t>(code.size()) + (code.size() < codEmp_.width ? 1 : 0);
-        if (used <= 8) {
-            char want[8] = {};
+        if (used <= kWordBytes) {
+            char want[kWordBytes] = {};
             std::memcpy(want, code.data(), code.size());
             companyWord_ = load64(want) & wordMask(used);
             companyMask_ = wordMask(used);
@@ -325,7 +390,7 @@ void RulePlan::build(RunContext& ctx, FileCounts& counts) {
     if (ctx.role == Role::Active) {
         start_ = textAt(ctx.kind.startField);
         planCrossChecks_ = nasc_.offset >= 0 && start_.offset >= 0;
-        startWords_ = planCrossChecks_ && nasc_.width <= 8 && start_.width == nasc_.width;
+        startWords_ = planCrossChecks_ && nasc_.width <= kWordBytes && start_.width == nasc_.width;
     } else {
         evento_ = textAt("DAT_EVENTO");
         aviso_ = textAt("DATA_AVISO");
@@ -333,10 +398,10 @@ void RulePlan::build(RunContext& ctx, FileCounts& counts) {
         sexo_ = textAt("SEXO");
         planCrossChecks_ = nasc_.offset >= 0 && evento_.offset >= 0 && aviso_.offset >= 0
                            && motivo_.offset >= 0 && sexo_.offset >= 0;
-        exitWords_ = planCrossChecks_ && nasc_.width <= 8 && evento_.width == nasc_.width
+        exitWords_ = planCrossChecks_ && nasc_.width <= kWordBytes && evento_.width == nasc_.width
                      && aviso_.width == nasc_.width;
         // The record's slack covers an eight-byte load of a notice date.
-        exitBytes_ = planCrossChecks_ && aviso_.width >= 6 && (motivo_.width == 1 || !ctx.kind.income)
+        exitBytes_ = planCrossChecks_ && aviso_.width >= kYearMonthDigits && (motivo_.width == 1 || !ctx.kind.income)
                      && sexo_.width == 1;
         // A record that fits the masks has six digits at the start of its
         // notice date when the date rule's short way masks them.
@@ -518,9 +583,8 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
         Memo& m = *s.memoAt;
         const std::uint64_t pair = fieldWord(rec + s.offset, s.mask)
                                    | (fieldWord(rec + s.keyOffset, s.keyMask) << (8 * s.width));
-        if ((m.good[pair >> 6] >> (pair & 63)) & 1) break;
-        if (!remembered(ctx, s, rec, pair, 0))
-            m.good[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+        if (goodBit(m.good.data(), pair)) break;
+        if (!remembered(ctx, s, rec, pair, 0)) setGoodBit(m.good.data(), pair);
         break;
     }
     case Kind::MemoSlots: {
@@ -559,7 +623,7 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
         // The nines of no date are common (a quarter of some files): judged
         // beside the window without a branch of their own.
         const char* p = rec + s.offset;
-        const bool nines8 = s.nines8 & (load64(p) == 0x3939393939393939ULL);
+        const bool nines8 = s.nines8 & (load64(p) == kEightNines);
         if (!(window_.contains(p) | nines8) && !(s.zeroDate && isNines(std::string_view(p, s.width), s.size)))
             runText(ctx, s, rec);
         break;
@@ -572,10 +636,11 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
         break;
     case Kind::CpfText: {
         // Eleven digits fill the field: not blank, of the right length,
-        // and weighed here.
+        // and weighed here as validaCPF weighs them (the slack after the
+        // record covers the sixteen bytes read).
         const char* p = rec + s.offset;
         if (elevenDigits(p)) {
-            if (!cpfElevenDigits(p)) {
+            if (!cpfElevenDigitsWide(p)) {
                 if (reporting_) generic(ctx, s, rec);
                 else ++s.counts->erroDom;
             }
@@ -587,7 +652,7 @@ bool RulePlan::remembered(RunContext& ctx, const Step& s, const char* rec, std::
     case Kind::Text: runText(ctx, s, rec); break;
     case Kind::Integer: runInteger(ctx, s, rec); break;
     case Kind::BlankOnly:
-        if (dbf::allBytes(rec + s.offset, s.width, ' ')) {
+        if (dbf::blankBytes(rec + s.offset, s.width)) {
             if (reporting_) generic(ctx, s, rec);
             else ++s.counts->erroNulo;
         }
@@ -616,7 +681,7 @@ template <bool Wide>
     for (const std::uint32_t at : quickCpfs_) ok &= cpfElevenDigitsWide(rec + at);
     for (const QuickMemo& q : quickBits_) {
         const std::uint64_t v = fieldWord(rec + q.offset, q.mask);
-        ok &= static_cast<bool>((q.good[v >> 6] >> (v & 63)) & 1);
+        ok &= goodBit(q.good, v);
     }
     for (const QuickMemo& q : quickKnown_) {
         const std::uint64_t v = fieldWord(rec + q.offset, q.mask);
@@ -631,7 +696,7 @@ template <bool Wide>
     if (quickOthers_) {
         for (const QuickMemo& q : quickKeyedBits_) {
             const std::uint64_t pair = fieldWord(rec + q.offset, q.mask) | (fieldWord(rec + q.keyOffset, q.keyMask) << q.shift);
-            ok &= static_cast<bool>((q.good[pair >> 6] >> (pair & 63)) & 1);
+            ok &= goodBit(q.good, pair);
         }
         for (const QuickMemo& q : quickKeyedKnown_) {
             const std::uint64_t v = fieldWord(rec + q.offset, q.mask) | (fieldWord(rec + q.keyOffset, q.keyMask) << q.shift);
@@ -700,7 +765,7 @@ const char* RulePlan::records(RunContext& ctx, const char* data, int count, cons
             plan.walked_ = 0;
         }
     } add{*this};
-    return chunkWidth_ == 32 ? recordsWide(ctx, data, count, last) : recordsNarrow(ctx, data, count, last);
+    return chunkWidth_ == kWideChunk ? recordsWide(ctx, data, count, last) : recordsNarrow(ctx, data, count, last);
 }
 
 void RulePlan::generic(RunContext& ctx, const Step& s, const char* rec) {
@@ -772,14 +837,11 @@ void RulePlan::countText(RunContext& ctx, const Step& s, const char* rec) {
 void RulePlan::countInteger(RunContext& ctx, const Step& s, const char* rec) {
     FieldCounts& r = *s.counts;
     const char* p = rec + s.offset;
-    const bool blank = dbf::allBytes(p, s.width, ' ');
-    bool has = false;
+    // The field's value as the reader gives it: none when blank or not a
+    // number that fits.
+    const bool blank = dbf::blankBytes(p, s.width);
     std::int32_t v = 0;
-    if (!blank) {
-        std::int64_t x = 0;
-        has = dbf::parseIntegerText(upToZero(p, s.width), INT32_MIN, INT32_MAX, x);
-        v = static_cast<std::int32_t>(x);
-    }
+    const bool has = !blank && dbf::integerOfBytes(std::string_view(p, s.width), v);
 
     if (s.checkNull && blank) ++r.erroNulo;
 

@@ -47,14 +47,6 @@ public:
     // null; `last` is left on the last record walked.
     const char* records(RunContext& ctx, const char* data, int count, const char*& last);
 
-private:
-    // verificaEmpresa and criticaRegistro of the current record: a company
-    // code and dates held as texts are read from the bytes, anything else
-    // (and every finding worth a line or a message) through those checks.
-    bool company(RunContext& ctx, std::string_view record);
-    // fit: the record fits the plan's masks.
-    void crossChecks(RunContext& ctx, std::string_view record, bool fit);
-
     enum class Kind : std::uint8_t {
         Generic,    // through criticaCampo
         Text,       // a character field outside VisualFoxPro
@@ -75,6 +67,64 @@ private:
         MemoBits,
         MemoSlots,
     };
+    // ---- the stages of build, each a small judgement of its own ----
+
+    // Classification: what one field's step is, from its rules and what the
+    // reader makes of it.
+    struct FieldFacts {
+        bool readable = false;  // what the rules need besides the field (a length, PRODUTO, depende) the plan reads
+        bool plainText = false; // a value that is its bytes, in the record (dbf::valueIsItsBytes)
+        bool inRecord = false;  // the field's bytes are in the record
+        bool visualFoxPro = false;
+        char letter = 'C';
+        int dataType = 0;
+        std::uint32_t width = 0;
+        std::int32_t tamanho = 0;
+        bool isText = false, checkNull = false, checkLength = false, checkCpf = false, checkDate = false,
+             checkDomain = false;
+    };
+    static Kind classify(const FieldFacts& f);
+
+    // How a Text or Integer step of `width` bytes, under a key of
+    // `keyWidth` (0 none), has its counts remembered by value.
+    enum class MemoForm : std::uint8_t {
+        None,        // not remembered: the value or its key is too wide
+        Bits,        // a bit per value and key of kBitsBytes or fewer
+        Known,       // slots, and the good ones packed in a word (kPackedBytes or fewer)
+        KnownPairs,  // slots, and the good ones by pairs (a key of kPackedBytes or fewer)
+        Slots,       // slots alone (a key of eight bytes)
+    };
+    static MemoForm memoForm(std::uint32_t width, std::uint32_t keyWidth);
+
+    // Masks: what the bytes of a record must be for a step's short way to
+    // hold with no look of its own, and what is left of the step for a
+    // record whose bytes fit (one row per kind in masksOf).
+    enum class ByteClass : std::uint8_t { Digit, Kept, NonZero };
+    struct Requirement {
+        std::uint32_t offset = 0, width = 0;
+        ByteClass bytes = ByteClass::Digit;
+    };
+    struct Masked {
+        Requirement need[3];
+        int count = 0;
+        bool dropped = false;    // the masks settle the step whole
+        Kind left = Kind::Generic;  // else what is left of it
+    };
+    static Masked masksOf(Kind kind, std::uint32_t offset, std::uint32_t width, bool rightAligned, bool windowExact);
+
+    // Quick lists: which of them asks a fitting record a step's question
+    // all at once, or none (the step runs as itself).
+    enum class Quick : std::uint8_t { None, Date, Cpf, Bits, KeyedBits, Known, KeyedKnown, KnownPairs, KeyedSlots };
+    static Quick quickOf(Kind kind, MemoForm form, std::uint32_t keyWidth);
+
+private:
+    // verificaEmpresa and criticaRegistro of the current record: a company
+    // code and dates held as texts are read from the bytes, anything else
+    // (and every finding worth a line or a message) through those checks.
+    bool company(RunContext& ctx, std::string_view record);
+    // fit: the record fits the plan's masks.
+    void crossChecks(RunContext& ctx, std::string_view record, bool fit);
+
     struct MemoSlot {
         std::uint64_t a = 0, b = 0;
         bool used = false;
@@ -86,6 +136,7 @@ private:
         std::uint64_t a = 0, b = 0;
     };
     struct Memo {
+        MemoForm form = MemoForm::None;
         std::vector<MemoSlot> slots;
         // Where the value and the one it depends on take two bytes or
         // fewer: one bit per such pair, set once it is known to add no
@@ -124,16 +175,45 @@ private:
         std::uint32_t keyOffset = 0, keyWidth = 0;
         std::uint64_t mask = 0, keyMask = 0;  // the bytes of an eight-byte load kept
     };
+    // What a record fitting the masks holds where a date or a CPF starts.
+    static constexpr std::uint32_t kYearMonthDigits = 6;
+    static constexpr std::uint32_t kCpfDigits = 11;
+    // "No date" in a field of eight, as one load.
+    static constexpr std::uint64_t kEightNines = 0x3939393939393939ULL;
+    // The masks' chunks: 32 bytes where the processor has AVX2, else 16.
+    static constexpr std::uint32_t kWideChunk = 32, kNarrowChunk = 16;
+    // A value remembered takes up to a word's bytes, and so does its key.
+    static constexpr std::uint32_t kWordBytes = 8;
+    // The slots of a memo: 1 << kMemoBits, two per value.
     static constexpr int kMemoBits = 8;
     static constexpr std::size_t kMemoSlots = std::size_t{1} << kMemoBits;
+    // The records a memo is given before it may give up.
     static constexpr std::uint32_t kMemoTrial = 2048;
-    static constexpr int kKnownBits = 12;
-    static constexpr std::uint64_t kKnownGood = std::uint64_t{1} << 63;
-    static std::size_t knownAt(std::uint64_t packed) {
-        return static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> (64 - kKnownBits));
+    // A value and key of kBitsBytes or fewer: one bit per pair, in words
+    // of 64 bits.
+    static constexpr std::uint32_t kBitsBytes = 2;
+    static constexpr int kBitsPerWordLog = 6;
+    static constexpr std::size_t kBitsWords = (std::size_t{1} << (8 * kBitsBytes)) >> kBitsPerWordLog;
+    static bool goodBit(const std::uint64_t* good, std::uint64_t pair) {
+        return (good[pair >> kBitsPerWordLog] >> (pair & 63)) & 1;
     }
+    static void setGoodBit(std::uint64_t* good, std::uint64_t pair) {
+        good[pair >> kBitsPerWordLog] |= std::uint64_t{1} << (pair & 63);
+    }
+    // A value and key of kPackedBytes or fewer pack into a word whose top
+    // bit, kKnownGood, marks a place taken.
+    static constexpr std::uint32_t kPackedBytes = 7;
+    static constexpr int kKnownBits = 12;
+    static constexpr std::size_t kKnownPlaces = std::size_t{1} << kKnownBits;
+    static constexpr std::uint64_t kKnownGood = std::uint64_t{1} << 63;
+    // Multiplicative hashing: the top bits of two products, which every
+    // byte of a value and of the one it depends on reaches.
+    static constexpr std::uint64_t kValueFactor = 0x9E3779B97F4A7C15ULL;
+    static constexpr std::uint64_t kKeyFactor = 0xC2B2AE3D27D4EB4FULL;
+    static std::uint64_t hashOf(std::uint64_t a, std::uint64_t b) { return (a * kValueFactor) ^ (b * kKeyFactor); }
+    static std::size_t knownAt(std::uint64_t packed) { return static_cast<std::size_t>(hashOf(packed, 0) >> (64 - kKnownBits)); }
     static std::size_t knownAt(std::uint64_t a, std::uint64_t b) {
-        return static_cast<std::size_t>(((a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL)) >> (64 - kKnownBits));
+        return static_cast<std::size_t>(hashOf(a, b) >> (64 - kKnownBits));
     }
 
     // The company check when one masked load cannot settle it.
@@ -157,6 +237,13 @@ private:
     const char* recordsNarrow(RunContext& ctx, const char* rec, int count, const char*& last);
     // Bytes [offset, offset + width) must be of a class: within [lo, hi].
     void require(std::uint32_t offset, std::uint32_t width, unsigned char lo, unsigned char hi);
+    // The stages of build, in their order: the steps and their memos, the
+    // masks and the steps left for a fitting record, the quick lists, and
+    // what the company and record checks read off the bytes.
+    void classifyFields(RunContext& ctx);
+    void makeMasks(const RunContext& ctx);
+    void makeQuickLists();
+    void readRecordChecks(const RunContext& ctx);
     void step(RunContext& ctx, const Step& s, const char* rec);
     // The counts of a value (a) and the one it depends on (b), remembered
     // or counted and kept; true when they are not 0.
@@ -170,10 +257,7 @@ private:
     // The first of the two slots of a value and the one it depends on (two
     // per value, so that two values that meet in one still fit).
     static std::size_t slotOf(std::uint64_t a, std::uint64_t b) {
-        // Multiplicative hashing: the top bits of two products, which every
-        // byte of a value and of the one it depends on reaches.
-        const std::uint64_t h = (a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL);
-        return static_cast<std::size_t>(h >> (64 - kMemoBits)) & ~std::size_t{1};
+        return static_cast<std::size_t>(hashOf(a, b) >> (64 - kMemoBits)) & ~std::size_t{1};
     }
     // The whole rule of a field, for a value the short ways do not settle.
     [[gnu::noinline]] void runText(RunContext& ctx, const Step& s, const char* rec);
@@ -262,7 +346,7 @@ private:
     std::vector<Step> restSteps_;
     // The masks, in chunks of chunkWidth_ bytes of the record: where each
     // starts, and the range each of its bytes must lie in.
-    std::uint32_t chunkWidth_ = 16;
+    std::uint32_t chunkWidth_ = kNarrowChunk;
     std::size_t length_ = 0;  // of a record
     bool skipDeleted_ = false;
     std::vector<std::uint32_t> chunkAt_;

@@ -43,10 +43,7 @@ bool validaCPFGeneral(std::string_view text) {
 
     // The repeated character test looks at all of what is left, not only at
     // the 11 characters that are weighed.
-    bool differs = false;
-    for (char c : rest)
-        if (c != c0) { differs = true; break; }
-    if (!differs) return false;
+    if (cpfOneCharacter(rest, c0)) return false;
 
     // The nine digits are read once for both sums; the tenth character is a
     // digit by the time the second sum needs it, having matched the first

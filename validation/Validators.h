@@ -1,9 +1,12 @@
 #pragma once
 // Yes/no judgements of one field value's text, used by the field checks and
-// by the rule plan. The common forms (eleven plain digits of a CPF, six
-// digits of a year and month) are judged inline, on the bytes, so the plan
-// can ask them of every record; anything else takes the general way of the
-// same rule.
+// by the rule plan. Each rule has one entry (validaCPF, validaAnoMes) that
+// decides it for every text. The forms for the value nearly every record
+// holds (eleven plain digits of a CPF, six digits of a year and month) sit
+// beside their entry, are built from the same pieces, and are what the
+// entry itself runs on such a value or are held equal to it by
+// tests/validation/RuleFormsTest.cpp; the plan asks only the entries and
+// those forms.
 #include "dbf/ByteScan.h"
 #include "validation/ValueText.h"
 
@@ -76,20 +79,31 @@ inline bool elevenDigits(const char* p) {
     return dbf::allDigits(dbf::load64(p)) && dbf::allDigits(dbf::load64(p + 3));
 }
 
+// The repeated-character part of the CPF rule: a number whose characters
+// left after the punctuation are all the text's first is refused.
+inline bool cpfOneCharacter(std::string_view rest, char first) { return dbf::allBytes(rest, first); }
+
+// cpfOneCharacter of eleven bytes at p, whose first is p[0]: two
+// overlapping loads, each byte against the next, cover all eleven.
+inline bool cpfElevenAlike(const char* p) {
+    return dbf::load64(p) == dbf::load64(p + 1) && dbf::load64(p + 2) == dbf::load64(p + 3);
+}
+
 // The CPF rule of eleven digits at p: refused when all are the same, else
-// the two check digits.
+// the two check digits. The portable form of cpfElevenDigitsWide.
 inline bool cpfElevenDigits(const char* p) {
-    if (dbf::load64(p) == dbf::load64(p + 1) && dbf::load64(p + 2) == dbf::load64(p + 3)) return false;
+    if (cpfElevenAlike(p)) return false;
     int d[11];
     for (int k = 0; k < 11; ++k) d[k] = p[k] - '0';
     return p[9] == cpfCheckDigit(cpfFirstSum(d)) && p[10] == cpfCheckDigit(cpfSecondSum(d));
 }
 
 // cpfElevenDigits where sixteen bytes may be read from p: both sums in a few
-// vector steps, the bytes after the eleventh weighing nothing.
+// vector steps, the bytes after the eleventh weighing nothing. validaCPF
+// and the rule plan judge eleven digits through it.
 inline bool cpfElevenDigitsWide(const char* p) {
 #if defined(__SSE2__) || defined(_M_X64)
-    if (dbf::load64(p) == dbf::load64(p + 1) && dbf::load64(p + 2) == dbf::load64(p + 3)) return false;
+    if (cpfElevenAlike(p)) return false;
     const __m128i zero = _mm_setzero_si128();
     const __m128i v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
     const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
@@ -107,12 +121,18 @@ inline bool cpfElevenDigitsWide(const char* p) {
 #endif
 }
 
-// True when the text carries a CPF whose two check digits are right. Up to two
-// points and one hyphen are removed first; a number of one repeated character
-// is rejected. Throws when it has to read a character the text lacks or a
-// non-digit as a digit.
+// The CPF rule: true when the text carries a CPF whose two check digits are
+// right. Up to two points and one hyphen are removed first; a number of one
+// repeated character is rejected. Throws when it has to read a character the
+// text lacks or a non-digit as a digit. Eleven plain digits, nearly every
+// CPF, are weighed by cpfElevenDigitsWide; every other text takes the
+// general way, which decides the same for those.
 inline bool validaCPF(std::string_view text) {
-    if (text.size() == 11 && elevenDigits(text.data())) return cpfElevenDigits(text.data());
+    if (text.size() == 11 && elevenDigits(text.data())) {
+        alignas(16) char wide[16] = {};
+        std::memcpy(wide, text.data(), 11);
+        return cpfElevenDigitsWide(wide);
+    }
     return detail::validaCPFGeneral(text);
 }
 
@@ -136,7 +156,10 @@ inline bool anoMesNaJanela(std::int32_t year, std::int32_t month, int currentYea
 
 // The window for six bytes known to be digits, judged as texts: four digits
 // of year and two of month compare as numbers do, so a window's ends in
-// digits, loaded as big-endian numbers, bound them in two comparisons.
+// digits, loaded as big-endian numbers, bound them in two comparisons. Built
+// from anoMesJanela once per file (the rule plan's, which judges a fitting
+// record's dates by it), it answers as anoMesOfDigits, which validaAnoMes
+// runs on six digits.
 class AnoMesDigitos {
 public:
     explicit AnoMesDigitos(int currentYear) {
@@ -238,10 +261,14 @@ inline bool anoMesDigits(const char* p, int currentYear, bool word = false) {
     return (word ? sixDigitsInWord(p) : sixDigits(p)) && anoMesOfDigits(p, currentYear);
 }
 
-// True when the text starts with a year (characters 1-4) from 1900 to
-// currentYear + 5 and a month (characters 5-6) from 1 to 12.
+// The year-and-month rule: true when the text starts with a year
+// (characters 1-4) and a month (characters 5-6) in anoMesJanela's window.
+// Six digits, as nearly every date starts, are judged by the two pieces of
+// anoMesDigits (the digits in one load when the text has eight bytes);
+// every other text takes the general way, which decides the same for those.
 inline bool validaAnoMes(std::string_view text, int currentYear) {
-    if (text.size() >= 6 && sixDigits(text.data())) return anoMesOfDigits(text.data(), currentYear);
+    if (text.size() >= 6 && (text.size() >= 8 ? sixDigitsInWord(text.data()) : sixDigits(text.data())))
+        return anoMesOfDigits(text.data(), currentYear);
     return detail::validaAnoMesGeneral(text, currentYear);
 }
 
