@@ -151,7 +151,8 @@ protected:
         if (nome.contains(QLatin1Char('*')) || nome.contains(QLatin1Char('?'))) {
             // The list only: the file types stay as they are, for the user
             // to pick another.
-            if (auto* lista = findChild<QFileSystemModel*>()) lista->setNameFilters(nome.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+            if (auto* lista = findChild<QFileSystemModel*>())
+                lista->setNameFilters(nome.split(QLatin1Char(' '), Qt::SkipEmptyParts));
             return;
         }
         QFileDialog::accept();

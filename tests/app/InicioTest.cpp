@@ -630,6 +630,9 @@ TEST_F(InicioTest, TheSaveDialogIsSetUpOnceAndAddsTheDefaultExtension) {
     static_cast<QDialog*>(d)->accept();
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->result(), 0);
+    EXPECT_EQ(d->nameFilters(), (QStringList{QStringLiteral("Arquivos de texto (*.txt)"),
+                                             QStringLiteral("Todos os arquivos (*.*)")}))
+        << "the file types stay";
     nome->setText(QStringLiteral("relatorio"));
     static_cast<QDialog*>(d)->accept();
     ASSERT_EQ(d->selectedFiles().size(), 1);
