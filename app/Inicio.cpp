@@ -2,6 +2,7 @@
 
 #include "app/model/Medidas.h"
 
+#include "app/model/Dialogos.h"
 #include "app/model/Disposicao.h"
 
 #include "platform/Encoding.h"
@@ -19,6 +20,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -135,12 +137,24 @@ protected:
         else if (!selectedFiles().isEmpty())
             nome = QFileInfo(selectedFiles().first()).fileName();
         if (nome.contains(QLatin1Char('*')) || nome.contains(QLatin1Char('?'))) {
-            setNameFilter(nome);
+            // The list only: the file types stay as they are, for the user
+            // to pick another.
+            if (auto* lista = findChild<QFileSystemModel*>())
+                lista->setNameFilters(nome.split(QLatin1Char(' '), Qt::SkipEmptyParts));
             return;
         }
         QFileDialog::accept();
     }
 };
+
+// "Todos os arquivos (*.*)" lists every file, as in the Windows dialog: Qt's
+// own list takes "*.*" for names with a dot only.
+void listaTodosEmTodosOsArquivos(QFileDialog* d) {
+    QObject::connect(d, &QFileDialog::filterSelected, d, [d](const QString& tipo) {
+        if (tipo != QString::fromUtf8(model::kTodosOsArquivos.nome)) return;
+        if (auto* lista = d->findChild<QFileSystemModel*>()) lista->setNameFilters({QStringLiteral("*")});
+    });
+}
 
 // Qt's own file dialog completes the name being typed in a popup of its own;
 // Enter accepts the dialog but leaves that popup standing over the window
@@ -168,10 +182,13 @@ public:
     void mostraErro(const std::string& texto, const std::string& detalhes) override {
         j_.mostraErro(QString::fromStdString(texto), QString::fromStdString(detalhes));
     }
-    std::optional<std::string> escolheArquivoEntrada() override { return utf8(j_.escolheArquivoEntrada()); }
-    std::optional<std::string> escolheArquivoSaida(model::Exportacao qual) override {
-        return utf8(qual == model::Exportacao::Relatorio ? j_.escolheArquivoExportacao()
-                                                          : j_.escolheArquivoOcorrencias());
+    std::optional<std::string> escolheArquivoEntrada(model::Entrada qual, const std::string& pasta) override {
+        return utf8(j_.escolheArquivoEntrada(qual, QString::fromStdString(pasta)));
+    }
+    std::optional<std::string> escolheArquivoSaida(model::Exportacao qual, const std::string& pasta) override {
+        const QString p = QString::fromStdString(pasta);
+        return utf8(qual == model::Exportacao::Relatorio ? j_.escolheArquivoExportacao(p)
+                                                          : j_.escolheArquivoOcorrencias(p));
     }
     void relatorioLimpo() override {
         j_.linhasMostradas_ = 0;
@@ -540,14 +557,45 @@ void TfrmInicio::linhaSubstituida(int indice, const QString& linha) {
 // ---------------------------------------------------------------------------
 // Files, export and help.
 
+namespace {
+
+// A dialog as the model describes it, as it opens: its title, its file types
+// with the first one chosen, its default extension, its name box.
+void configura(QFileDialog* d, const model::DescricaoDialogo& descricao) {
+    d->setWindowTitle(utf8(descricao.titulo));
+    QStringList tipos;
+    for (const model::TipoArquivo& t : descricao.tipos) tipos << utf8(t.nome);
+    d->setNameFilters(tipos);
+    d->selectNameFilter(tipos.first());
+    d->setDefaultSuffix(utf8(descricao.extensao));
+    // An empty name clears the box of the name last chosen, which Qt's
+    // selectFile leaves.
+    if (auto* caixa = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); caixa && !*descricao.nomeInicial)
+        caixa->clear();
+    else
+        d->selectFile(utf8(descricao.nomeInicial));
+}
+
+// The dialog set up and started in `pasta` (empty: where it last was), then
+// shown; the chosen file, or nothing.
+std::optional<QString> mostraDialogo(QFileDialog* d, const model::DescricaoDialogo& descricao, const QString& pasta) {
+    if (!pasta.isEmpty()) d->setDirectory(pasta);
+    configura(d, descricao);
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(d->selectedFiles().first());
+}
+
+} // namespace
+
 QFileDialog* TfrmInicio::dialogoEntrada() {
     if (!Openfile) {
         Openfile = new QFileDialog(this);
         Openfile->setObjectName(QStringLiteral("Openfile"));
         Openfile->setAcceptMode(QFileDialog::AcceptOpen);
         Openfile->setFileMode(QFileDialog::AnyFile);
-        Openfile->setWindowTitle(QString());
         escondeCompletarAoFechar(Openfile);
+        listaTodosEmTodosOsArquivos(Openfile);
+        configura(Openfile, model::dialogoEntrada(model::Entrada::Ativos));
     }
     return Openfile;
 }
@@ -558,8 +606,6 @@ QFileDialog* TfrmInicio::dialogoExportacao() {
         SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
         SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
         SaveDialog1->setFileMode(QFileDialog::AnyFile);
-        SaveDialog1->setWindowTitle(utf8(model::kTituloExportacao));
-        SaveDialog1->setDefaultSuffix(utf8(model::kExtensaoExportacao));
         QFileDialog::Options opcoes = QFileDialog::DontConfirmOverwrite;
 #ifndef Q_OS_WIN
         // Qt's own dialog takes a pattern typed in the name box as a filter,
@@ -567,15 +613,9 @@ QFileDialog* TfrmInicio::dialogoExportacao() {
         opcoes |= QFileDialog::DontUseNativeDialog;
 #endif
         SaveDialog1->setOptions(opcoes);
-#ifdef Q_OS_WIN
-        SaveDialog1->setDirectory(utf8(model::kPastaInicialExportacao));
-#else
-        SaveDialog1->setDirectory(QDir::homePath());
-#endif
-        // The name box starts with the pattern, which also filters the list.
-        SaveDialog1->setNameFilter(utf8(model::kNomeInicialExportacao));
-        SaveDialog1->selectFile(utf8(model::kNomeInicialExportacao));
         escondeCompletarAoFechar(SaveDialog1);
+        listaTodosEmTodosOsArquivos(SaveDialog1);
+        configura(SaveDialog1, model::dialogoSaida(model::Exportacao::Relatorio));
     }
     return SaveDialog1;
 }
@@ -586,31 +626,23 @@ QFileDialog* TfrmInicio::dialogoOcorrencias() {
         dialogoOcorrencias_->setObjectName(QStringLiteral("dialogoOcorrencias"));
         dialogoOcorrencias_->setAcceptMode(QFileDialog::AcceptSave);
         dialogoOcorrencias_->setFileMode(QFileDialog::AnyFile);
-        dialogoOcorrencias_->setWindowTitle(utf8(model::kTituloOcorrencias));
-        dialogoOcorrencias_->setDefaultSuffix(utf8(model::kExtensaoOcorrencias));
-        dialogoOcorrencias_->setNameFilter(utf8(model::kTipoOcorrencias));
-        dialogoOcorrencias_->selectFile(utf8(model::kNomeInicialOcorrencias));
         escondeCompletarAoFechar(dialogoOcorrencias_);
+        listaTodosEmTodosOsArquivos(dialogoOcorrencias_);
+        configura(dialogoOcorrencias_, model::dialogoSaida(model::Exportacao::Ocorrencias));
     }
     return dialogoOcorrencias_;
 }
 
-std::optional<QString> TfrmInicio::escolheArquivoOcorrencias() {
-    QFileDialog* d = dialogoOcorrencias();
-    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
-    return QDir::toNativeSeparators(d->selectedFiles().first());
+std::optional<QString> TfrmInicio::escolheArquivoEntrada(model::Entrada qual, const QString& pasta) {
+    return mostraDialogo(dialogoEntrada(), model::dialogoEntrada(qual), pasta);
 }
 
-std::optional<QString> TfrmInicio::escolheArquivoEntrada() {
-    QFileDialog* d = dialogoEntrada();
-    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
-    return QDir::toNativeSeparators(d->selectedFiles().first());
+std::optional<QString> TfrmInicio::escolheArquivoExportacao(const QString& pasta) {
+    return mostraDialogo(dialogoExportacao(), model::dialogoSaida(model::Exportacao::Relatorio), pasta);
 }
 
-std::optional<QString> TfrmInicio::escolheArquivoExportacao() {
-    QFileDialog* d = dialogoExportacao();
-    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
-    return QDir::toNativeSeparators(d->selectedFiles().first());
+std::optional<QString> TfrmInicio::escolheArquivoOcorrencias(const QString& pasta) {
+    return mostraDialogo(dialogoOcorrencias(), model::dialogoSaida(model::Exportacao::Ocorrencias), pasta);
 }
 
 void TfrmInicio::SpeedButton4Click() { modelo_->escolheArquivo(model::Entrada::Ativos); }

@@ -86,12 +86,14 @@ protected:
     // The error box of a command that ended by an error, with the system's
     // reason as its detailed text when there is one.
     virtual void mostraErro(const QString& texto, const QString& detalhes);
-    // The open dialog shared by both file buttons; nothing when cancelled.
-    virtual std::optional<QString> escolheArquivoEntrada();
-    // The export's save dialog; nothing when cancelled.
-    virtual std::optional<QString> escolheArquivoExportacao();
-    // The save dialog of the record-level listing; nothing when cancelled.
-    virtual std::optional<QString> escolheArquivoOcorrencias();
+    // The open dialog shared by both file buttons, set up for one of them
+    // and starting in `pasta` (empty: where it last was); nothing when
+    // cancelled.
+    virtual std::optional<QString> escolheArquivoEntrada(model::Entrada qual, const QString& pasta);
+    // The export's save dialog, likewise.
+    virtual std::optional<QString> escolheArquivoExportacao(const QString& pasta);
+    // The save dialog of the record-level listing, likewise.
+    virtual std::optional<QString> escolheArquivoOcorrencias(const QString& pasta);
     // Hands a file to the desktop; answers the shell's code.
     virtual int abreNoShell(const QString& caminho);
     // Whether the desktop has a program for such a file.
@@ -102,8 +104,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 public:
-    // The save dialog as the export shows it; built once, so it keeps the
-    // folder and name of its last use.
+    // The dialogs, each built once; escolheArquivo... sets each up for its
+    // use (app/model/Dialogos.h) before showing it.
     QFileDialog* dialogoExportacao();
     QFileDialog* dialogoEntrada();
     QFileDialog* dialogoOcorrencias();

@@ -1,8 +1,8 @@
 #pragma once
 // The main window as drawn, for every view of it: each control's place at 96
 // dpi, its caption and hint, how it follows a resize, the radio items, the
-// tab order, the window's own caption, place and size, and the export's save
-// dialog. Texts are UTF-8. A view builds its controls from this table and
+// tab order, the window's own caption, place and size (the file dialogs are
+// in Dialogos.h). Texts are UTF-8. A view builds its controls from this table and
 // asks posiciona where each goes in a client area of another size or dpi.
 #include "validation/Kind.h"
 
@@ -79,19 +79,6 @@ inline constexpr std::array<Controle, 8> kOrdemTab = {
 
 // The report area's context-menu item for the record-level listing.
 inline constexpr const char* kMenuExportaOcorrencias = "Exportar ocorr\xC3\xAAncias por registro (CSV)...";
-
-// The export's save dialog.
-inline constexpr const char* kTituloExportacao = "Exporta resultado QVD";
-inline constexpr const char* kExtensaoExportacao = "txt";
-inline constexpr const char* kNomeInicialExportacao = "*.txt";
-inline constexpr const char* kPastaInicialExportacao = "c:\\";
-
-// The record-level listing's save dialog.
-inline constexpr const char* kTituloOcorrencias = "Exporta ocorr\xC3\xAAncias por registro";
-inline constexpr const char* kExtensaoOcorrencias = "csv";
-inline constexpr const char* kTipoOcorrencias = "CSV (*.csv)";
-inline constexpr const char* kPadraoOcorrencias = "*.csv";
-inline constexpr const char* kNomeInicialOcorrencias = "ocorr\xC3\xAAncias.csv";
 
 // Pixels of a layout drawn at 96 dpi on a screen of `escala` times that.
 int escalado(int pixels96, double escala);

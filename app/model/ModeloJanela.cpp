@@ -1,5 +1,7 @@
 #include "app/model/ModeloJanela.h"
 
+#include "app/model/Dialogos.h"
+
 #include "base/Error.h"
 #include "listing/FindingListing.h"
 #include "platform/Encoding.h"
@@ -142,7 +144,8 @@ void ModeloJanela::defineTipo(int tipo) { tipo_ = tipo >= 0 && tipo <= 3 ? tipo 
 
 void ModeloJanela::escolheArquivo(Entrada qual) {
     if (emExecucao()) return;
-    if (auto arquivo = visao_.escolheArquivoEntrada()) {
+    if (auto arquivo = visao_.escolheArquivoEntrada(qual, pastaInicial(qual))) {
+        if (auto pasta = pastaExistenteDe(*arquivo); !pasta.empty()) ultimaPastaEntrada_ = std::move(pasta);
         defineCaminho(qual, *arquivo);
         visao_.caminhoDefinido(qual, *arquivo);
     }
@@ -301,9 +304,26 @@ bool ModeloJanela::recusaDestino(const std::string& arquivo) {
     return true;
 }
 
+std::string ModeloJanela::pastaInicial(Entrada qual) const {
+    if (auto pasta = pastaExistenteDe(caminho(qual)); !pasta.empty()) return pasta;
+    return pastaExistenteDe(ultimaPastaEntrada_);
+}
+
+std::string ModeloJanela::pastaInicialExportacao() const {
+    std::string pasta = pastaExistenteDe(ultimaPastaExportacao_);
+    if (pasta.empty()) pasta = pastaExistenteDe(caminhoAtivos_);
+    if (pasta.empty() && lidosRelatorio_) pasta = pastaExistenteDe(lidosRelatorio_->ativos);
+    return pasta;
+}
+
+void ModeloJanela::exportou(const std::string& arquivo) {
+    if (auto pasta = pastaExistenteDe(arquivo); !pasta.empty()) ultimaPastaExportacao_ = std::move(pasta);
+    abreComShell(arquivo, platform::ShellFile::JustSaved);
+}
+
 void ModeloJanela::exporta() {
     if (emExecucao()) return;
-    const auto arquivo = visao_.escolheArquivoSaida(Exportacao::Relatorio);
+    const auto arquivo = visao_.escolheArquivoSaida(Exportacao::Relatorio, pastaInicialExportacao());
     // The export never writes over a file the run reads.
     if (!arquivo || recusaDestino(*arquivo)) return;
     try {
@@ -312,12 +332,12 @@ void ModeloJanela::exporta() {
         visao_.mostraErro(cp1252ToUtf8(e.what()), cp1252ToUtf8(reasonOf(e)));
         return;
     }
-    abreComShell(*arquivo);
+    exportou(*arquivo);
 }
 
 void ModeloJanela::exportaOcorrencias() {
     if (emExecucao() || !ocorrencias_) return;
-    const auto arquivo = visao_.escolheArquivoSaida(Exportacao::Ocorrencias);
+    const auto arquivo = visao_.escolheArquivoSaida(Exportacao::Ocorrencias, pastaInicialExportacao());
     if (!arquivo || recusaDestino(*arquivo)) return;
     try {
         platform::writeWholeFile(*arquivo, *ocorrencias_);
@@ -325,7 +345,7 @@ void ModeloJanela::exportaOcorrencias() {
         visao_.mostraErro(cp1252ToUtf8(e.what()), cp1252ToUtf8(reasonOf(e)));
         return;
     }
-    abreComShell(*arquivo);
+    exportou(*arquivo);
 }
 
 std::string ModeloJanela::arquivoAjuda() {
@@ -339,11 +359,11 @@ std::string ModeloJanela::arquivoAjuda() {
     return html;
 }
 
-void ModeloJanela::ajuda() { abreComShell(arquivoAjuda()); }
+void ModeloJanela::ajuda() { abreComShell(arquivoAjuda(), platform::ShellFile::HelpBook); }
 
-void ModeloJanela::abreComShell(const std::string& caminho) {
-    if (const char* mensagem = platform::shellErrorMessage(visao_.abreNoShell(caminho)))
-        visao_.mostraMensagem(mensagem);
+void ModeloJanela::abreComShell(const std::string& caminho, platform::ShellFile arquivo) {
+    if (const auto mensagem = platform::shellErrorMessage(visao_.abreNoShell(caminho), caminho, arquivo))
+        visao_.mostraMensagem(cp1252ToUtf8(*mensagem));
 }
 
 } // namespace ledra::app::model

@@ -12,6 +12,7 @@
 #include "app/model/VisaoJanela.h"
 #include "base/FormatSettings.h"
 #include "platform/Clock.h"
+#include "platform/ShellOpener.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -84,6 +85,14 @@ public:
     const std::optional<std::string>& ocorrencias() const { return ocorrencias_; }
     // The file the help button opens, as the desktop stands.
     std::string arquivoAjuda();
+    // The folder a file button's dialog starts in: that of the file in its
+    // box, else the folder of the last file chosen in either; empty before
+    // any (the platform's choice).
+    std::string pastaInicial(Entrada qual) const;
+    // The folder the exports' dialogs start in: that of the last file either
+    // export wrote, else that of the active file (in its box, else the one
+    // the report on screen read); empty when there is none.
+    std::string pastaInicialExportacao() const;
 
 private:
     struct Portao;
@@ -95,7 +104,8 @@ private:
     struct Fim;
     void terminaCritica(Fim fim);
     void mudaHabilitacao(bool executando);
-    void abreComShell(const std::string& caminho);
+    void abreComShell(const std::string& caminho, platform::ShellFile arquivo);
+    void exportou(const std::string& arquivo);
     // A file the exports must not write over: one of the files the run
     // behind the report on screen read (its two inputs, its catalogue's
     // files), or one of the two files now in the boxes. Tells the user why.
@@ -114,6 +124,9 @@ private:
     int progresso_ = 0;
     Habilitacao habilitacao_;
     std::optional<std::string> ocorrencias_;
+    // The folder of the last file chosen in a file button's dialog, and of
+    // the last file an export wrote (UTF-8).
+    std::string ultimaPastaEntrada_, ultimaPastaExportacao_;
     // The input files a run reads, named as they were when it started
     // (UTF-8): those of the run under way, and those of the run whose report
     // is on screen, which the boxes' later edits do not change. Every run's

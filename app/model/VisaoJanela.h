@@ -42,11 +42,12 @@ public:
     // each (empty when neither).
     virtual void mostraErro(const std::string& texto, const std::string& detalhes) = 0;
 
-    // The open dialog shared by both file buttons: the full path, or nothing
-    // when cancelled.
-    virtual std::optional<std::string> escolheArquivoEntrada() = 0;
-    // A save dialog; nothing when cancelled.
-    virtual std::optional<std::string> escolheArquivoSaida(Exportacao qual) = 0;
+    // The open dialog of a file button as Dialogos.h describes it, starting
+    // in `pasta` (empty: wherever the platform starts it): the full path, or
+    // nothing when cancelled.
+    virtual std::optional<std::string> escolheArquivoEntrada(Entrada qual, const std::string& pasta) = 0;
+    // An export's save dialog, likewise.
+    virtual std::optional<std::string> escolheArquivoSaida(Exportacao qual, const std::string& pasta) = 0;
 
     // The report area.
     virtual void relatorioLimpo() = 0;

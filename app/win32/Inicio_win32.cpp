@@ -2,6 +2,7 @@
 // window model (app/model). The model holds the state and the commands; this
 // file draws the controls of the layout table, passes the user's actions in
 // and shows what the model asks for, on the window's thread.
+#include "app/model/Dialogos.h"
 #include "app/model/Disposicao.h"
 #include "app/model/ModeloJanela.h"
 #include "app/win32/Identificadores.h"
@@ -36,12 +37,9 @@ int idDe(Controle c) {
 
 std::wstring texto(const char* utf8) { return widen(utf8); }
 
-// One selection of the open or save dialog, kept between uses, so the dialog
-// starts where the last choice left it.
+// The buffer a file dialog writes its file name into.
 struct Dialogo {
-    OPENFILENAMEW ofn{};
     std::vector<wchar_t> nome = std::vector<wchar_t>(32768, L'\0');
-    std::wstring titulo, extensao, pasta, filtro;
 };
 
 class Janela final : public model::VisaoJanela {
@@ -61,8 +59,8 @@ public:
         if (!detalhes.empty()) corpo += L"\n\n" + widen(detalhes);
         MessageBoxW(hwnd_, corpo.c_str(), texto(model::kTituloAplicacao).c_str(), MB_OK | MB_ICONERROR);
     }
-    std::optional<std::string> escolheArquivoEntrada() override;
-    std::optional<std::string> escolheArquivoSaida(model::Exportacao qual) override;
+    std::optional<std::string> escolheArquivoEntrada(model::Entrada qual, const std::string& pasta) override;
+    std::optional<std::string> escolheArquivoSaida(model::Exportacao qual, const std::string& pasta) override;
     void relatorioLimpo() override {
         SetWindowTextW(controle(Controle::edLog), L"");
         linhasMostradas_ = 0;
@@ -92,6 +90,7 @@ private:
     void menuRelatorio(LPARAM ondeTela);
     HWND controle(Controle c) const { return controles_[static_cast<std::size_t>(c)]; }
     int px(int pixels96) const { return model::escalado(pixels96, escala_); }
+    std::optional<std::string> mostraDialogo(const model::DescricaoDialogo& d, const std::string& pasta, bool salvar);
     SIZE tamanhoJanelaPara(int larguraCliente, int alturaCliente) const;
 
     HINSTANCE instancia_;
@@ -104,7 +103,7 @@ private:
     HFONT fonteRelatorio_ = nullptr;
     std::vector<HIMAGELIST> imagens_;
     std::vector<HFONT> fontesBotoes_;
-    Dialogo entrada_, exportacao_, ocorrencias_;
+    Dialogo dialogo_;
     int linhasMostradas_ = 0;
     bool definindoTexto_ = false;
     HWND focoAntesDaCritica_ = nullptr;
@@ -222,35 +221,6 @@ void Janela::criaControles() {
         ti.lpszText = dica.data();  // copied by the control
         SendMessageW(dicas_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     }
-
-    // The dialogs, set up once.
-    auto prepara = [this](Dialogo& d) {
-        d.ofn.lStructSize = sizeof d.ofn;
-        d.ofn.hwndOwner = hwnd_;
-        d.ofn.lpstrFile = d.nome.data();
-        d.ofn.nMaxFile = static_cast<DWORD>(d.nome.size());
-        d.ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY;
-    };
-    prepara(entrada_);
-    prepara(exportacao_);
-    exportacao_.titulo = texto(model::kTituloExportacao);
-    exportacao_.extensao = texto(model::kExtensaoExportacao);
-    exportacao_.pasta = texto(model::kPastaInicialExportacao);
-    exportacao_.ofn.lpstrTitle = exportacao_.titulo.c_str();
-    exportacao_.ofn.lpstrDefExt = exportacao_.extensao.c_str();
-    exportacao_.ofn.lpstrInitialDir = exportacao_.pasta.c_str();
-    const std::wstring inicial = texto(model::kNomeInicialExportacao);
-    std::copy(inicial.begin(), inicial.end(), exportacao_.nome.begin());
-    prepara(ocorrencias_);
-    ocorrencias_.titulo = texto(model::kTituloOcorrencias);
-    ocorrencias_.extensao = texto(model::kExtensaoOcorrencias);
-    // A filter is a list of names and patterns, each ended by a zero.
-    ocorrencias_.filtro = texto(model::kTipoOcorrencias) + L'\0' + texto(model::kPadraoOcorrencias) + L'\0' + L'\0';
-    ocorrencias_.ofn.lpstrTitle = ocorrencias_.titulo.c_str();
-    ocorrencias_.ofn.lpstrDefExt = ocorrencias_.extensao.c_str();
-    ocorrencias_.ofn.lpstrFilter = ocorrencias_.filtro.c_str();
-    const std::wstring nomeOcorrencias = texto(model::kNomeInicialOcorrencias);
-    std::copy(nomeOcorrencias.begin(), nomeOcorrencias.end(), ocorrencias_.nome.begin());
 
     aplicaEscala();
     SetFocus(controle(Controle::edArqRisco));
@@ -427,19 +397,48 @@ void Janela::menuRelatorio(LPARAM ondeTela) {
 // ---------------------------------------------------------------------------
 // Dialogs.
 
-namespace {
-std::optional<std::string> mostra(Dialogo& d, bool salvar) {
-    d.ofn.lpstrFile = d.nome.data();
-    const BOOL ok = salvar ? GetSaveFileNameW(&d.ofn) : GetOpenFileNameW(&d.ofn);
+// A dialog as the model describes it. The folder it starts in goes in as
+// the path of the name it starts with: Windows takes lpstrInitialDir only
+// when it differs from the first one the program ever passed, and otherwise
+// starts in the last folder used by any of its dialogs (the last export's,
+// for the open dialog).
+std::optional<std::string> Janela::mostraDialogo(const model::DescricaoDialogo& d, const std::string& pasta,
+                                                  bool salvar) {
+    const std::wstring titulo = widen(d.titulo), extensao = widen(d.extensao);
+    // A list of names and patterns, each ended by a zero, and a zero after all.
+    std::wstring tipos;
+    for (const model::TipoArquivo& t : d.tipos) tipos += widen(t.nome) + L'\0' + widen(t.padrao) + L'\0';
+    tipos += L'\0';
+    std::wstring inicial = widen(d.nomeInicial);
+    if (!pasta.empty()) {
+        std::wstring p = widen(pasta);
+        if (p.back() != L'\\' && p.back() != L'/') p += L'\\';
+        inicial = p + inicial;
+    }
+    std::fill(dialogo_.nome.begin(), dialogo_.nome.end(), L'\0');
+    std::copy(inicial.begin(), inicial.end(), dialogo_.nome.begin());
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = hwnd_;
+    ofn.lpstrFilter = tipos.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = dialogo_.nome.data();
+    ofn.nMaxFile = static_cast<DWORD>(dialogo_.nome.size());
+    ofn.lpstrTitle = titulo.c_str();
+    ofn.lpstrDefExt = extensao.empty() ? nullptr : extensao.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY;
+    const BOOL ok = salvar ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     if (!ok) return std::nullopt;
-    return narrow(d.nome.data());
+    return narrow(dialogo_.nome.data());
 }
-} // namespace
 
-std::optional<std::string> Janela::escolheArquivoEntrada() { return mostra(entrada_, false); }
+std::optional<std::string> Janela::escolheArquivoEntrada(model::Entrada qual, const std::string& pasta) {
+    return mostraDialogo(model::dialogoEntrada(qual), pasta, false);
+}
 
-std::optional<std::string> Janela::escolheArquivoSaida(model::Exportacao qual) {
-    return mostra(qual == model::Exportacao::Relatorio ? exportacao_ : ocorrencias_, true);
+std::optional<std::string> Janela::escolheArquivoSaida(model::Exportacao qual, const std::string& pasta) {
+    return mostraDialogo(model::dialogoSaida(qual), pasta, true);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCompleter>
+#include <QFileSystemModel>
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -85,6 +87,8 @@ public:
     std::function<void(const QString&)> aoMostrarMensagem;
     std::deque<std::optional<QString>> respostasEntrada, respostasExportacao, respostasOcorrencias;
     int codigoShell = 42;
+    // The window's own dialogs instead of the answers above.
+    bool dialogosReais = false;
 
     template <typename T>
     T* controle(const char* nome) {
@@ -102,9 +106,18 @@ protected:
         erros.push_back(texto);
         detalhes.push_back(d);
     }
-    std::optional<QString> escolheArquivoEntrada() override { return proxima(respostasEntrada); }
-    std::optional<QString> escolheArquivoExportacao() override { return proxima(respostasExportacao); }
-    std::optional<QString> escolheArquivoOcorrencias() override { return proxima(respostasOcorrencias); }
+    std::optional<QString> escolheArquivoEntrada(app::model::Entrada qual, const QString& pasta) override {
+        if (dialogosReais) return TfrmInicio::escolheArquivoEntrada(qual, pasta);
+        return proxima(respostasEntrada);
+    }
+    std::optional<QString> escolheArquivoExportacao(const QString& pasta) override {
+        if (dialogosReais) return TfrmInicio::escolheArquivoExportacao(pasta);
+        return proxima(respostasExportacao);
+    }
+    std::optional<QString> escolheArquivoOcorrencias(const QString& pasta) override {
+        if (dialogosReais) return TfrmInicio::escolheArquivoOcorrencias(pasta);
+        return proxima(respostasOcorrencias);
+    }
     int abreNoShell(const QString& caminho) override {
         abertos.push_back(caminho);
         return codigoShell;
@@ -562,7 +575,9 @@ TEST_F(InicioTest, TheButtonsReachTheExportTheHelpAndTheFileChoice) {
     QTest::mouseClick(j->controle<QPushButton>("btnAjuda"), Qt::LeftButton);
     EXPECT_EQ(j->abertos, (std::vector<QString>{QString::fromStdString(saida.file("r.txt")),
                                                 QString::fromStdString(sub.dir.folder()) + "QVDLedra.chm"}));
-    EXPECT_EQ(j->mensagens, (std::vector<QString>{QStringLiteral("The specified file was not found.")}));
+    EXPECT_EQ(j->mensagens, (std::vector<QString>{QStringLiteral("O arquivo de ajuda ") +
+                                                  QString::fromStdString(sub.dir.folder()) +
+                                                  QString::fromUtf8("QVDLedra.chm não foi encontrado.")}));
 
     auto* risco = j->controle<QLineEdit>("edArqRisco");
     j->respostasEntrada = {std::nullopt, QStringLiteral("/dados/SA_SOB.DBF")};
@@ -571,9 +586,8 @@ TEST_F(InicioTest, TheButtonsReachTheExportTheHelpAndTheFileChoice) {
     QTest::mouseClick(j->controle<QToolButton>("SpeedButton3"), Qt::LeftButton);
     EXPECT_EQ(j->controle<QLineEdit>("edArqSinistro")->text(), QStringLiteral("/dados/SA_SOB.DBF"));
     EXPECT_EQ(j->modelo().caminho(app::model::Entrada::Saidas), "/dados/SA_SOB.DBF");
-    // Both buttons share one open dialog, which keeps its folder.
+    // Both buttons share one open dialog.
     EXPECT_EQ(j->dialogoEntrada(), j->dialogoEntrada());
-    EXPECT_TRUE(j->dialogoEntrada()->windowTitle().isEmpty());
 }
 
 // The next file half typed in a box after the run: the exports still refuse
@@ -680,9 +694,6 @@ TEST_F(InicioTest, TheSaveDialogIsSetUpOnceAndAddsTheDefaultExtension) {
     EXPECT_EQ(d->defaultSuffix(), QStringLiteral("txt"));
     EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_TRUE(d->testOption(QFileDialog::DontConfirmOverwrite));
-#ifndef Q_OS_WIN
-    EXPECT_EQ(QDir(d->directory()).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
-#endif
 
     // A name typed without an extension gets ".txt", in the chosen folder.
     TempDir pasta;
@@ -695,12 +706,148 @@ TEST_F(InicioTest, TheSaveDialogIsSetUpOnceAndAddsTheDefaultExtension) {
     static_cast<QDialog*>(d)->accept();
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->result(), 0);
+    EXPECT_EQ(d->nameFilters(), (QStringList{QStringLiteral("Arquivos de texto (*.txt)"),
+                                             QStringLiteral("Todos os arquivos (*.*)")}))
+        << "the file types stay";
     nome->setText(QStringLiteral("relatorio"));
     static_cast<QDialog*>(d)->accept();
     ASSERT_EQ(d->selectedFiles().size(), 1);
     EXPECT_EQ(QFileInfo(d->selectedFiles().first()).fileName(), QStringLiteral("relatorio.txt"));
     EXPECT_EQ(QFileInfo(d->selectedFiles().first()).dir().canonicalPath(),
               QDir(QString::fromStdString(pasta.folder())).canonicalPath());
+}
+
+// The window's own dialogs, as the buttons and the menu show them: titled
+// for their use, with their file types, starting in the folder of the file
+// in the box (else the last one chosen), the exports in the last export's
+// folder (at first the active file's), their name boxes as set up.
+TEST_F(InicioTest, TheDialogsShowTheirTypesAndStartInTheFolderTheModelGives) {
+    namespace fs = std::filesystem;
+    TempDir base;
+    for (const char* p : {"dados", "exportados"}) fs::create_directory(base.path() / p);
+    std::ofstream(base.path() / "dados" / "AT.DBF") << "x";
+    const QString dados = QString::fromStdString(base.file("dados"));
+    const QString at = QString::fromStdString(base.file("dados/AT.DBF"));
+    auto j = janela();
+    escolhe(*j, 0, sub.ativos, sub.saidas);
+    critica(*j);
+    j->controle<QLineEdit>("edArqRisco")->setText(at);
+    j->dialogosReais = true;
+    j->show();
+
+    struct Visto {
+        QString titulo;
+        QStringList tipos;
+        QString tipo, pasta, sufixo, nome;
+    };
+    std::vector<Visto> vistos;
+    // What each dialog is answered: a file typed and accepted, or cancel.
+    std::deque<std::optional<QString>> respostas;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        const auto* caixa = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        vistos.push_back({d->windowTitle(), d->nameFilters(), d->selectedNameFilter(),
+                          QDir(d->directory()).canonicalPath(), d->defaultSuffix(), caixa ? caixa->text() : QString()});
+        const auto r = respostas.empty() ? std::nullopt : respostas.front();
+        if (!respostas.empty()) respostas.pop_front();
+        if (r && caixa) {
+            const_cast<QLineEdit*>(caixa)->setText(*r);
+            static_cast<QDialog*>(d)->accept();
+        } else {
+            d->reject();
+        }
+    });
+    vigia.start(20);
+    const auto canonica = [](const QString& p) { return QDir(p).canonicalPath(); };
+    const QStringList dbf{QStringLiteral("Arquivos DBF (*.dbf)"), QStringLiteral("Todos os arquivos (*.*)")};
+
+    // The active file's button: its box's folder; the file chosen there.
+    respostas.push_back(at);
+    QTest::mouseClick(j->controle<QToolButton>("SpeedButton4"), Qt::LeftButton);
+    // The first export: the active file's folder; written elsewhere.
+    respostas.push_back(QString::fromStdString(base.file("exportados/r")));
+    QTest::mouseClick(j->controle<QPushButton>("btnExporta"), Qt::LeftButton);
+    // The exits button with its box empty: the last folder chosen, not the
+    // export's.
+    j->controle<QLineEdit>("edArqSinistro")->clear();
+    respostas.push_back(std::nullopt);
+    QTest::mouseClick(j->controle<QToolButton>("SpeedButton3"), Qt::LeftButton);
+    // Both exports now start in the last export's folder.
+    respostas.push_back(std::nullopt);
+    {
+        std::unique_ptr<QMenu> menu(j->menuRelatorio());
+        menu->findChild<QAction*>(QStringLiteral("acaoExportaOcorrencias"))->trigger();
+    }
+    respostas.push_back(std::nullopt);
+    QTest::mouseClick(j->controle<QPushButton>("btnExporta"), Qt::LeftButton);
+    vigia.stop();
+
+    ASSERT_EQ(vistos.size(), 5u);
+    EXPECT_TRUE(fs::exists(base.path() / "exportados" / "r.txt"));
+    EXPECT_EQ(j->controle<QLineEdit>("edArqRisco")->text(), QDir::toNativeSeparators(at));
+    EXPECT_EQ(vistos[0].titulo, QStringLiteral("Selecione o arquivo de Ativos"));
+    EXPECT_EQ(vistos[2].titulo, QString::fromUtf8("Selecione o arquivo de Saídas"));
+    for (const int i : {0, 2}) {
+        EXPECT_EQ(vistos[i].tipos, dbf) << i;
+        EXPECT_EQ(vistos[i].tipo, dbf.first()) << i;
+        EXPECT_EQ(vistos[i].pasta, canonica(dados)) << i;
+        EXPECT_EQ(vistos[i].nome, QString()) << i;
+    }
+    const QStringList txt{QStringLiteral("Arquivos de texto (*.txt)"), QStringLiteral("Todos os arquivos (*.*)")};
+    for (const int i : {1, 4}) {
+        EXPECT_EQ(vistos[i].titulo, QStringLiteral("Exporta resultado QVD")) << i;
+        EXPECT_EQ(vistos[i].tipos, txt) << i;
+        EXPECT_EQ(vistos[i].tipo, txt.first()) << i;
+        EXPECT_EQ(vistos[i].sufixo, QStringLiteral("txt")) << i;
+        EXPECT_EQ(vistos[i].nome, QStringLiteral("*.txt")) << i;
+    }
+    EXPECT_EQ(vistos[1].pasta, canonica(dados)) << "the first export: the active file's folder";
+    EXPECT_EQ(vistos[4].pasta, canonica(QString::fromStdString(base.file("exportados"))));
+    EXPECT_EQ(vistos[3].titulo, QString::fromUtf8("Exporta ocorrências por registro"));
+    EXPECT_EQ(vistos[3].tipos,
+              (QStringList{QStringLiteral("Arquivos CSV (*.csv)"), QStringLiteral("Todos os arquivos (*.*)")}));
+    EXPECT_EQ(vistos[3].sufixo, QStringLiteral("csv"));
+    EXPECT_EQ(vistos[3].nome, QString::fromUtf8("ocorrências.csv"));
+    EXPECT_EQ(vistos[3].pasta, vistos[4].pasta);
+}
+
+// "Todos os arquivos (*.*)" lists every file, a name without a dot too, as
+// the Windows dialog does; "Arquivos DBF (*.dbf)" the tables whatever the
+// case of their extension.
+TEST_F(InicioTest, TheOpenDialogsTypesListTheirFiles) {
+    TempDir pasta;
+    for (const char* nome : {"AT_SOB.DBF", "sa_sob.dbf", "LEIA-ME", "notas.txt"}) std::ofstream(pasta.file(nome)) << "x";
+    auto j = janela();
+    QFileDialog* d = j->dialogoEntrada();
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setDirectory(QString::fromStdString(pasta.folder()));
+    d->show();
+    auto* lista = d->findChild<QFileSystemModel*>();
+    ASSERT_NE(lista, nullptr);
+    auto* tipos = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(tipos, nullptr);
+    const auto listados = [&] {
+        QStringList nomes;
+        const QModelIndex raiz = lista->index(QString::fromStdString(pasta.folder()));
+        for (int i = 0; i < 200 && lista->rowCount(raiz) == 0; ++i) QTest::qWait(10);
+        QTest::qWait(50);  // the list is filtered again a moment after a change
+        for (int i = 0; i < lista->rowCount(raiz); ++i) {
+            const QModelIndex item = lista->index(i, 0, raiz);
+            // Filtered out names stay in the model, disabled.
+            if (lista->flags(item) & Qt::ItemIsEnabled) nomes << item.data().toString();
+        }
+        nomes.sort();
+        return nomes;
+    };
+    EXPECT_EQ(listados(), (QStringList{QStringLiteral("AT_SOB.DBF"), QStringLiteral("sa_sob.dbf")}));
+    tipos->setCurrentIndex(1);
+    emit tipos->activated(1);
+    emit tipos->textActivated(tipos->itemText(1));
+    EXPECT_EQ(listados(), (QStringList{QStringLiteral("AT_SOB.DBF"), QStringLiteral("LEIA-ME"),
+                                       QStringLiteral("notas.txt"), QStringLiteral("sa_sob.dbf")}));
+    d->reject();
 }
 
 TEST_F(InicioTest, AFileDroppedOnAnEditReplacesItsText) {

@@ -54,6 +54,13 @@ public:
     std::vector<std::pair<Entrada, std::string>> caminhos;
     int terminadas = 0;
     int limpezas = 0;
+    // Each dialog shown: an export's (or a file button's) and its folder.
+    struct Mostrado {
+        std::optional<Exportacao> exportacao;
+        Entrada entrada;
+        std::string pasta;
+    };
+    std::vector<Mostrado> dialogos;
 
     // The user's answers and the desktop.
     std::deque<std::optional<std::string>> respostasEntrada;
@@ -83,13 +90,15 @@ public:
         erros.push_back(texto);
         detalhes.push_back(d);
     }
-    std::optional<std::string> escolheArquivoEntrada() override {
+    std::optional<std::string> escolheArquivoEntrada(Entrada qual, const std::string& pasta) override {
+        dialogos.push_back({std::nullopt, qual, pasta});
         if (respostasEntrada.empty()) return std::nullopt;
         auto r = respostasEntrada.front();
         respostasEntrada.pop_front();
         return r;
     }
-    std::optional<std::string> escolheArquivoSaida(Exportacao qual) override {
+    std::optional<std::string> escolheArquivoSaida(Exportacao qual, const std::string& pasta) override {
+        dialogos.push_back({qual, Entrada::Ativos, pasta});
         if (respostasSaida.empty()) return std::nullopt;
         auto r = respostasSaida.front();
         respostasSaida.pop_front();
@@ -423,8 +432,8 @@ TEST_F(ModeloJanelaTest, ExportWritesEveryLineWithCrLfAndOpensTheFile) {
     visao.respostasSaida.push_back({Exportacao::Relatorio, outro});
     m->exporta();
     EXPECT_EQ(readFile(outro), esperado);
-    EXPECT_EQ(visao.mensagens,
-              (std::vector<std::string>{"There is no application associated with the given filename extension."}));
+    EXPECT_EQ(visao.mensagens, (std::vector<std::string>{"O arquivo foi salvo em " + outro +
+                                                          ", mas nenhum programa est\xC3\xA1 associado a arquivos .txt."}));
     EXPECT_TRUE(visao.erros.empty());
 }
 
@@ -573,6 +582,18 @@ TEST_F(ModeloJanelaTest, TheRecordListingOfTheLastCompletedRunIsTheCommandLinesC
     m->exportaOcorrencias();
     EXPECT_EQ(leArquivo(destino), esperado);
     EXPECT_EQ(visao.abertos, (std::vector<std::string>{destino}));
+    EXPECT_TRUE(visao.mensagens.empty());
+
+    // No program for .csv files: the box says the file is saved, and where.
+    visao.codigoShell = 31;
+    std::filesystem::remove(std::filesystem::u8path(destino));
+    visao.respostasSaida.push_back({Exportacao::Ocorrencias, destino});
+    m->exportaOcorrencias();
+    EXPECT_EQ(leArquivo(destino), esperado);
+    EXPECT_EQ(visao.mensagens, (std::vector<std::string>{"O arquivo foi salvo em " + destino +
+                                                          ", mas nenhum programa est\xC3\xA1 associado a arquivos .csv."}));
+    visao.mensagens.clear();
+    visao.abertos.clear();
 
     // Never over an input file.
     const std::string antes = readFile(sub.ativos);
@@ -593,7 +614,8 @@ TEST_F(ModeloJanelaTest, HelpOpensTheBookTheDesktopCanShowAndTellsTheShellsFailu
     visao.codigoShell = 2;
     m->ajuda();
     EXPECT_EQ(visao.abertos, (std::vector<std::string>{sub.dir.folder() + "QVDLedra.chm"}));
-    EXPECT_EQ(visao.mensagens, (std::vector<std::string>{"The specified file was not found."}));
+    EXPECT_EQ(visao.mensagens, (std::vector<std::string>{"O arquivo de ajuda " + sub.dir.folder() +
+                                                          "QVDLedra.chm n\xC3\xA3o foi encontrado."}));
     visao.codigoShell = 33;
     m->ajuda();
     EXPECT_EQ(visao.mensagens.size(), 1u);
@@ -623,6 +645,120 @@ TEST_F(ModeloJanelaTest, TheHelpButtonsFilesAreInTheBuildFolder) {
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::u8path(arquivo)));
         EXPECT_GT(std::filesystem::file_size(std::filesystem::u8path(arquivo)), 1000u);
     }
+}
+
+// The folder, made absolute, as the dialogs get it.
+std::string pastaAbsoluta(const std::filesystem::path& p) {
+    std::filesystem::path a = std::filesystem::absolute(p).lexically_normal();
+    a.make_preferred();
+    const std::u8string u8 = a.u8string();
+    std::string r(u8.begin(), u8.end());
+    while (r.size() > 1 && (r.back() == '/' || r.back() == '\\')) r.pop_back();
+    return r;
+}
+
+// A file button's dialog starts in the folder of the file in its box, as
+// typed (blanks around it apart), while that folder exists, else where the
+// last file chosen in either was; never in the last export's.
+TEST_F(ModeloJanelaTest, TheOpenDialogStartsInTheFolderOfTheFileInItsBoxElseTheLastOneChosen) {
+    TempDir base;
+    namespace fs = std::filesystem;
+    for (const char* p : {"dados", "outra", "exportados"}) fs::create_directory(base.path() / p);
+    std::ofstream(base.path() / "dados" / "AT.DBF") << "x";
+    const std::string dados = pastaAbsoluta(base.path() / "dados"), outra = pastaAbsoluta(base.path() / "outra");
+    const std::string at = (base.path() / "dados" / "AT.DBF").string();
+    auto m = modelo();
+
+    struct Caso {
+        std::string caixa, antes, depois;  // the folder before and after a choice in "outra"
+    };
+    const std::vector<Caso> casos = {
+        {"", "", outra},
+        {at, dados, dados},
+        {"  " + at + " ", dados, dados},
+        {(base.path() / "dados" / "FALTA.DBF").string(), dados, dados},  // not there, its folder is
+        {(base.path() / "dados").string(), dados, dados},                // the box names a folder
+        {base.file("dados/"), dados, dados},
+        {"AT_", "", outra},                                                 // a name half typed
+        {(base.path() / "nenhuma" / "AT.DBF").string(), "", outra},       // no such folder
+    };
+    for (int fase = 0; fase < 2; ++fase)
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.caixa + (fase ? " after a choice" : ""));
+            for (const Entrada qual : {Entrada::Ativos, Entrada::Saidas}) {
+                m->defineCaminho(qual, c.caixa);
+                m->defineCaminho(qual == Entrada::Ativos ? Entrada::Saidas : Entrada::Ativos, at);
+                EXPECT_EQ(m->pastaInicial(qual), fase ? c.depois : c.antes);
+                // What the view is given when the button is clicked.
+                visao.dialogos.clear();
+                m->escolheArquivo(qual);
+                ASSERT_EQ(visao.dialogos.size(), 1u);
+                EXPECT_FALSE(visao.dialogos[0].exportacao.has_value());
+                EXPECT_EQ(visao.dialogos[0].entrada, qual);
+                EXPECT_EQ(visao.dialogos[0].pasta, fase ? c.depois : c.antes);
+            }
+            if (fase == 0 && &c == &casos.back()) {
+                // A file chosen in "outra" with the other button: the
+                // dialog's last folder from now on.
+                visao.respostasEntrada.push_back((base.path() / "outra" / "SA.DBF").string());
+                m->escolheArquivo(Entrada::Saidas);
+                // An export elsewhere changes no file button's folder.
+                visao.respostasSaida.push_back({Exportacao::Relatorio, base.file("exportados/r.txt")});
+                m->exporta();
+                ASSERT_TRUE(fs::exists(base.path() / "exportados" / "r.txt"));
+            }
+        }
+}
+
+// The exports' dialogs start in the folder of the active file until an
+// export has written a file; then in that file's folder, for either export.
+// A refused, failed or cancelled export leaves it.
+TEST_F(ModeloJanelaTest, TheSaveDialogsStartInTheLastExportsFolderFirstInTheActiveFilesFolder) {
+    namespace fs = std::filesystem;
+    TempDir base;
+    fs::create_directory(base.path() / "exportados");
+    auto m = modelo();
+    const auto pastaDoDialogo = [&](Exportacao qual) {
+        visao.dialogos.clear();
+        qual == Exportacao::Relatorio ? m->exporta() : m->exportaOcorrencias();
+        EXPECT_EQ(visao.dialogos.size(), 1u);
+        EXPECT_EQ(visao.dialogos.empty() ? std::nullopt : visao.dialogos[0].exportacao, qual);
+        return visao.dialogos.empty() ? std::string("?") : visao.dialogos[0].pasta;
+    };
+    EXPECT_EQ(m->pastaInicialExportacao(), "") << "no active file, no export: the platform's choice";
+    EXPECT_EQ(pastaDoDialogo(Exportacao::Relatorio), "");
+    const std::string submissao = pastaAbsoluta(sub.dir.path());
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    EXPECT_EQ(pastaDoDialogo(Exportacao::Relatorio), submissao);
+    critica(*m);
+    EXPECT_EQ(pastaDoDialogo(Exportacao::Ocorrencias), submissao);
+    // The box edited after the run: the active file the report read.
+    m->defineCaminho(Entrada::Ativos, "AT_");
+    EXPECT_EQ(m->pastaInicialExportacao(), submissao);
+
+    const std::string exportados = pastaAbsoluta(base.path() / "exportados");
+    visao.respostasSaida.push_back({Exportacao::Ocorrencias, base.file("exportados/o.csv")});
+    m->exportaOcorrencias();
+    ASSERT_TRUE(fs::exists(base.path() / "exportados" / "o.csv"));
+    for (const Exportacao qual : {Exportacao::Relatorio, Exportacao::Ocorrencias})
+        EXPECT_EQ(pastaDoDialogo(qual), exportados);
+
+    // Refused (an input file), failed (no such folder), cancelled: the
+    // folder stays the last export's.
+    visao.respostasSaida.push_back({Exportacao::Relatorio, sub.ativos});
+    m->exporta();
+    visao.respostasSaida.push_back({Exportacao::Relatorio, base.file("sem-pasta/r.txt")});
+    m->exporta();
+    EXPECT_EQ(visao.erros.size(), 1u);
+    m->exporta();
+    EXPECT_EQ(m->pastaInicialExportacao(), exportados);
+    fs::create_directory(base.path() / "exportados" / "sub");
+    visao.respostasSaida.push_back({Exportacao::Relatorio, base.file("exportados/sub/r.txt")});
+    m->exporta();
+    EXPECT_EQ(pastaDoDialogo(Exportacao::Ocorrencias), pastaAbsoluta(base.path() / "exportados" / "sub"));
+    // The folder gone: back to the active file's.
+    fs::remove_all(base.path() / "exportados");
+    EXPECT_EQ(m->pastaInicialExportacao(), submissao);
 }
 
 TEST_F(ModeloJanelaTest, TheFileButtonsSetTheirPathAndCancelLeavesTheTypedText) {

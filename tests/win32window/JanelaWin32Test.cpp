@@ -4,6 +4,7 @@
 // area's lines read back and compared with what qvd-critica.exe reports on the
 // same files; the export through its save dialog, the help through the shell
 // with stand-in openers. Needs a display (under wine, a virtual X server).
+#include "app/model/Dialogos.h"
 #include "app/model/Disposicao.h"
 #include "app/model/ModeloJanela.h"
 #include "app/win32/Identificadores.h"
@@ -192,6 +193,11 @@ public:
         define(extensao, classe);
         define(classe + L"\\shell\\open\\command", comando);
     }
+    // No program for the type: it names a class with nothing to open it.
+    explicit AbridorSubstituto(const std::wstring& extensao) : extensao_(extensao) {
+        anterior_ = valor(extensao);
+        define(extensao, L"LedraQVD.SemPrograma" + extensao);
+    }
     ~AbridorSubstituto() {
         if (anterior_) define(extensao_, *anterior_);
         else RegDeleteKeyW(HKEY_CLASSES_ROOT, extensao_.c_str());
@@ -322,11 +328,40 @@ protected:
     void exportaPara(const std::wstring& arquivo) const {
         PostMessageW(controle(Controle::btnExporta), BM_CLICK, 0, 0);
         HWND dialogo = nullptr;
-        ASSERT_TRUE(espera([&] { return (dialogo = caixa(widen(app::model::kTituloExportacao))) != nullptr; }));
+        ASSERT_TRUE(espera([&] { return (dialogo = caixa(widen(app::model::dialogoSaida(app::model::Exportacao::Relatorio).titulo))) != nullptr; }));
         HWND nome = GetDlgItem(dialogo, 0x47C);  // the file name box (cmb13)
         if (!nome) nome = GetDlgItem(dialogo, 0x480);  // edt1
         ASSERT_NE(nome, nullptr);
         SendMessageW(nome, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arquivo.c_str()));
+        PostMessageW(dialogo, WM_COMMAND, IDOK, 0);
+    }
+
+    // A file dialog of the window's, by its caption, once it is up.
+    HWND esperaDialogo(const std::string& titulo) const {
+        HWND d = nullptr;
+        EXPECT_TRUE(espera([&] { return (d = caixa(widen(titulo))) != nullptr; })) << "no dialog \"" << titulo << "\"";
+        return d;
+    }
+    static HWND caixaDoNome(HWND dialogo) {
+        HWND nome = GetDlgItem(dialogo, 0x47C);  // the file name box (cmb13)
+        return nome ? nome : GetDlgItem(dialogo, 0x480);  // edt1
+    }
+    // The dialog's list of file types (cmb1) as it shows them, the chosen
+    // one marked with "> ".
+    static std::vector<std::string> tiposDe(HWND dialogo) {
+        HWND lista = GetDlgItem(dialogo, 0x470);
+        std::vector<std::string> tipos;
+        const LRESULT escolhido = SendMessageW(lista, CB_GETCURSEL, 0, 0);
+        for (LRESULT i = 0, n = SendMessageW(lista, CB_GETCOUNT, 0, 0); i < n; ++i) {
+            std::wstring t(static_cast<std::size_t>(SendMessageW(lista, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+            t.resize(static_cast<std::size_t>(SendMessageW(lista, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(t.data()))));
+            tipos.push_back((i == escolhido ? "> " : "") + narrow(t));
+        }
+        return tipos;
+    }
+    // A name typed in the dialog's name box and accepted.
+    static void aceita(HWND dialogo, const std::wstring& nome) {
+        SendMessageW(caixaDoNome(dialogo), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(nome.c_str()));
         PostMessageW(dialogo, WM_COMMAND, IDOK, 0);
     }
 
@@ -613,11 +648,11 @@ TEST_F(JanelaWin32, ExportWritesTheReportFileAndHelpOpensTheBook) {
 
     PostMessageW(controle(Controle::btnExporta), BM_CLICK, 0, 0);
     HWND dialogo = nullptr;
-    ASSERT_TRUE(espera([&] { return (dialogo = caixa(widen(app::model::kTituloExportacao))) != nullptr; }));
+    ASSERT_TRUE(espera([&] { return (dialogo = caixa(widen(app::model::dialogoSaida(app::model::Exportacao::Relatorio).titulo))) != nullptr; }));
     HWND nome = GetDlgItem(dialogo, 0x47C);  // the file name box (cmb13)
     if (!nome) nome = GetDlgItem(dialogo, 0x480);  // edt1
     ASSERT_NE(nome, nullptr);
-    EXPECT_EQ(narrow(textoDe(nome)), app::model::kNomeInicialExportacao);
+    EXPECT_EQ(narrow(textoDe(nome)), app::model::dialogoSaida(app::model::Exportacao::Relatorio).nomeInicial);
     const fs::path semExtensao = pasta_.path() / L"resultado";
     SendMessageW(nome, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(semExtensao.wstring().c_str()));
     PostMessageW(dialogo, WM_COMMAND, IDOK, 0);
@@ -646,14 +681,14 @@ TEST_F(JanelaWin32, ExportWritesTheReportFileAndHelpOpensTheBook) {
     // The report area's menu item: the last run's record-level listing, as
     // the command line's --detalhes writes it in CSV.
     PostMessageW(janela_, WM_COMMAND, QVD_ID_MENU_OCORRENCIAS, 0);
-    ASSERT_TRUE(espera([&] { return (dialogo = caixa(widen(app::model::kTituloOcorrencias))) != nullptr; }));
+    ASSERT_TRUE(espera([&] { return (dialogo = caixa(widen(app::model::dialogoSaida(app::model::Exportacao::Ocorrencias).titulo))) != nullptr; }));
     nome = GetDlgItem(dialogo, 0x47C);
     if (!nome) nome = GetDlgItem(dialogo, 0x480);
     ASSERT_NE(nome, nullptr);
     const fs::path listagem = pasta_.path() / L"ocorrencias.csv", cliListagem = pasta_.path() / L"cli.csv";
     SendMessageW(nome, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(listagem.wstring().c_str()));
     PostMessageW(dialogo, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(espera([&] { return caixa(widen(app::model::kTituloOcorrencias)) == nullptr && fs::exists(listagem); }));
+    ASSERT_TRUE(espera([&] { return caixa(widen(app::model::dialogoSaida(app::model::Exportacao::Ocorrencias).titulo)) == nullptr && fs::exists(listagem); }));
     const ChildResult detalhes = runChild(narrow((kPastaBin / L"qvd-critica.exe").wstring()),
                                           {"--tipo", "0", "--ativos", ativos, "--saidas", saidas, "--catalogo", pasta(),
                                            "--detalhes", narrow(cliListagem.wstring())});
@@ -666,6 +701,80 @@ TEST_F(JanelaWin32, ExportWritesTheReportFileAndHelpOpensTheBook) {
     const auto ajuda = ChildResult::lines(readFile(abertoChm));
     ASSERT_GE(ajuda.size(), 2u);
     EXPECT_EQ(ajuda[1], pasta() + app::model::kArquivoAjuda);
+}
+
+// The dialogs as the user meets them: each titled for its use, with its
+// file types; a file button's dialog starts in the folder of the file in its
+// box (else where the last file was chosen), never in the last export's; the
+// exports' dialogs start in the active file's folder, then in the last
+// export's. Where each starts shows in where a bare name typed in it lands.
+// An export of a type no program opens says the file was saved.
+TEST_F(JanelaWin32, TheDialogsShowTheirTypesAndStartInTheFolderTheModelGives) {
+    using app::model::Exportacao;
+    const fs::path abertoTxt = pasta_.path() / L"aberto-txt.log";
+    AbridorSubstituto txt(L".txt", abertoTxt), csv(L".csv");
+    const std::string ativos = exemplo("AT_SOB.DBF");
+    critica(ativos, exemplo("SA_SOB.DBF"), 0);
+    const fs::path exemplos = pasta_.path() / L"examples";
+    const std::vector<std::string> tiposDbf = {"> Arquivos DBF (*.dbf)", "Todos os arquivos (*.*)"};
+    const std::vector<std::string> tiposTxt = {"> Arquivos de texto (*.txt)", "Todos os arquivos (*.*)"};
+    const auto relatorio = app::model::dialogoSaida(Exportacao::Relatorio);
+
+    // The first export: the active file's folder, not "c:\".
+    PostMessageW(controle(Controle::btnExporta), BM_CLICK, 0, 0);
+    HWND d = esperaDialogo(relatorio.titulo);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(tiposDe(d), tiposTxt);
+    EXPECT_EQ(narrow(textoDe(caixaDoNome(d))), "*.txt");
+    aceita(d, L"primeiro");
+    ASSERT_TRUE(espera([&] { return fs::exists(exemplos / L"primeiro.txt"); })) << "not in the active file's folder";
+    // The next, elsewhere by its full path.
+    PostMessageW(controle(Controle::btnExporta), BM_CLICK, 0, 0);
+    aceita(esperaDialogo(relatorio.titulo), (pasta_.path() / L"resultado").wstring());
+    ASSERT_TRUE(espera([&] { return fs::exists(pasta_.path() / L"resultado.txt"); }));
+
+    // The active file's button: its box's folder, not the last export's.
+    PostMessageW(controle(Controle::SpeedButton4), BM_CLICK, 0, 0);
+    d = esperaDialogo("Selecione o arquivo de Ativos");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(tiposDe(d), tiposDbf);
+    aceita(d, L"BE_REN.DBF");
+    ASSERT_TRUE(espera([&] { return caixa(L"Selecione o arquivo de Ativos") == nullptr; }));
+    EXPECT_EQ(narrow(textoDe(controle(Controle::edArqRisco))), exemplo("BE_REN.DBF"));
+    // The exits' button with its box empty: where the last file was chosen.
+    SendMessageW(controle(Controle::edArqSinistro), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    PostMessageW(controle(Controle::SpeedButton3), BM_CLICK, 0, 0);
+    d = esperaDialogo("Selecione o arquivo de Sa\xC3\xAD" "das");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(tiposDe(d), tiposDbf);
+    aceita(d, L"SB_REN.DBF");
+    ASSERT_TRUE(espera([&] { return !textoDe(controle(Controle::edArqSinistro)).empty(); }));
+    EXPECT_EQ(narrow(textoDe(controle(Controle::edArqSinistro))), exemplo("SB_REN.DBF"));
+
+    // The exports now start in the last export's folder, the name box as
+    // set up again.
+    PostMessageW(controle(Controle::btnExporta), BM_CLICK, 0, 0);
+    d = esperaDialogo(relatorio.titulo);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(narrow(textoDe(caixaDoNome(d))), "*.txt");
+    aceita(d, L"segundo");
+    ASSERT_TRUE(espera([&] { return fs::exists(pasta_.path() / L"segundo.txt"); })) << "not in the last export's folder";
+    PostMessageW(janela_, WM_COMMAND, QVD_ID_MENU_OCORRENCIAS, 0);
+    d = esperaDialogo(app::model::dialogoSaida(Exportacao::Ocorrencias).titulo);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(tiposDe(d), (std::vector<std::string>{"> Arquivos CSV (*.csv)", "Todos os arquivos (*.*)"}));
+    EXPECT_EQ(narrow(textoDe(caixaDoNome(d))), "ocorr\xC3\xAAncias.csv");
+    PostMessageW(d, WM_COMMAND, IDOK, 0);
+    // No program for .csv: the file is there, and the box says so.
+    const fs::path listagem = pasta_.path() / L"ocorr\u00EAncias.csv";
+    HWND c = nullptr;
+    ASSERT_TRUE(espera([&] { return (c = caixa(widen(app::model::kTituloAplicacao))) != nullptr; }));
+    EXPECT_EQ(narrow(textoDe(GetDlgItem(c, 0xFFFF))),
+              "O arquivo foi salvo em " + narrow(listagem.wstring()) +
+                  ", mas nenhum programa est\xC3\xA1 associado a arquivos .csv.");
+    EXPECT_TRUE(fs::exists(listagem));
+    SendMessageW(c, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(espera([&] { return !IsWindow(c); }, 5s));
 }
 
 // The next file half typed in the box after the run, then the export onto

@@ -2,6 +2,7 @@
 // in UTF-8 whatever the characters, and the shell's answers.
 #include "WindowsTestSupport.h"
 
+#include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/ShellOpener.h"
 #include "platform/WideText_win.h"
@@ -77,9 +78,11 @@ TEST(ShellOpen, FailuresComeBackAsTheShellsCodes)
 {
     TempDir dir;
     // Not there: the shell's file-not-found.
-    const int missing = platform::shellOpen(narrow((dir.path() / L"QVDLedra.chm").wstring()));
+    const std::string livro = narrow((dir.path() / L"QVDLedra.chm").wstring());
+    const int missing = platform::shellOpen(livro);
     EXPECT_EQ(missing, 2);
-    EXPECT_STREQ(platform::shellErrorMessage(missing), "The specified file was not found.");
+    EXPECT_EQ(platform::shellErrorMessage(missing, livro, platform::ShellFile::HelpBook),
+              "O arquivo de ajuda " + platform::utf8ToCp1252(livro) + " n\xE3o foi encontrado.");
 
     // There, with an accented name, but of a type nothing opens: proves the
     // name reached the shell intact (a mangled one would be "not found").
@@ -87,8 +90,9 @@ TEST(ShellOpen, FailuresComeBackAsTheShellsCodes)
     std::ofstream(orphan) << "x";
     const int noProgram = platform::shellOpen(narrow(orphan.wstring()));
     EXPECT_EQ(noProgram, 31);
-    EXPECT_STREQ(platform::shellErrorMessage(noProgram),
-                 "There is no application associated with the given filename extension.");
+    EXPECT_EQ(platform::shellErrorMessage(noProgram, narrow(orphan.wstring()), platform::ShellFile::JustSaved),
+              "O arquivo foi salvo em " + platform::utf8ToCp1252(narrow(orphan.wstring())) +
+                  ", mas nenhum programa est\xE1 associado a arquivos .qvdsemprograma.");
 }
 
 } // namespace
