@@ -79,8 +79,10 @@ std::string safeText(std::string_view cp1252) {
 
 std::string errorPlaceText(const validation::ErrorPlace& place) {
     std::string s = place.role == validation::Role::Exits ? "arquivo de saídas " : "arquivo de ativos ";
-    s += "'" + utf8(place.path) + "'";
-    s += ", registro " + number(place.recordNumber);
+    s += '\'';
+    s += utf8(place.path);
+    s += "', registro ";
+    s += number(place.recordNumber);
     if (place.fieldName.empty()) return s;
     s += ", campo " + safeText(place.fieldName);
     const std::string_view value = place.value;
