@@ -501,6 +501,13 @@ void TfrmInicio::resizeEvent(QResizeEvent* e) {
 }
 
 void TfrmInicio::keyPressEvent(QKeyEvent* e) {
+    // Ctrl+Tab moves on as Tab does, from any control, as the dialog
+    // keyboard of the Windows view does.
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier)) {
+        focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+        e->accept();
+        return;
+    }
     // Enter anywhere a control does not use it presses the default button.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {

@@ -330,6 +330,19 @@ TEST_F(InicioTest, TabAndShiftTabWalkTheWholeCycleBothWaysWithTheKindGroupAsOneS
         }
 }
 
+// Ctrl+Tab leaves the report area too, either way, as in the Windows view.
+TEST_F(InicioTest, CtrlTabLeavesTheReportAreaEitherWay) {
+    auto j = janela();
+    j->show();
+    QApplication::setActiveWindow(j.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(j.get()));
+    j->controle<QWidget>("edLog")->setFocus();
+    EXPECT_EQ(visitaComTeclas(1, Qt::Key_Tab, Qt::ControlModifier).join(' ').toStdString(), "edLog btnExporta");
+    j->controle<QWidget>("edLog")->setFocus();
+    EXPECT_EQ(visitaComTeclas(1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier).join(' ').toStdString(),
+              "edLog btnFechar");
+}
+
 // While a run is under way its disabled inputs and commands are passed over,
 // both ways: "&Fechar", the report area and the help are what is left.
 TEST_F(InicioTest, DuringARunTabPassesOverTheDisabledControls) {
