@@ -470,6 +470,13 @@ TEST_F(JanelaWin32, TabAndShiftTabWalkTheWholeCycleBothWays) {
             EXPECT_EQ(visitados, esperados);
         }
     }
+    // Ctrl+Tab leaves the report area too.
+    for (HWND h : {controle(Controle::btnAjuda), controle(Controle::btnExporta), controle(Controle::edLog)}) {
+        teclado(VK_TAB, VK_SHIFT);
+        ASSERT_TRUE(espera([&] { return foco() == h; }, 5s)) << nome(foco());
+    }
+    teclado(VK_TAB, VK_CONTROL);
+    EXPECT_TRUE(espera([&] { return foco() == controle(Controle::btnExporta); }, 5s)) << nome(foco());
 }
 
 // Esc struck on every control in turn, the report area among them, after a
