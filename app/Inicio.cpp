@@ -306,6 +306,9 @@ QSize TfrmInicio::tamanhoMinimo() const {
 }
 
 TfrmInicio::~TfrmInicio() {
+    // The controls go before the window's QObject part, and the focus moves
+    // as they go.
+    disconnect(focoMudou_);
     // A run still under way is stopped before the window goes.
     modelo_->fecha();
 }
@@ -416,8 +419,17 @@ void TfrmInicio::montaControles() {
             [this](const QString& t) { modelo_->defineCaminho(model::Entrada::Ativos, t.toStdString()); });
     connect(edArqSinistro, &QLineEdit::textChanged, this,
             [this](const QString& t) { modelo_->defineCaminho(model::Entrada::Saidas, t.toStdString()); });
-    connect(grupoTipo_, &QButtonGroup::idToggled, this,
-            [this](int, bool) { modelo_->defineTipo(grupoTipo_->checkedId()); });
+    connect(grupoTipo_, &QButtonGroup::idToggled, this, [this](int, bool) {
+        modelo_->defineTipo(grupoTipo_->checkedId());
+        paradaDoGrupoTipo();
+    });
+    // Qt hands the group's stop to whichever item takes the focus, checked
+    // or not (the arrows move the focus without checking while none is), and
+    // leaves it where it was when the program checks an item: once the focus
+    // is out of the group, the stop goes back where the layout puts it.
+    focoMudou_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* agora) {
+        if (!agora || agora->parentWidget() != rgTipoArquivo) paradaDoGrupoTipo();
+    });
 
     QWidget::setTabOrder(edArqRisco, edArqSinistro);
     QWidget::setTabOrder(edArqSinistro, btnOk);
@@ -427,7 +439,16 @@ void TfrmInicio::montaControles() {
     QWidget::setTabOrder(btnExporta, btnAjuda);
     QWidget::setTabOrder(btnAjuda, itensTipo_[0]);
     for (int i = 1; i < 4; ++i) QWidget::setTabOrder(itensTipo_[i - 1], itensTipo_[i]);
+    paradaDoGrupoTipo();
     edArqRisco->setFocus();
+}
+
+// The kind group is one Tab stop (model::itemComParada); the other items
+// keep the click and the arrows.
+void TfrmInicio::paradaDoGrupoTipo() {
+    const std::size_t parada = model::itemComParada(grupoTipo_->checkedId());
+    for (std::size_t i = 0; i < 4; ++i)
+        itensTipo_[i]->setFocusPolicy(i == parada ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void TfrmInicio::posicionaControles() {
@@ -484,6 +505,13 @@ void TfrmInicio::resizeEvent(QResizeEvent* e) {
 }
 
 void TfrmInicio::keyPressEvent(QKeyEvent* e) {
+    // Ctrl+Tab moves on as Tab does, from any control, as the dialog
+    // keyboard of the Windows view does.
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier)) {
+        focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+        e->accept();
+        return;
+    }
     // Enter anywhere a control does not use it presses the default button.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {

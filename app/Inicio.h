@@ -124,6 +124,7 @@ private:
     void montaControles();
     void posicionaControles();
     void cabeNoBotao(QPushButton* b);
+    void paradaDoGrupoTipo();
     QSize tamanhoMinimo() const;
     int px(int designPixels) const;
 
@@ -156,6 +157,7 @@ private:
     // where the next Enter would close the window and lose the report.
     QPointer<QWidget> focoAntesDaCritica_;
     bool emCritica_ = false;
+    QMetaObject::Connection focoMudou_;
     // Lines shown in edLog, to tell the first line from the later ones.
     int linhasMostradas_ = 0;
 };

@@ -71,11 +71,23 @@ const DescricaoControle& descricao(Controle c);
 inline constexpr std::size_t kQuantosTipos = validation::kKinds.size();
 std::string itemTipo(std::size_t tipo);
 
-// The Tab key's order; the radio group's items come last, in their order.
-// The labels, the progress bar and the two flat file buttons take no focus.
+// The Tab key's order; Shift+Tab walks it backwards, and both wrap round.
+// A disabled control is passed over. The report area is a stop like any
+// other: Tab leaves it (so does Ctrl+Tab), and Esc there, as on every
+// control, closes nothing. The radio group is one stop (itemComParada); the
+// arrow keys move among its items. The labels, the progress bar and the two
+// flat file buttons take no focus.
 inline constexpr std::array<Controle, 8> kOrdemTab = {
     Controle::edArqRisco, Controle::edArqSinistro, Controle::btnOk,     Controle::btnFechar,
     Controle::edLog,      Controle::btnExporta,    Controle::btnAjuda,  Controle::rgTipoArquivo};
+
+// The radio item that is the group's Tab stop: the checked one, or the first
+// while none is (tipoEscolhido < 0).
+constexpr std::size_t itemComParada(int tipoEscolhido) {
+    return tipoEscolhido >= 0 && static_cast<std::size_t>(tipoEscolhido) < kQuantosTipos
+               ? static_cast<std::size_t>(tipoEscolhido)
+               : 0;
+}
 
 // The report area's context-menu item for the record-level listing.
 inline constexpr const char* kMenuExportaOcorrencias = "Exportar ocorr\xC3\xAAncias por registro (CSV)...";

@@ -88,6 +88,7 @@ private:
     int larguraTexto(HWND h, HFONT fonte = nullptr) const;
     void comando(int id, int notificacao);
     void menuRelatorio(LPARAM ondeTela);
+    void paradaDoGrupoTipo(int tipoEscolhido);
     HWND controle(Controle c) const { return controles_[static_cast<std::size_t>(c)]; }
     int px(int pixels96) const { return model::escalado(pixels96, escala_); }
     std::optional<std::string> mostraDialogo(const model::DescricaoDialogo& d, const std::string& pasta, bool salvar);
@@ -180,8 +181,8 @@ void Janela::criaControles() {
     cria(Controle::btnAjuda, WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_ICON);
     cria(Controle::rgTipoArquivo, WC_BUTTONW, WS_GROUP | BS_GROUPBOX);
     for (std::size_t i = 0; i < kQuantosItens; ++i) {
-        // The group's first item takes the Tab key (with none chosen yet, the
-        // group is reached through it); the arrows move inside the group.
+        // The group's first item starts it and, while none is chosen, is its
+        // Tab stop (paradaDoGrupoTipo); the arrows move inside the group.
         const DWORD estilo = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_TABSTOP | WS_GROUP : 0);
         itens_[i] = CreateWindowExW(0, WC_BUTTONW, widen(model::itemTipo(i)).c_str(), estilo, 0, 0, 0, 0, hwnd_,
                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(QVD_ID_ITEM_TIPO + i)), instancia_,
@@ -203,6 +204,21 @@ void Janela::criaControles() {
             reinterpret_cast<Janela*>(dados)->menuRelatorio(l);
             return 0;
         }
+        if (m == WM_GETDLGCODE) {
+            // A multi-line edit asks for every key. Under the window's
+            // dialog keyboard it would then keep Tab (handing it to a parent
+            // that is no dialog, so the focus stayed here) and turn Esc into
+            // a close of its parent, the report gone with it. Tab and Esc go
+            // to the window's keyboard instead: Tab moves on, Esc is nothing.
+            LRESULT codigo = DefSubclassProc(h, m, w, l);
+            const auto* msg = reinterpret_cast<const MSG*>(l);
+            if (msg && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR)
+                && (msg->wParam == VK_TAB || msg->wParam == VK_ESCAPE))
+                codigo &= ~(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE | DLGC_WANTTAB);
+            return codigo;
+        }
+        // Esc reaching the edit by any other way closes nothing either.
+        if ((m == WM_KEYDOWN || m == WM_CHAR) && w == VK_ESCAPE) return 0;
         return DefSubclassProc(h, m, w, l);
     }, 1, reinterpret_cast<DWORD_PTR>(this));
 
@@ -443,6 +459,16 @@ std::optional<std::string> Janela::escolheArquivoSaida(model::Exportacao qual, c
 
 // ---------------------------------------------------------------------------
 
+// The kind group is one Tab stop (model::itemComParada). The group's first
+// item starts the group (WS_GROUP), whichever takes the stop.
+void Janela::paradaDoGrupoTipo(int tipoEscolhido) {
+    const std::size_t parada = model::itemComParada(tipoEscolhido);
+    for (std::size_t i = 0; i < kQuantosItens; ++i) {
+        const LONG_PTR estilo = GetWindowLongPtrW(itens_[i], GWL_STYLE);
+        SetWindowLongPtrW(itens_[i], GWL_STYLE, i == parada ? estilo | WS_TABSTOP : estilo & ~WS_TABSTOP);
+    }
+}
+
 void Janela::habilita(const model::Habilitacao& h) {
     // The control about to be disabled may hold the focus: it comes back to
     // it after the run.
@@ -460,8 +486,14 @@ void Janela::habilita(const model::Habilitacao& h) {
 }
 
 void Janela::comando(int id, int notificacao) {
+    // Esc: the dialog keyboard's cancel. The window has nothing to cancel,
+    // and only "&Fechar" or the frame's close end it.
+    if (id == IDCANCEL) return;
     if (id >= QVD_ID_ITEM_TIPO && id < QVD_ID_ITEM_TIPO + static_cast<int>(kQuantosItens)) {
-        if (notificacao == BN_CLICKED) modelo_.defineTipo(id - QVD_ID_ITEM_TIPO);
+        if (notificacao == BN_CLICKED) {
+            modelo_.defineTipo(id - QVD_ID_ITEM_TIPO);
+            paradaDoGrupoTipo(id - QVD_ID_ITEM_TIPO);
+        }
         return;
     }
     if (id == idDe(Controle::edArqRisco) || id == idDe(Controle::edArqSinistro)) {

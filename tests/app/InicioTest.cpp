@@ -2,6 +2,7 @@
 // export and help, with the dialogs, boxes and the shell replaced by
 // recorders.
 #include "app/Inicio.h"
+#include "app/model/Disposicao.h"
 #include "dbf/DbfWriter.h"
 #include "base/Error.h"
 #include "platform/Clock.h"
@@ -275,19 +276,136 @@ TEST_F(InicioTest, ControlsStartEmptyWithTheirBehaviourSet) {
     EXPECT_TRUE(j->linhasRelatorio().empty());
 }
 
-TEST_F(InicioTest, TabWalksTheControlsInTheirOrderAndSkipsTheFlatButtonsAndTheBar) {
+// The names of the controls the focus visits from where it stands, one key
+// press after another, the starting one first.
+QStringList visitaComTeclas(int quantas, Qt::Key tecla, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QStringList visitados{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < quantas; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), tecla, mods);
+        visitados << QApplication::focusWidget()->objectName();
+    }
+    return visitados;
+}
+
+// The layout's Tab order, once round from its first control, the radio
+// group named by the item that is its stop; backwards when asked.
+QStringList cicloEsperado(int tipoEscolhido, bool paraTras) {
+    QStringList nomes;
+    for (app::model::Controle c : app::model::kOrdemTab)
+        nomes << (c == app::model::Controle::rgTipoArquivo
+                      ? QStringLiteral("rgTipoArquivo_%1").arg(app::model::itemComParada(tipoEscolhido))
+                      : QString::fromLatin1(app::model::descricao(c).nome));
+    if (paraTras) std::reverse(nomes.begin() + 1, nomes.end());
+    nomes << nomes.front();
+    return nomes;
+}
+
+// Tab and Shift+Tab walk the whole cycle, through the report area and on,
+// skipping the flat buttons and the bar; the kind group is one stop, its
+// checked item whichever way it was checked, the first while none is.
+TEST_F(InicioTest, TabAndShiftTabWalkTheWholeCycleBothWaysWithTheKindGroupAsOneStop) {
+    struct Caso {
+        const char* como;
+        int tipo;
+        std::function<void(JanelaDeTeste&)> escolhe;
+    };
+    const std::vector<Caso> casos = {
+        {"none checked", -1, [](JanelaDeTeste&) {}},
+        {"checked by a click", 2,
+         [](JanelaDeTeste& j) { QTest::mouseClick(j.controle<QRadioButton>("rgTipoArquivo_2"), Qt::LeftButton); }},
+        {"checked by the program", 3, [](JanelaDeTeste& j) { j.controle<QRadioButton>("rgTipoArquivo_3")->setChecked(true); }},
+        {"checked with the arrow keys", 1,
+         [](JanelaDeTeste& j) {
+             QTest::mouseClick(j.controle<QRadioButton>("rgTipoArquivo_0"), Qt::LeftButton);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+         }},
+        // The arrows move the focus among the items without checking one.
+        {"none checked, the focus moved with the arrow keys", -1,
+         [](JanelaDeTeste& j) {
+             j.controle<QRadioButton>("rgTipoArquivo_0")->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+         }},
+    };
+    for (const auto& c : casos)
+        for (bool paraTras : {false, true}) {
+            SCOPED_TRACE(c.como);
+            SCOPED_TRACE(paraTras ? "Shift+Tab" : "Tab");
+            auto j = janela();
+            j->show();
+            QApplication::setActiveWindow(j.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(j.get()));
+            c.escolhe(*j);
+            ASSERT_EQ(j->controle<QButtonGroup>("grupoTipo")->checkedId(), c.tipo);
+            j->controle<QWidget>("edArqRisco")->setFocus();
+            const QStringList visitados = paraTras ? visitaComTeclas(8, Qt::Key_Backtab, Qt::ShiftModifier)
+                                                   : visitaComTeclas(8, Qt::Key_Tab);
+            EXPECT_EQ(visitados.join(' ').toStdString(), cicloEsperado(c.tipo, paraTras).join(' ').toStdString());
+        }
+}
+
+// Ctrl+Tab leaves the report area too, either way, as in the Windows view.
+TEST_F(InicioTest, CtrlTabLeavesTheReportAreaEitherWay) {
     auto j = janela();
     j->show();
     QApplication::setActiveWindow(j.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(j.get()));
-    j->controle<QWidget>("edArqRisco")->setFocus();
-    QStringList visitados{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 8; ++i) {
+    j->controle<QWidget>("edLog")->setFocus();
+    EXPECT_EQ(visitaComTeclas(1, Qt::Key_Tab, Qt::ControlModifier).join(' ').toStdString(), "edLog btnExporta");
+    j->controle<QWidget>("edLog")->setFocus();
+    EXPECT_EQ(visitaComTeclas(1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier).join(' ').toStdString(),
+              "edLog btnFechar");
+}
+
+// While a run is under way its disabled inputs and commands are passed over,
+// both ways: "&Fechar", the report area and the help are what is left.
+TEST_F(InicioTest, DuringARunTabPassesOverTheDisabledControls) {
+    // An exit whose notice month is 13 holds the run at a message box.
+    sub.escreveSaidas({{"01234", "19500101", "20160305", "20161310", "100", "M"}});
+    auto j = janela();
+    j->show();
+    QApplication::setActiveWindow(j.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(j.get()));
+    escolhe(*j, 0, sub.ativos, sub.saidas);
+    bool verificado = false;
+    j->aoMostrarMensagem = [&](const QString&) {
+        ASSERT_TRUE(j->emExecucao());
+        j->controle<QWidget>("btnFechar")->setFocus();
+        EXPECT_EQ(visitaComTeclas(3, Qt::Key_Tab).join(' ').toStdString(), "btnFechar edLog btnAjuda btnFechar");
+        EXPECT_EQ(visitaComTeclas(3, Qt::Key_Backtab, Qt::ShiftModifier).join(' ').toStdString(),
+                  "btnFechar btnAjuda edLog btnFechar");
+        verificado = true;
+    };
+    critica(*j);
+    EXPECT_TRUE(verificado);
+}
+
+// Esc on every control, the report area first among them, after a run: the
+// window stays, the report with it; only "&Fechar" (or the frame's close)
+// ends the program.
+TEST_F(InicioTest, EscOnAnyControlLeavesTheWindowAndItsReport) {
+    auto j = janela();
+    j->show();
+    QApplication::setActiveWindow(j.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(j.get()));
+    escolhe(*j, 0, sub.ativos, sub.saidas);
+    critica(*j);
+    auto* log = j->controle<QPlainTextEdit>("edLog");
+    const QString relatorio = log->toPlainText();
+    ASSERT_FALSE(relatorio.isEmpty());
+    log->setFocus();
+    log->selectAll();
+    for (std::size_t i = 0; i < app::model::kOrdemTab.size(); ++i) {
+        const QString onde = QApplication::focusWidget()->objectName();
+        SCOPED_TRACE(onde.toStdString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(j->isVisible()) << "Esc closed the window";
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), onde);
+        EXPECT_EQ(log->toPlainText(), relatorio);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visitados << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(visitados.join(' ').toStdString(),
-              "edArqRisco edArqSinistro btnOk btnFechar edLog btnExporta btnAjuda rgTipoArquivo_0 edArqRisco");
+    EXPECT_EQ(QApplication::focusWidget(), log) << "once round";
+    EXPECT_TRUE(j->mensagens.empty());
 }
 
 TEST_F(InicioTest, ResizingGrowsTheReportAndKeepsTheButtonsAtTheRightEdge) {

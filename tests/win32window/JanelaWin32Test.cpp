@@ -324,6 +324,52 @@ protected:
         PostMessageW(f, WM_KEYUP, vk, 0xC01C0001);
     }
 
+    // A key struck on the keyboard, with a modifier held down around it:
+    // input to the window in the foreground, taken by its message loop as
+    // the user's keys are, in their order and with the modifier's state.
+    void teclado(WORD vk, WORD modificador = 0) const {
+        std::vector<INPUT> eventos;
+        const auto evento = [&](WORD k, bool solta) {
+            INPUT i{};
+            i.type = INPUT_KEYBOARD;
+            i.ki.wVk = k;
+            i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(k, MAPVK_VK_TO_VSC));
+            i.ki.dwFlags = solta ? KEYEVENTF_KEYUP : 0;
+            eventos.push_back(i);
+        };
+        if (modificador) evento(modificador, false);
+        evento(vk, false);
+        evento(vk, true);
+        if (modificador) evento(modificador, true);
+        SendInput(static_cast<UINT>(eventos.size()), eventos.data(), sizeof(INPUT));
+    }
+
+    // A control's name in the layout, for the messages.
+    std::string nomeDe(HWND h) const {
+        for (const auto& d : app::model::controles())
+            if (controle(d.id) == h) return d.nome;
+        for (int i = 0; i < 4; ++i)
+            if (item(i) == h) return "rgTipoArquivo_" + std::to_string(i);
+        if (h == janela_) return "the window";
+        return h ? "another window" : "no window";
+    }
+
+    // The window brought to the foreground, where the keyboard's input goes.
+    bool emPrimeiroPlano() const {
+        return espera([&] {
+            if (GetForegroundWindow() == janela_) return true;
+            SetForegroundWindow(janela_);
+            return false;
+        }, 10s);
+    }
+
+    // The control that is the stop of this entry of the model's Tab order,
+    // the kind group's being the item checked (or the first).
+    HWND parada(Controle c, int tipoEscolhido) const {
+        return c == Controle::rgTipoArquivo ? item(static_cast<int>(app::model::itemComParada(tipoEscolhido)))
+                                            : controle(c);
+    }
+
     // The export's save dialog given a file name and accepted.
     void exportaPara(const std::wstring& arquivo) const {
         PostMessageW(controle(Controle::btnExporta), BM_CLICK, 0, 0);
@@ -633,6 +679,83 @@ TEST_F(JanelaWin32, ButtonsShowTheirPicturesAndDisabledOnesShowThemGreyed) {
 
     SetWindowPos(janela_, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
     fotografa(fotos / "qvd-janela-minimo.bmp");
+}
+
+// Tab and Shift+Tab struck on the keyboard walk the whole cycle of the
+// layout's order, through the report area and on to "Exporta Resultado",
+// the help and the kind group, which is one stop: its first item while none
+// is checked, then the item checked, by a click or with the arrows.
+TEST_F(JanelaWin32, TabAndShiftTabWalkTheWholeCycleBothWays) {
+    ASSERT_TRUE(emPrimeiroPlano());
+    const auto nome = [&](HWND h) { return nomeDe(h); };
+    // None checked; the third item clicked; then the arrow key from it (the
+    // focus ends each round where it began), which checks the fourth.
+    for (int tipo : {-1, 2, 3}) {
+        SCOPED_TRACE(tipo);
+        if (tipo == 2) SendMessageW(item(tipo), BM_CLICK, 0, 0);
+        if (tipo == 3) {
+            ASSERT_EQ(nome(foco()), nome(item(2)));
+            teclado(VK_RIGHT);
+            ASSERT_TRUE(espera([&] { return foco() == item(3); }, 5s));
+            ASSERT_EQ(SendMessageW(item(3), BM_GETCHECK, 0, 0), BST_CHECKED);
+        }
+        for (bool paraTras : {false, true}) {
+            SCOPED_TRACE(paraTras ? "Shift+Tab" : "Tab");
+            // From where the focus is (the first box as the window opens,
+            // the item just clicked), once round.
+            std::vector<HWND> ciclo;
+            for (Controle c : app::model::kOrdemTab) ciclo.push_back(parada(c, tipo));
+            if (paraTras) std::reverse(ciclo.begin(), ciclo.end());
+            const auto inicio = std::find(ciclo.begin(), ciclo.end(), foco());
+            ASSERT_NE(inicio, ciclo.end()) << nome(foco());
+            std::rotate(ciclo.begin(), inicio, ciclo.end());
+            ciclo.push_back(ciclo.front());
+            std::vector<std::string> esperados{nome(ciclo.front())}, visitados{nome(foco())};
+            for (std::size_t i = 1; i < ciclo.size(); ++i) {
+                const HWND antes = foco();
+                teclado(VK_TAB, paraTras ? VK_SHIFT : 0);
+                espera([&] { return foco() != antes; }, 5s);
+                visitados.push_back(nome(foco()));
+                esperados.push_back(nome(ciclo[i]));
+            }
+            EXPECT_EQ(visitados, esperados);
+        }
+    }
+    // Ctrl+Tab leaves the report area too.
+    for (HWND h : {controle(Controle::btnAjuda), controle(Controle::btnExporta), controle(Controle::edLog)}) {
+        teclado(VK_TAB, VK_SHIFT);
+        ASSERT_TRUE(espera([&] { return foco() == h; }, 5s)) << nome(foco());
+    }
+    teclado(VK_TAB, VK_CONTROL);
+    EXPECT_TRUE(espera([&] { return foco() == controle(Controle::btnExporta); }, 5s)) << nome(foco());
+}
+
+// Esc struck on every control in turn, the report area among them, after a
+// run: the window stays, and so does its report. Each Tab after an Esc shows
+// the Esc was taken before it.
+TEST_F(JanelaWin32, EscOnAnyControlLeavesTheWindowAndItsReport) {
+    critica(exemplo("AT_INV.DBF"), exemplo("SA_INV.DBF"), 2);
+    const std::vector<std::string> linhas = relatorio();
+    ASSERT_GT(linhas.size(), 5u);
+    ASSERT_TRUE(emPrimeiroPlano());
+    // From "&Criticar", pressed for the run, once round.
+    std::vector<HWND> ciclo;
+    for (Controle c : app::model::kOrdemTab) ciclo.push_back(parada(c, 2));
+    const auto inicio = std::find(ciclo.begin(), ciclo.end(), foco());
+    ASSERT_NE(inicio, ciclo.end()) << nomeDe(foco());
+    std::rotate(ciclo.begin(), inicio, ciclo.end());
+    for (std::size_t i = 0; i < ciclo.size(); ++i) {
+        const HWND aqui = ciclo[i];
+        SCOPED_TRACE(nomeDe(aqui));
+        ASSERT_EQ(nomeDe(foco()), nomeDe(aqui));
+        teclado(VK_ESCAPE);
+        teclado(VK_TAB);
+        espera([&] { return !IsWindow(janela_) || foco() != aqui; }, 10s);
+        ASSERT_TRUE(IsWindow(janela_)) << "Esc closed the window";
+        EXPECT_EQ(WaitForSingleObject(processo_.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_EQ(relatorio(), linhas);
+    }
+    EXPECT_EQ(nomeDe(foco()), nomeDe(ciclo.front())) << "once round";
 }
 
 // The export: its save dialog as set up (title, the name box's "*.txt"), a
