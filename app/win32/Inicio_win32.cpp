@@ -136,7 +136,8 @@ bool Janela::cria(int mostrar) {
     // At its drawn place, moved in only as far as it takes to stay on the
     // screen's work area (a large dpi on a small screen).
     POINT canto{px(model::kEsquerdaJanela), px(model::kTopoJanela)};
-    MONITORINFO monitor{sizeof monitor};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
     if (GetMonitorInfoW(MonitorFromPoint(canto, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
         const RECT& area = monitor.rcWork;
         canto.x = std::max(area.left, std::min(canto.x, area.right - tamanho.cx));

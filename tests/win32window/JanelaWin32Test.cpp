@@ -501,7 +501,9 @@ TEST_F(JanelaWin32, ControlsStandWhereTheLayoutPutsThemAndTabFollowsItsOrder) {
         else EXPECT_EQ(r.right - r.left, esperado.width) << d.nome;
         EXPECT_EQ(r.bottom - r.top, esperado.height) << d.nome;
         if (d.id != Controle::rgTipoArquivo) todos.emplace_back(d.nome, r);
-        if (*d.legenda) EXPECT_EQ(narrow(textoDe(h)), d.legenda) << d.nome;
+        if (*d.legenda) {
+            EXPECT_EQ(narrow(textoDe(h)), d.legenda) << d.nome;
+        }
     }
     // The items lie inside the group's frame, each short of the next, and
     // their texts fit them.
