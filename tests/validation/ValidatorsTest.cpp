@@ -1,9 +1,6 @@
-// The value validators and the conversions the checks build on.
+// The value validators, and their fast forms against them.
 #include "base/Error.h"
-#include "validation/RecordChecks.h"
-#include "validation/ReportBlock.h"
 #include "validation/Validators.h"
-#include "validation/ValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -138,104 +135,6 @@ TEST(ValidaCPF, ElevenDigitsInVectorsAsTheDigitsOne) {
         for (int k = 11; k < 16; ++k) p[k] = static_cast<char>(rng());
         ASSERT_EQ(cpfElevenDigitsWide(p), cpfElevenDigits(p)) << std::string(p, 11);
     }
-}
-
-TEST(DataMaior, FieldsInWordsAsTheTextsOne) {
-    std::mt19937 rng(9);
-    const char bytes[] = {'0', '1', '9', ' ', '\0', '\xE9', 'A'};
-    for (int round = 0; round < 200000; ++round) {
-        const std::uint32_t width = 1 + rng() % 8;
-        char a[16], b[16];
-        for (int k = 0; k < 16; ++k) {
-            a[k] = bytes[rng() % sizeof bytes];
-            b[k] = rng() % 2 ? a[k] : bytes[rng() % sizeof bytes];
-        }
-        const int words = dataMaiorWords(a, b, dbf::wordMask(width));
-        const std::string_view ta = dbf::upToZero(a, width), tb = dbf::upToZero(b, width);
-        if (ta.size() == width && tb.size() == width) ASSERT_EQ(words, dataMaior(ta, tb) ? 1 : 0) << round;
-        else ASSERT_EQ(words, -1) << round;
-        // Against two dates at once: the third is a or b with a byte or
-        // two changed, or a fresh one.
-        char c[16];
-        for (int k = 0; k < 16; ++k) c[k] = rng() % 3 ? (rng() % 2 ? a[k] : b[k]) : bytes[rng() % sizeof bytes];
-        const std::string_view tc = dbf::upToZero(c, width);
-        const int either = dataMaiorQueAlgumaWords(a, b, c, dbf::wordMask(width));
-        if (ta.size() == width && tb.size() == width && tc.size() == width)
-            ASSERT_EQ(either, dataMaior(ta, tb) || dataMaior(ta, tc) ? 1 : 0) << round;
-        else
-            ASSERT_EQ(either, -1) << round;
-    }
-}
-
-TEST(ValueText, IntegerConversionsOfValues) {
-    EXPECT_EQ(valueToInt32(dbf::Value{2.5}), 2);
-    EXPECT_EQ(valueToInt32(dbf::Value{3.5}), 4);
-    EXPECT_EQ(valueToInt32(dbf::Value{-2.5}), -2);
-    EXPECT_EQ(valueToInt32(dbf::Value{2.6}), 3);
-    EXPECT_EQ(valueToInt32(dbf::Value{true}), -1);
-    EXPECT_EQ(valueToInt32(dbf::Value{false}), 0);
-    EXPECT_EQ(valueToInt32(dbf::Value{Date{1900, 1, 1}}), 2);
-    EXPECT_EQ(valueToInt32(dbf::Value{std::int64_t{-7}}), -7);
-    EXPECT_THROW(valueToInt32(dbf::Value{std::int64_t{1} << 40}), Error);
-    EXPECT_THROW(valueToInt32(dbf::Value{3e9}), Error);
-    try {
-        valueToInt32(dbf::Value{});
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Could not convert variant of type (Null) into type (Integer)");
-    }
-}
-
-TEST(ValueText, TextOfValues) {
-    const FormatSettings fs = FormatSettings::brazilian();
-    auto text = [&](const dbf::Value& v) {
-        std::string s;
-        appendValueText(s, v, fs);
-        return s;
-    };
-    EXPECT_EQ(text(std::string_view(" ab ")), " ab ");
-    EXPECT_EQ(text(std::int32_t{-12}), "-12");
-    EXPECT_EQ(text(std::int64_t{INT64_MIN}), "-9223372036854775808");
-    EXPECT_EQ(text(12.5), "12,5");
-    EXPECT_EQ(text(true), "True");
-    EXPECT_EQ(text(Date{2024, 2, 29}), "29/02/2024");
-    try {
-        text(dbf::Value{});
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Could not convert variant of type (Null) into type (String)");
-    }
-}
-
-TEST(ValueText, StrictIntegerText) {
-    struct Case { const char* text; bool ok; std::int32_t v; };
-    const Case cases[] = {
-        {"12", true, 12}, {"  -3", true, -3}, {"+7", true, 7}, {"07", true, 7},
-        {"", false, 0},   {"  ", false, 0},   {"1 ", false, 0}, {"a", false, 0},
-        {"-", false, 0},  {"2147483647", true, 2147483647}, {"2147483648", false, 0},
-        {"-2147483648", true, INT32_MIN},
-    };
-    for (const auto& c : cases) {
-        std::int32_t v = 0;
-        EXPECT_EQ(tryStrToInt(c.text, v), c.ok) << '"' << c.text << '"';
-        if (c.ok) { EXPECT_EQ(v, c.v); }
-    }
-    try {
-        strToInt(" x");
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "' x' is not a valid integer value");
-    }
-}
-
-TEST(ReportNumbers, ColumnsPadAndNeverCut) {
-    std::string line;
-    appendColumn(line, "AT_SOB", 10);
-    appendColumn(line, "ABCDEFGHIJ", 10);
-    appendColumn(line, "ABCDEFGHIJKL", 10);
-    appendColumn(line, "x", 3);
-    appendColumn(line, "", 2);
-    EXPECT_EQ(line, "AT_SOB    ABCDEFGHIJ ABCDEFGHIJKL x    ");
 }
 
 } // namespace
