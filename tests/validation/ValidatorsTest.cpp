@@ -66,10 +66,31 @@ TEST(ValidaAnoMes, YearFrom1900ToFiveAheadAndAMonth) {
     for (const auto& c : cases) EXPECT_EQ(validaAnoMes(c.text, 2026), c.ok) << '"' << c.text << '"';
 }
 
+// The current years at the edges of the windows four digits of year can
+// write, asked of the window itself: the first whose window holds a year at
+// all (its last year its first), the last whose window ends by 9999, and the
+// one after that, whose window ends past it.
+struct EdgeYears {
+    int narrowest, widest, past;
+};
+EdgeYears edgeYears() {
+    auto holdsAYear = [](int year) {
+        const AnoMesJanela w = anoMesJanela(year);
+        return w.firstYear <= w.lastYear;
+    };
+    auto endsBy9999 = [](int year) { return anoMesJanela(year).lastYear <= 9999; };
+    int narrowest = 0;
+    while (narrowest < 9999 && !holdsAYear(narrowest)) ++narrowest;
+    int widest = narrowest;
+    while (widest < 9999 && endsBy9999(widest + 1)) ++widest;
+    return {narrowest, widest, widest + 1};
+}
+
 // The word and vector forms the rule plan runs on digits known to be
 // digits, against the forms every other path takes.
 TEST(ValidaAnoMes, SixDigitsInWordsAsTheDigitsOne) {
-    for (const int year : {1895, 2026, 9994}) {
+    const EdgeYears edge = edgeYears();
+    for (const int year : {edge.narrowest, 2026, edge.widest}) {
         const AnoMesDigitos window(year);
         ASSERT_TRUE(window.exact());
         char p[8] = {'0', '0', '0', '0', '0', '0', ' ', ' '};
@@ -79,7 +100,7 @@ TEST(ValidaAnoMes, SixDigitsInWordsAsTheDigitsOne) {
         }
     }
     // A window that four digits cannot write leaves dates to the general way.
-    EXPECT_FALSE(AnoMesDigitos(9995).exact());
+    EXPECT_FALSE(AnoMesDigitos(edge.past).exact());
 }
 
 #if defined(LEDRA_HAVE_WIDE_RANGES)
@@ -89,7 +110,8 @@ TEST(ValidaAnoMes, FourDatesAtOnceAsOneAtATime) {
     if (!ledra::dbf::wideRanges()) GTEST_SKIP() << "no AVX2 on this processor";
     constexpr std::uint64_t kNines = 0x3939393939393939ULL;
     std::mt19937 rng(5);
-    for (const int year : {1895, 2026, 9994}) {
+    const EdgeYears edge = edgeYears();
+    for (const int year : {edge.narrowest, 2026, edge.widest}) {
         const AnoMesDigitos window(year);
         char dates[4][8];
         for (int n = 0; n < 1000000; ++n) {
