@@ -3,6 +3,7 @@
 #include "validation/Kind.h"
 
 #include "dbf/DbfWriter.h"
+#include "tests/support/CatalogueWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -217,16 +218,23 @@ std::string submission(const std::vector<Rule>& rules,
 } // namespace
 
 std::string catalogueStructureFile() {
-    DbfWriter w({{"TABELA", 'C', 10}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10}, {"DEPENDE", 'C', 10},
-                 {"TIPO", 'N', 3}, {"TAMANHO", 'N', 5}, {"DOMINIO", 'N', 1}, {"NULO", 'N', 1},
-                 {"DATA", 'N', 1}, {"POSITIVO", 'N', 1}, {"ZEROS", 'N', 1}, {"ORDEM", 'N', 3},
-                 {"ZEROSESQ", 'N', 1}, {"SOMA", 'N', 1}});
+    std::vector<test::RuleRow> rows;
     auto add = [&](const std::string& table, const char* ramo, const Rule& r, bool deleted) {
-        w.addRecord({table, ramo, r.campo, r.depende, std::to_string(r.tipo),
-                     std::to_string(r.tamanho), std::to_string(r.dominio), std::to_string(r.nulo),
-                     std::to_string(r.data), "0", std::to_string(r.zeros),
-                     std::to_string(r.ordem), std::to_string(r.zerosesq), "0"},
-                    deleted);
+        test::RuleRow row;
+        row.tabela = table;
+        row.ramo = ramo;
+        row.campo = r.campo;
+        row.depende = r.depende;
+        row.tipo = std::to_string(r.tipo);
+        row.tamanho = std::to_string(r.tamanho);
+        row.dominio = std::to_string(r.dominio);
+        row.nulo = std::to_string(r.nulo);
+        row.data = std::to_string(r.data);
+        row.zeros = std::to_string(r.zeros);
+        row.ordem = std::to_string(r.ordem);
+        row.zerosesq = std::to_string(r.zerosesq);
+        row.deleted = deleted;
+        rows.push_back(row);
     };
     for (int kind = 0; kind < 4; ++kind) {
         const validation::Kind& names = validation::kindOf(kind);
@@ -241,33 +249,30 @@ std::string catalogueStructureFile() {
     // Rows of another product line never apply.
     add("AT_SOB", "ledra", {"EXTRA", 1, 4, 0, 0, 0, 0, 12, 0}, false);
     add("SA_SOB", "OUTRO", {"EXTRA", 1, 4, 0, 0, 0, 0, 10, 0}, false);
-    return w.bytes();
+    return test::tabelasBytes(rows);
 }
 
 std::string catalogueDomainFile() {
-    DbfWriter w({{"TABELA", 'C', 10}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10}, {"VALOR1", 'C', 8},
-                 {"VALOR2", 'C', 2}});
+    std::vector<test::DomainRow> rows;
     for (int kind = 0; kind < 4; ++kind) {
         const validation::Kind& names = validation::kindOf(kind);
         for (const char* t : {names.activeTable, names.exitsTable}) {
-            for (const char* p : {"VGA", "VGB", "PGB"}) w.addRecord({t, "LEDRA", "PRODUTO", p, ""});
-            w.addRecord({t, "LEDRA", "SEXO", "M", ""});
-            w.addRecord({t, "LEDRA", "SEXO", "F", ""});
+            for (const char* p : {"VGA", "VGB", "PGB"}) rows.push_back({t, "PRODUTO", p, ""});
+            rows.push_back({t, "SEXO", "M", ""});
+            rows.push_back({t, "SEXO", "F", ""});
         }
-        w.addRecord({names.activeTable, "LEDRA", "QTD", "1", "M"});
-        w.addRecord({names.activeTable, "LEDRA", "QTD", "2", "F"});
-        w.addRecord({names.activeTable, "LEDRA", "QTD", "3", "M"}, true);
-        w.addRecord({names.activeTable, "LEDRA", "CAPITAL", "0", ""});
+        rows.push_back({names.activeTable, "QTD", "1", "M"});
+        rows.push_back({names.activeTable, "QTD", "2", "F"});
+        rows.push_back({names.activeTable, "QTD", "3", "M", "LEDRA", true});
+        rows.push_back({names.activeTable, "CAPITAL", "0", ""});
     }
-    w.addRecord({"AT_SOB", "OUTRO", "PRODUTO", "XYZ", ""});
-    return w.bytes();
+    rows.push_back({"AT_SOB", "PRODUTO", "XYZ", "", "OUTRO"});
+    return test::anexosBytes(rows);
 }
 
 std::string companyListFile() {
-    DbfWriter w({{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 130}, {"INIVIG", 'C', 4}, {"FIMVIG", 'C', 4}});
-    w.addRecord({kCompanyCode, "Seguradora de Teste S.A.", "2024", "2024"});
-    w.addRecord({"00456", "Outra Companhia de Seguros", "2023", "2024"});
-    return w.bytes();
+    return test::companyBytes({{kCompanyCode, "Seguradora de Teste S.A.", "2024", "2024"},
+                               {"00456", "Outra Companhia de Seguros", "2023", "2024"}});
 }
 
 void writeCatalogue(const std::string& folder) {

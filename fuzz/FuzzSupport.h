@@ -48,7 +48,8 @@ std::string joinInput(std::string_view options, std::string_view first, std::str
 
 // The rule catalogue of every kind (all eight tables), with domain values,
 // dependent domains, a row of another product line and a deleted row, as
-// the three catalogue files.
+// the three catalogue files, written with the tests' catalogue writer
+// (tests/support/CatalogueWriter.h).
 std::string catalogueStructureFile();  // "tabelas.dbf"
 std::string catalogueDomainFile();     // "anexos.dbf"
 std::string companyListFile();         // "DadosOrn.DBF"

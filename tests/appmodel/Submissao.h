@@ -6,6 +6,7 @@
 #include "base/FormatSettings.h"
 #include "dbf/DbfWriter.h"
 #include "platform/Clock.h"
+#include "tests/support/CatalogueWriter.h"
 #include "tests/support/TestSupport.h"
 #include "validation/Run.h"
 
@@ -21,15 +22,16 @@ struct Submissao {
     std::string saidas = dir.file("SA_SOB.DBF");
 
     Submissao() {
-        using dbf::DbfWriter;
-        DbfWriter tabelas({{"TABELA", 'C', 20}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10},
-                           {"DEPENDE", 'C', 10}, {"TIPO", 'N', 3}, {"TAMANHO", 'N', 3},
-                           {"DOMINIO", 'N', 1}, {"NULO", 'N', 1}, {"DATA", 'N', 1},
-                           {"POSITIVO", 'N', 1}, {"ZEROS", 'N', 1}, {"ORDEM", 'N', 3},
-                           {"ZEROSESQ", 'N', 1}, {"SOMA", 'N', 1}});
+        std::vector<RuleRow> regras;
         auto regra = [&](const char* tabela, const char* campo, int tamanho, int ordem, int nulo) {
-            tabelas.addRecord({tabela, "LEDRA", campo, "", "1", std::to_string(tamanho), "0",
-                               std::to_string(nulo), "0", "0", "0", std::to_string(ordem), "0", "0"});
+            RuleRow r;
+            r.tabela = tabela;
+            r.campo = campo;
+            r.tipo = "1";
+            r.tamanho = std::to_string(tamanho);
+            r.nulo = std::to_string(nulo);
+            r.ordem = std::to_string(ordem);
+            regras.push_back(r);
         };
         regra("AT_SOB", "COD_EMP", 5, 1, 1);
         regra("AT_SOB", "DATA_NASC", 8, 2, 0);
@@ -40,16 +42,9 @@ struct Submissao {
         regra("SA_SOB", "DATA_AVISO", 8, 4, 1);
         regra("SA_SOB", "MOT_SAIDA", 3, 5, 1);
         regra("SA_SOB", "SEXO", 1, 6, 1);
-        tabelas.writeFile(dir.file("tabelas.dbf"));
-
-        DbfWriter anexos({{"TABELA", 'C', 20}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10},
-                          {"VALOR1", 'C', 8}, {"VALOR2", 'C', 2}});
-        anexos.writeFile(dir.file("anexos.dbf"));
-
-        DbfWriter empresas({{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 130}, {"INIVIG", 'C', 4},
-                            {"FIMVIG", 'C', 4}});
-        empresas.addRecord({"01234", "Seguradora Ex\xEAmplo", "2016", "2016"});
-        empresas.writeFile(dir.file("DadosOrn.DBF"));
+        writeTabelas(dir.file("tabelas.dbf"), regras);
+        writeAnexos(dir.file("anexos.dbf"), {});
+        writeCompanies(dir.file("DadosOrn.DBF"), {{"01234", "Seguradora Ex\xEAmplo", "2016", "2016"}});
 
         escreveAtivos(3);
         escreveSaidas({{"01234", "19500101", "20160305", "20160310", "100", "M"}});

@@ -4,6 +4,7 @@
 #include "platform/Encoding.h"
 #include "platform/SystemError.h"
 #include "platform/ExecutableFolder.h"
+#include "tests/support/CatalogueWriter.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -26,8 +27,10 @@ using ledra::dbf::FieldSpec;
 using ledra::platform::cp1252ToUtf8;
 using ledra::platform::utf8ToCp1252;
 using ledra::test::ChildRun;
+using ledra::test::DomainRow;
 using ledra::test::Json;
 using ledra::test::JsonParser;
+using ledra::test::RuleRow;
 using ledra::test::TempDir;
 using ledra::test::utf8Path;
 using Result = ledra::test::ChildResult;
@@ -80,10 +83,6 @@ std::vector<FieldSpec> textFields(const std::vector<std::pair<const char*, int>>
 
 // A survival catalogue: every rule switched on somewhere.
 void writeCatalogue(const TempDir& dir) {
-    DbfWriter tabelas({{"tabela", 'C', 10}, {"ramo", 'C', 10}, {"campo", 'C', 10}, {"depende", 'C', 10},
-                       {"tipo", 'N', 3}, {"tamanho", 'N', 4}, {"dominio", 'N', 1}, {"nulo", 'N', 1},
-                       {"data", 'N', 1}, {"positivo", 'N', 1}, {"zeros", 'N', 1}, {"ordem", 'N', 3},
-                       {"zerosesq", 'N', 1}, {"soma", 'N', 1}});
     //                  campo        depende tam  dom nulo data ordem zerosesq
     const std::vector<std::vector<std::string>> active = {
         {"COD_EMP", "", "5", "0", "0", "0", "1", "1"},
@@ -103,24 +102,35 @@ void writeCatalogue(const TempDir& dir) {
         {"MOT_SAIDA", "", "3", "1", "0", "0", "5", "0"},
         {"SEXO", "", "1", "1", "0", "0", "6", "0"},
     };
+    std::vector<RuleRow> rules;
     for (const auto& [table, rows] : {std::pair{"AT_SOB", &active}, std::pair{"SA_SOB", &exits}})
-        for (const auto& r : *rows)
-            tabelas.addRecord({table, "LEDRA", r[0], r[1], "1", r[2], r[3], r[4], r[5], "0", "0", r[6], r[7], "0"});
-    tabelas.writeFile(dir.file("tabelas.dbf"));
+        for (const auto& r : *rows) {
+            RuleRow rule;
+            rule.tabela = table;
+            rule.campo = r[0];
+            rule.depende = r[1];
+            rule.tipo = "1";
+            rule.tamanho = r[2];
+            rule.dominio = r[3];
+            rule.nulo = r[4];
+            rule.data = r[5];
+            rule.ordem = r[6];
+            rule.zerosesq = r[7];
+            rules.push_back(rule);
+        }
+    ledra::test::writeTabelas(dir.file("tabelas.dbf"), rules);
 
-    DbfWriter anexos({{"tabela", 'C', 10}, {"ramo", 'C', 10}, {"campo", 'C', 10}, {"valor1", 'C', 8}, {"valor2", 'C', 2}});
-    for (const char* v : {"VGA", "ABC"}) anexos.addRecord({"AT_SOB", "LEDRA", "PRODUTO", v, ""});
-    for (const char* v : {"M", "F"}) anexos.addRecord({"AT_SOB", "LEDRA", "SEXO", v, ""});
-    anexos.addRecord({"AT_SOB", "LEDRA", "TABUA", "AT83M", "M"});
-    anexos.addRecord({"AT_SOB", "LEDRA", "TABUA", "AT83F", "F"});
-    for (const char* v : {"100", "200", "300", "400"}) anexos.addRecord({"SA_SOB", "LEDRA", "MOT_SAIDA", v, ""});
-    for (const char* v : {"M", "F"}) anexos.addRecord({"SA_SOB", "LEDRA", "SEXO", v, ""});
-    anexos.writeFile(dir.file("anexos.dbf"));
+    std::vector<DomainRow> domain;
+    for (const char* v : {"VGA", "ABC"}) domain.push_back({"AT_SOB", "PRODUTO", v, ""});
+    for (const char* v : {"M", "F"}) domain.push_back({"AT_SOB", "SEXO", v, ""});
+    domain.push_back({"AT_SOB", "TABUA", "AT83M", "M"});
+    domain.push_back({"AT_SOB", "TABUA", "AT83F", "F"});
+    for (const char* v : {"100", "200", "300", "400"}) domain.push_back({"SA_SOB", "MOT_SAIDA", v, ""});
+    for (const char* v : {"M", "F"}) domain.push_back({"SA_SOB", "SEXO", v, ""});
+    ledra::test::writeAnexos(dir.file("anexos.dbf"), domain);
 
-    DbfWriter orn(textFields({{"COD_SEG", 5}, {"EMPRESA", 130}, {"INIVIG", 4}, {"FIMVIG", 4}}));
-    orn.addRecord({"00001", "Seguradora A\xE7\xE3o", "2023", "2023"});
-    orn.addRecord({"00002", "Outra", "2023", "2023"});
-    orn.writeFile(dir.file("DadosOrn.DBF"));
+    ledra::test::writeCompanies(dir.file("DadosOrn.DBF"),
+                                {{"00001", "Seguradora A\xE7\xE3o", "2023", "2023"}, {"00002", "Outra", "2023", "2023"}});
 }
 
 const std::vector<std::pair<const char*, int>> kActiveFields = {

@@ -1,5 +1,6 @@
 #include "listing/FindingListing.h"
 #include "dbf/DbfWriter.h"
+#include "tests/support/CatalogueWriter.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
 #include "validation/Run.h"
@@ -18,6 +19,7 @@ using ledra::listing::ListingFormat;
 using ledra::test::Json;
 using ledra::test::JsonParser;
 using ledra::test::RecordingHost;
+using ledra::test::RuleRow;
 using ledra::test::TempDir;
 using ledra::validation::Finding;
 using ledra::validation::Rule;
@@ -138,20 +140,22 @@ struct CatalogueField {
 };
 
 void writeCatalogue(const TempDir& dir, const std::vector<CatalogueField>& active) {
-    DbfWriter tabelas({{"tabela", 'C', 10}, {"ramo", 'C', 10}, {"campo", 'C', 10}, {"depende", 'C', 10},
-                       {"tipo", 'N', 3}, {"tamanho", 'N', 4}, {"dominio", 'N', 1}, {"nulo", 'N', 1},
-                       {"data", 'N', 1}, {"positivo", 'N', 1}, {"zeros", 'N', 1}, {"ordem", 'N', 3},
-                       {"zerosesq", 'N', 1}, {"soma", 'N', 1}});
-    for (const auto& f : active)
-        tabelas.addRecord({"AT_SOB", "LEDRA", f.name, "", "1", std::to_string(f.size), "0", "0", "0", "0", "0",
-                           std::to_string(f.position), "0", "0"});
-    tabelas.addRecord({"SA_SOB", "LEDRA", "COD_EMP", "", "1", "5", "0", "0", "0", "0", "0", "1", "0", "0"});
-    tabelas.writeFile(dir.file("tabelas.dbf"));
-    DbfWriter({{"tabela", 'C', 10}, {"ramo", 'C', 10}, {"campo", 'C', 10}, {"valor1", 'C', 8}, {"valor2", 'C', 2}})
-        .writeFile(dir.file("anexos.dbf"));
-    DbfWriter orn({{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 30}, {"INIVIG", 'C', 4}, {"FIMVIG", 'C', 4}});
-    orn.addRecord({"00001", "Seguradora", "2023", "2023"});
-    orn.writeFile(dir.file("DadosOrn.DBF"));
+    std::vector<RuleRow> rules;
+    auto rule = [&](const char* table, const char* campo, int size, int position) {
+        RuleRow r;
+        r.tabela = table;
+        r.campo = campo;
+        r.tipo = "1";
+        r.tamanho = std::to_string(size);
+        r.nulo = "0";
+        r.ordem = std::to_string(position);
+        rules.push_back(r);
+    };
+    for (const auto& f : active) rule("AT_SOB", f.name, f.size, f.position);
+    rule("SA_SOB", "COD_EMP", 5, 1);
+    ledra::test::writeTabelas(dir.file("tabelas.dbf"), rules);
+    ledra::test::writeAnexos(dir.file("anexos.dbf"), {});
+    ledra::test::writeCompanies(dir.file("DadosOrn.DBF"), {{"00001", "Seguradora", "2023", "2023"}});
 }
 
 struct StructureRow {

@@ -8,6 +8,7 @@
 #include "dbf/DbfWriter.h"
 #include "base/Error.h"
 #include "platform/Clock.h"
+#include "tests/support/CatalogueWriter.h"
 #include "tests/support/TestSupport.h"
 #include "validation/Run.h"
 
@@ -164,7 +165,9 @@ std::vector<RunCase> runCases() {
          }},
         {"domainFileLacksAColumn",
          [](const Submission& s, std::string&, std::string&) {
-             DbfWriter w({{"TABELA", 'C', 10}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10}, {"VALOR1", 'C', 8}});
+             std::vector<ledra::dbf::FieldSpec> columns = ledra::test::anexosColumns();
+             columns.pop_back();  // no VALOR2
+             DbfWriter w(columns);
              w.addRecord({"AT_SOB", "LEDRA", "SEXO", "M"});
              ledra::fuzz::writeBytes(s.catalog() + "anexos.dbf", w.bytes());
              return std::string("*");

@@ -6,6 +6,7 @@
 #include "dbf/DbfWriter.h"
 #include "platform/Clock.h"
 #include "platform/ReadOnlyFile.h"
+#include "tests/support/CatalogueWriter.h"
 #include "tests/support/TestSupport.h"
 #include "validation/CatalogueCheck.h"
 #include "validation/Run.h"
@@ -86,13 +87,9 @@ std::vector<FieldSpec> submissionFields() {
 }
 
 struct Catalogue {
-    Table tabelas{{{"TABELA", 'C', 10}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10}, {"DEPENDE", 'C', 10},
-                   {"TIPO", 'N', 3}, {"TAMANHO", 'N', 4}, {"DOMINIO", 'N', 1}, {"NULO", 'N', 1},
-                   {"DATA", 'N', 1}, {"POSITIVO", 'N', 1}, {"ZEROS", 'N', 1}, {"ORDEM", 'N', 3},
-                   {"ZEROSESQ", 'N', 1}, {"SOMA", 'N', 1}}, {}, {}};
-    Table anexos{{{"TABELA", 'C', 10}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10}, {"VALOR1", 'C', 10},
-                  {"VALOR2", 'C', 2}}, {}, {}};
-    Table empresas{{{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 130}, {"INIVIG", 'C', 4}, {"FIMVIG", 'C', 4}}, {}, {}};
+    Table tabelas{tabelasColumns(), {}, {}};
+    Table anexos{anexosColumns(10), {}, {}};
+    Table empresas{companyColumns(), {}, {}};
 
     Catalogue() {
         for (const char* t : kTables) {

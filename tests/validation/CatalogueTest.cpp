@@ -123,7 +123,9 @@ TEST_F(CatalogueTest, ANarrowValueColumnIsNeverFound) {
 }
 
 TEST_F(CatalogueTest, AMissingColumnEndsTheLoadWithTheReadersText) {
-    dbf::DbfWriter w({{"TABELA", 'C', 20}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10}});
+    std::vector<dbf::FieldSpec> columns = tabelasColumns();
+    columns.resize(3);  // TABELA, RAMO and CAMPO only
+    dbf::DbfWriter w(columns);
     w.addRecord({"AT_SOB", "LEDRA", "COD_EMP"});
     w.writeFile(dir.file("tabelas.dbf"));
     writeAnexos(dir.file("anexos.dbf"), {});

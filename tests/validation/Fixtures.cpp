@@ -7,31 +7,6 @@ namespace ledra::test {
 using dbf::DbfWriter;
 using dbf::FieldSpec;
 
-void writeTabelas(const std::string& path, const std::vector<RuleRow>& rows) {
-    DbfWriter w({{"TABELA", 'C', 20}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10}, {"DEPENDE", 'C', 10},
-                 {"TIPO", 'N', 3}, {"TAMANHO", 'N', 4}, {"DOMINIO", 'N', 2}, {"NULO", 'N', 2},
-                 {"DATA", 'N', 2}, {"POSITIVO", 'N', 2}, {"ZEROS", 'N', 2}, {"ORDEM", 'N', 4},
-                 {"ZEROSESQ", 'N', 2}, {"SOMA", 'N', 2}});
-    for (const auto& r : rows)
-        w.addRecord({r.tabela, r.ramo, r.campo, r.depende, r.tipo, r.tamanho, r.dominio, r.nulo,
-                     r.data, "0", r.zeros, r.ordem, r.zerosesq, "0"},
-                    r.deleted);
-    w.writeFile(path);
-}
-
-void writeAnexos(const std::string& path, const std::vector<DomainRow>& rows, int valor1Width) {
-    DbfWriter w({{"TABELA", 'C', 20}, {"RAMO", 'C', 10}, {"CAMPO", 'C', 10},
-                 {"VALOR1", 'C', valor1Width}, {"VALOR2", 'C', 2}});
-    for (const auto& r : rows) w.addRecord({r.tabela, r.ramo, r.campo, r.valor1, r.valor2});
-    w.writeFile(path);
-}
-
-void writeCompanies(const std::string& path, const std::vector<Company>& rows) {
-    DbfWriter w({{"COD_SEG", 'C', 5}, {"EMPRESA", 'C', 130}, {"INIVIG", 'C', 4}, {"FIMVIG", 'C', 4}});
-    for (const auto& c : rows) w.addRecord({c.code, c.name, c.inivig, c.fimvig}, c.deleted);
-    w.writeFile(path);
-}
-
 RunFixture::RunFixture() = default;
 
 void RunFixture::addTable(const std::string& tabela, const std::vector<FieldSpec>& fields) {

@@ -2,6 +2,7 @@
 // Small catalogues and submissions written with the project's DBF writer.
 #include "dbf/DbfWriter.h"
 #include "platform/Clock.h"
+#include "tests/support/CatalogueWriter.h"
 #include "tests/support/TestSupport.h"
 #include "validation/Run.h"
 
@@ -9,31 +10,6 @@
 #include <vector>
 
 namespace ledra::test {
-
-// One row of "tabelas.dbf"; numbers as text, "" leaves the cell blank.
-struct RuleRow {
-    std::string tabela, campo, tipo, tamanho;
-    std::string nulo = "1", zerosesq = "0", data = "0", zeros = "0", dominio = "0";
-    std::string depende;
-    std::string ordem;
-    std::string ramo = "LEDRA";
-    bool deleted = false;
-};
-
-struct DomainRow {
-    std::string tabela, campo, valor1, valor2;
-    std::string ramo = "LEDRA";
-};
-
-struct Company {
-    std::string code, name, inivig = "2025", fimvig = "2025";
-    bool deleted = false;
-};
-
-// valor1Width lets a test write a catalogue whose values are too narrow.
-void writeTabelas(const std::string& path, const std::vector<RuleRow>& rows);
-void writeAnexos(const std::string& path, const std::vector<DomainRow>& rows, int valor1Width = 8);
-void writeCompanies(const std::string& path, const std::vector<Company>& rows);
 
 // A catalogue folder, an input folder and what a run needs to go.
 class RunFixture {

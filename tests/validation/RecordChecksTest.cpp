@@ -1,9 +1,14 @@
-// Birth dates against the record's other dates, and the monthly exits table.
+// Birth dates against the record's other dates (and the word forms of that
+// comparison against the texts' one), and the monthly exits table.
 #include "base/Error.h"
 #include "tests/validation/Fixtures.h"
 #include "validation/Kind.h"
+#include "validation/RecordChecks.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string_view>
 
 namespace ledra::test {
 namespace {
@@ -170,3 +175,36 @@ TEST(RecordChecks, TwoRunsOnTheSameFileGiveTheSameTable) {
 
 } // namespace
 } // namespace ledra::test
+
+namespace ledra::validation {
+namespace {
+
+TEST(DataMaior, FieldsInWordsAsTheTextsOne) {
+    std::mt19937 rng(9);
+    const char bytes[] = {'0', '1', '9', ' ', '\0', '\xE9', 'A'};
+    for (int round = 0; round < 200000; ++round) {
+        const std::uint32_t width = 1 + rng() % 8;
+        char a[16], b[16];
+        for (int k = 0; k < 16; ++k) {
+            a[k] = bytes[rng() % sizeof bytes];
+            b[k] = rng() % 2 ? a[k] : bytes[rng() % sizeof bytes];
+        }
+        const int words = dataMaiorWords(a, b, dbf::wordMask(width));
+        const std::string_view ta = dbf::upToZero(a, width), tb = dbf::upToZero(b, width);
+        if (ta.size() == width && tb.size() == width) ASSERT_EQ(words, dataMaior(ta, tb) ? 1 : 0) << round;
+        else ASSERT_EQ(words, -1) << round;
+        // Against two dates at once: the third is a or b with a byte or
+        // two changed, or a fresh one.
+        char c[16];
+        for (int k = 0; k < 16; ++k) c[k] = rng() % 3 ? (rng() % 2 ? a[k] : b[k]) : bytes[rng() % sizeof bytes];
+        const std::string_view tc = dbf::upToZero(c, width);
+        const int either = dataMaiorQueAlgumaWords(a, b, c, dbf::wordMask(width));
+        if (ta.size() == width && tb.size() == width && tc.size() == width)
+            ASSERT_EQ(either, dataMaior(ta, tb) || dataMaior(ta, tc) ? 1 : 0) << round;
+        else
+            ASSERT_EQ(either, -1) << round;
+    }
+}
+
+} // namespace
+} // namespace ledra::validation

@@ -9,9 +9,11 @@
 #include "listing/FindingListing.h"
 #include "tests/validation/Fixtures.h"
 #include "validation/RulePlan.h"
+#include "validation/Validators.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -269,6 +271,15 @@ Corner keyedValues(const char* what, dbf::FieldSpec key, dbf::FieldSpec value, c
 }
 
 TEST(RulePlan, CornerCasesGiveTheSameCountsAndErrors) {
+    // The date window's ends in the fixture's year, as the rule gives them,
+    // and a date of the year and month.
+    const int now = RunFixture().clock.now().date.year;
+    const validation::AnoMesJanela window = validation::anoMesJanela(now);
+    auto date = [](int year, int month) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d%02d01", year, month);
+        return std::string(text);
+    };
     const std::string zeroInside = std::string("A\0B", 3);
     const std::string zeroFirst = std::string("\0AB", 3);
     const Corner cases[] = {
@@ -308,7 +319,9 @@ TEST(RulePlan, CornerCasesGiveTheSameCountsAndErrors) {
              on(fx, "X", {{"nulo", "0"}, {"data", "1"}});
              on(fx, "Y", {{"data", "1"}, {"zeros", "1"}});
          },
-         {{"19000101", "20311201"}, {"18991201", "20320101"}, {"20260001", "20261301"}, {"2026/101", "2026:101"},
+         {{date(window.firstYear, window.firstMonth), date(window.lastYear, window.lastMonth)},
+          {date(window.firstYear - 1, window.lastMonth), date(window.lastYear + 1, window.firstMonth)},
+          {date(now, window.firstMonth - 1), date(now, window.lastMonth + 1)}, {"2026/101", "2026:101"},
           {std::string("202612\0\0", 8), "99999999"}, {"2026 101", "9999999 "}, {"99991201", "00000101"}, {"\xB2" "0260101", "1900010\xFF"}}},
         {"birth dates against start dates: zero bytes, high bytes, equal dates", {{"X", 'C', 1}},
          [](RunFixture& fx) { on(fx, "X", {{"nulo", "0"}}); },

@@ -1,7 +1,6 @@
 // Whole runs: the order of steps, the report's frame and each file's block.
 #include "base/Error.h"
-#include "tests/validation/Fixtures.h"
-#include "validation/ReportBlock.h"
+#include "tests/validation/ReportLines.h"
 
 #include <gtest/gtest.h>
 
@@ -9,45 +8,6 @@
 
 namespace ledra::test {
 namespace {
-
-const std::string kRule(80, '=');
-const std::string kHeading = "Tabela              Campo               ErroNulo  %         ErroDom   %         ";
-const std::string kCompanyName = "SEGURADORA TESTE" + std::string(114, ' ');
-const char* kMonthsFirst = "             JAN           FEV           MAR           ABR          MAI           JUN";
-const char* kMonthsSecond = "             JUL           AGO           SET           OUT          NOV           DEZ";
-const char* kSexHeading = "Motivo    M      F      M      F      M      F      M      F      M      F      M      F";
-const std::string kZeroHalf = "0      0      0      0      0      0      0      0      0      0      0      0      ";
-const char* kActiveEmpty = "Arquivo de Ativos vazio, n\xE3o selecionado ou inv\xE1lido.";
-const char* kExitsEmpty = "Arquivo de Sa\xED""das vazio, n\xE3o selecionado ou inv\xE1lido.";
-
-using Lines = std::vector<std::string>;
-
-void append(Lines& a, const Lines& b) { a.insert(a.end(), b.begin(), b.end()); }
-
-void expectLines(const Lines& actual, const Lines& expected) {
-    for (std::size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
-        const std::string a = i < actual.size() ? actual[i] : "<none>";
-        const std::string e = i < expected.size() ? expected[i] : "<none>";
-        EXPECT_EQ(a, e) << "line " << i;
-    }
-}
-
-// Survival kind: both tables with a few rules and a closed list of reasons.
-void survivalCatalogue(RunFixture& fx) {
-    fx.addTable("AT_SOB", atSobFields());
-    fx.addTable("SA_SOB", saSobFields());
-    fx.rule("AT_SOB", "COD_EMP").nulo = "0";
-    auto& cpf = fx.rule("AT_SOB", "CPF");
-    cpf.nulo = "0";
-    cpf.zerosesq = "1";
-    fx.rule("AT_SOB", "DATA_NASC").data = "1";
-    fx.rule("SA_SOB", "MOT_SAIDA").dominio = "1";
-    for (const char* v : {"100", "300"}) fx.domain.push_back({"SA_SOB", "MOT_SAIDA", v, ""});
-}
-
-Lines header(const std::string& year = "2025") {
-    return {kStartLine, "Per\xEDodo de an\xE1lise: 01/01/" + year + " a 31/12/" + year, ""};
-}
 
 TEST(Run, FullReportOfTwoValidFiles) {
     RunFixture fx;
@@ -131,84 +91,6 @@ TEST(Run, ProductsWithoutBirthDateLinesFollowTheErrorTable) {
                 {kRule, "", kRule, "Produtos sem preenchimento da Data de Nascimento: 1",
                  "Data de Nascimento maior que Data de Ingresso: 0  -  0,00%", "",
                  "Fim Cr\xEDticas no arquivo de Ativos", kRule});
-}
-
-// The exits file's block written from counters set by hand: counts of a
-// million and more cost a file of millions of records otherwise, and the
-// names reach widths no DBF field name has.
-struct WideBlock {
-    std::string table = "SA_SOB", field = "COD_EMP";
-    std::int32_t records = 2147483647, erroNulo = 0, erroDom = 0;
-    std::int32_t janM = 0, junF = 0, julM = 0, dezF = 0;  // reason 9
-};
-
-Lines exitsBlock(const WideBlock& b) {
-    RunFixture fx;
-    survivalCatalogue(fx);
-    fx.writeCatalogue();
-    validation::Catalogue catalogue;
-    catalogue.load(fx.dir.folder(), "AT_SOB", "SA_SOB", &fx.formats);
-    validation::RunContext ctx(fx.host, fx.formats, catalogue, validation::kindOf(0));
-    fx.host.lines.assign(validation::kHeaderLines, "");
-    ctx.role = validation::Role::Exits;
-    ctx.nomeTabela = b.table;
-    // The first row of the exits table, named wider than its column can hold.
-    const validation::StructureRow& first = *catalogue.structureRows(ctx.role).front();
-    const_cast<validation::StructureRow&>(first).campoTrim = b.field;
-    validation::FileCounts counts(static_cast<std::size_t>(*first.ordem));
-    counts.records = b.records;
-    counts.fields[static_cast<std::size_t>(*first.ordem - 1)] = {b.erroNulo, b.erroDom};
-    counts.monthly[0][8].qtdM = b.janM;
-    counts.monthly[5][8].qtdF = b.junF;
-    counts.monthly[6][8].qtdM = b.julM;
-    counts.monthly[11][8].qtdF = b.dezF;
-    validation::escreveBlocoArquivo(ctx, counts, "sa.dbf");
-    return Lines(fx.host.lines.begin() + validation::kHeaderLines, fx.host.lines.end());
-}
-
-// A value as wide as its column, or wider, is followed by one blank, so it
-// never runs into the next value; every shorter one keeps its place.
-TEST(Run, AValueAsWideAsItsColumnIsFollowedByOneBlank) {
-    // January's (July's) F, four months, and June's (December's) M.
-    std::string zeros;
-    for (int i = 0; i < 10; ++i) zeros += "0      ";
-    struct Case {
-        const char* what;
-        WideBlock block;
-        std::string fieldRow, firstHalf900, secondHalf900;
-    };
-    const Case cases[] = {
-        {"names and counts one short of their columns",
-         {"T23456789012345678", "C23456789012345678", 2147483647, 123456789, 214748364, 999999, 999999, 999999,
-          999999},
-         "T23456789012345678  C23456789012345678  123456789 5,75%     214748364 10,00%    ",
-         "900       999999 " + zeros + "999999 ",
-         "900       999999 " + zeros + "999999 "},
-        {"names and counts as wide as their columns",
-         {"T234567890123456789X", "C234567890123456789X", 2147483647, 1234567890, 2147483647, 1000001, 1000000,
-          9999999, 1000000},
-         "T234567890123456789X C234567890123456789X 1234567890 57,49%    2147483647 100,00%   ",
-         "900       1000001 " + zeros + "1000000 ",
-         "900       9999999 " + zeros + "1000000 "},
-        {"names and counts one past their columns",
-         {"T234567890123456789XY", "C234567890123456789XY", 2147483647, 0, 0, 10000000, 10000000, 10000000,
-          10000000},
-         "T234567890123456789XY C234567890123456789XY 0         0,00%     0         0,00%     ",
-         "900       10000000 " + zeros + "10000000 ",
-         "900       10000000 " + zeros + "10000000 "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Lines block = exitsBlock(c.block);
-        ASSERT_EQ(block.size(), 43u);
-        EXPECT_EQ(block[4], kHeading);
-        EXPECT_EQ(block[5], c.fieldRow);
-        // The other rows keep their names' place whatever the first holds.
-        EXPECT_EQ(block[6].substr(block[6].find("DATA_NASC")), "DATA_NASC           0         0,00%     0         0,00%     ");
-        EXPECT_EQ(block[26], c.firstHalf900);
-        EXPECT_EQ(block[38], c.secondHalf900);
-        EXPECT_EQ(block[25], "800       " + kZeroHalf);
-    }
 }
 
 TEST(Run, IncomeKindHasThreeReasonRowsAndTheStartDateLine) {
@@ -309,73 +191,6 @@ TEST(Run, StructureMismatchSkipsTheFileAndTheExitsFileStillRuns) {
     expectLines(fx.host.lines, expected);
     EXPECT_EQ(fx.outcome.exits.records, 1);
     EXPECT_EQ(fx.host.progress, (std::vector<int>{50, 75, 90, 0}));
-}
-
-TEST(Run, StructureCheckCases) {
-    struct Case {
-        const char* what;
-        std::vector<dbf::FieldSpec> file;
-        std::string catalogueName;  // name written for the second field
-        bool ok;
-    };
-    const Case cases[] = {
-        {"same fields", {{"COD_EMP", 'C', 5}, {"VALOR", 'N', 5}}, "VALOR", true},
-        {"extra field", {{"COD_EMP", 'C', 5}, {"VALOR", 'N', 5}, {"X", 'C', 1}}, "VALOR", false},
-        {"last field missing", {{"COD_EMP", 'C', 5}}, "VALOR", false},
-        {"wider text", {{"COD_EMP", 'C', 6}, {"VALOR", 'N', 5}}, "VALOR", false},
-        {"decimals where integer", {{"COD_EMP", 'C', 5}, {"VALOR", 'N', 5, 2}}, "VALOR", false},
-        {"catalogue name padded", {{"COD_EMP", 'C', 5}, {"VALOR", 'N', 5}}, " VALOR  ", true},
-        {"catalogue name lower case", {{"COD_EMP", 'C', 5}, {"VALOR", 'N', 5}}, "valor", false},
-        {"file name lower case", {{"cod_emp", 'C', 5}, {"valor", 'N', 5}}, "VALOR", true},
-    };
-    for (const auto& c : cases) {
-        RunFixture fx;
-        fx.addTable("AT_SOB", {{"COD_EMP", 'C', 5}, {"VALOR", 'N', 5}});
-        fx.rules[1].campo = c.catalogueName;
-        fx.addTable("SA_SOB", saSobFields());
-        const auto at = fx.writeInput("at.dbf", c.file, {});
-        fx.run(0, at, "");
-        EXPECT_EQ(fx.outcome.active.structureOk, c.ok) << c.what;
-        const bool line = std::find(fx.host.lines.begin(), fx.host.lines.end(),
-                                    "Erro: estrutura incorreta na tabela AT_SOB") != fx.host.lines.end();
-        EXPECT_EQ(line, !c.ok) << c.what;
-    }
-}
-
-TEST(Run, SecondCompanyStopsTheFileAtThatRecord) {
-    RunFixture fx;
-    survivalCatalogue(fx);
-    std::vector<std::vector<std::string>> recs(6, {"00001", "52998224725", "19800101", "20200101", "VGA", "M"});
-    recs[4][0] = "00009";
-    const auto at = fx.writeInput("at.dbf", atSobFields(), recs);
-    fx.run(0, at, "");
-    Lines expected = header();
-    append(expected, {"Erro: mais de uma empresa encontrada no arquivo da tabela AT_SOB",
-                      kRule, "", kExitsEmpty, "", "", kEndLine});
-    expectLines(fx.host.lines, expected);
-    EXPECT_EQ(fx.outcome.active.records, 5);
-    EXPECT_FALSE(fx.outcome.active.valid);
-    EXPECT_FALSE(fx.outcome.active.blockWritten);
-}
-
-TEST(Run, CompanyCodeIsComparedAsTypedAndTheFirstListedNameWins) {
-    RunFixture fx;
-    survivalCatalogue(fx);
-    fx.companies = {{"0001 ", "PADDED"}, {"00001", "FIRST"}, {"00001", "SECOND"}};
-    const auto sa = fx.writeInput("sa.dbf", saSobFields(), {{"00001", "19500101", "20250101", "", "100", "M"}});
-    fx.run(0, "", sa);
-    EXPECT_EQ(fx.host.lines.at(2), "Empresa: 00001 - FIRST" + std::string(125, ' '));
-    // Only the exits file: its block is the first, and the active notice closes the report.
-    EXPECT_EQ(fx.host.lines.at(4), "Arquivo: " + sa);
-    EXPECT_EQ(fx.host.progress, (std::vector<int>{50, 75, 90, 0}));
-}
-
-TEST(Run, UnknownCompanyShowsTheCodeWithAnEmptyName) {
-    RunFixture fx;
-    survivalCatalogue(fx);
-    const auto sa = fx.writeInput("sa.dbf", saSobFields(), {{"12345", "19500101", "20250101", "", "100", "M"}});
-    fx.run(0, "", sa);
-    EXPECT_EQ(fx.host.lines.at(2), "Empresa: 12345 - ");
 }
 
 TEST(Run, BlankPathTestIsTrimmedButTheFileIsOpenedAsTyped) {

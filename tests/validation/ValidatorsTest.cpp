@@ -1,9 +1,6 @@
-// The value validators and the conversions the checks build on.
+// The value validators, and their fast forms against them.
 #include "base/Error.h"
-#include "validation/RecordChecks.h"
-#include "validation/ReportBlock.h"
 #include "validation/Validators.h"
-#include "validation/ValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -69,10 +66,31 @@ TEST(ValidaAnoMes, YearFrom1900ToFiveAheadAndAMonth) {
     for (const auto& c : cases) EXPECT_EQ(validaAnoMes(c.text, 2026), c.ok) << '"' << c.text << '"';
 }
 
+// The current years at the edges of the windows four digits of year can
+// write, asked of the window itself: the first whose window holds a year at
+// all (its last year its first), the last whose window ends by 9999, and the
+// one after that, whose window ends past it.
+struct EdgeYears {
+    int narrowest, widest, past;
+};
+EdgeYears edgeYears() {
+    auto holdsAYear = [](int year) {
+        const AnoMesJanela w = anoMesJanela(year);
+        return w.firstYear <= w.lastYear;
+    };
+    auto endsBy9999 = [](int year) { return anoMesJanela(year).lastYear <= 9999; };
+    int narrowest = 0;
+    while (narrowest < 9999 && !holdsAYear(narrowest)) ++narrowest;
+    int widest = narrowest;
+    while (widest < 9999 && endsBy9999(widest + 1)) ++widest;
+    return {narrowest, widest, widest + 1};
+}
+
 // The word and vector forms the rule plan runs on digits known to be
 // digits, against the forms every other path takes.
 TEST(ValidaAnoMes, SixDigitsInWordsAsTheDigitsOne) {
-    for (const int year : {1895, 2026, 9994}) {
+    const EdgeYears edge = edgeYears();
+    for (const int year : {edge.narrowest, 2026, edge.widest}) {
         const AnoMesDigitos window(year);
         ASSERT_TRUE(window.exact());
         char p[8] = {'0', '0', '0', '0', '0', '0', ' ', ' '};
@@ -82,7 +100,7 @@ TEST(ValidaAnoMes, SixDigitsInWordsAsTheDigitsOne) {
         }
     }
     // A window that four digits cannot write leaves dates to the general way.
-    EXPECT_FALSE(AnoMesDigitos(9995).exact());
+    EXPECT_FALSE(AnoMesDigitos(edge.past).exact());
 }
 
 #if defined(LEDRA_HAVE_WIDE_RANGES)
@@ -92,7 +110,8 @@ TEST(ValidaAnoMes, FourDatesAtOnceAsOneAtATime) {
     if (!ledra::dbf::wideRanges()) GTEST_SKIP() << "no AVX2 on this processor";
     constexpr std::uint64_t kNines = 0x3939393939393939ULL;
     std::mt19937 rng(5);
-    for (const int year : {1895, 2026, 9994}) {
+    const EdgeYears edge = edgeYears();
+    for (const int year : {edge.narrowest, 2026, edge.widest}) {
         const AnoMesDigitos window(year);
         char dates[4][8];
         for (int n = 0; n < 1000000; ++n) {
@@ -138,104 +157,6 @@ TEST(ValidaCPF, ElevenDigitsInVectorsAsTheDigitsOne) {
         for (int k = 11; k < 16; ++k) p[k] = static_cast<char>(rng());
         ASSERT_EQ(cpfElevenDigitsWide(p), cpfElevenDigits(p)) << std::string(p, 11);
     }
-}
-
-TEST(DataMaior, FieldsInWordsAsTheTextsOne) {
-    std::mt19937 rng(9);
-    const char bytes[] = {'0', '1', '9', ' ', '\0', '\xE9', 'A'};
-    for (int round = 0; round < 200000; ++round) {
-        const std::uint32_t width = 1 + rng() % 8;
-        char a[16], b[16];
-        for (int k = 0; k < 16; ++k) {
-            a[k] = bytes[rng() % sizeof bytes];
-            b[k] = rng() % 2 ? a[k] : bytes[rng() % sizeof bytes];
-        }
-        const int words = dataMaiorWords(a, b, dbf::wordMask(width));
-        const std::string_view ta = dbf::upToZero(a, width), tb = dbf::upToZero(b, width);
-        if (ta.size() == width && tb.size() == width) ASSERT_EQ(words, dataMaior(ta, tb) ? 1 : 0) << round;
-        else ASSERT_EQ(words, -1) << round;
-        // Against two dates at once: the third is a or b with a byte or
-        // two changed, or a fresh one.
-        char c[16];
-        for (int k = 0; k < 16; ++k) c[k] = rng() % 3 ? (rng() % 2 ? a[k] : b[k]) : bytes[rng() % sizeof bytes];
-        const std::string_view tc = dbf::upToZero(c, width);
-        const int either = dataMaiorQueAlgumaWords(a, b, c, dbf::wordMask(width));
-        if (ta.size() == width && tb.size() == width && tc.size() == width)
-            ASSERT_EQ(either, dataMaior(ta, tb) || dataMaior(ta, tc) ? 1 : 0) << round;
-        else
-            ASSERT_EQ(either, -1) << round;
-    }
-}
-
-TEST(ValueText, IntegerConversionsOfValues) {
-    EXPECT_EQ(valueToInt32(dbf::Value{2.5}), 2);
-    EXPECT_EQ(valueToInt32(dbf::Value{3.5}), 4);
-    EXPECT_EQ(valueToInt32(dbf::Value{-2.5}), -2);
-    EXPECT_EQ(valueToInt32(dbf::Value{2.6}), 3);
-    EXPECT_EQ(valueToInt32(dbf::Value{true}), -1);
-    EXPECT_EQ(valueToInt32(dbf::Value{false}), 0);
-    EXPECT_EQ(valueToInt32(dbf::Value{Date{1900, 1, 1}}), 2);
-    EXPECT_EQ(valueToInt32(dbf::Value{std::int64_t{-7}}), -7);
-    EXPECT_THROW(valueToInt32(dbf::Value{std::int64_t{1} << 40}), Error);
-    EXPECT_THROW(valueToInt32(dbf::Value{3e9}), Error);
-    try {
-        valueToInt32(dbf::Value{});
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Could not convert variant of type (Null) into type (Integer)");
-    }
-}
-
-TEST(ValueText, TextOfValues) {
-    const FormatSettings fs = FormatSettings::brazilian();
-    auto text = [&](const dbf::Value& v) {
-        std::string s;
-        appendValueText(s, v, fs);
-        return s;
-    };
-    EXPECT_EQ(text(std::string_view(" ab ")), " ab ");
-    EXPECT_EQ(text(std::int32_t{-12}), "-12");
-    EXPECT_EQ(text(std::int64_t{INT64_MIN}), "-9223372036854775808");
-    EXPECT_EQ(text(12.5), "12,5");
-    EXPECT_EQ(text(true), "True");
-    EXPECT_EQ(text(Date{2024, 2, 29}), "29/02/2024");
-    try {
-        text(dbf::Value{});
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Could not convert variant of type (Null) into type (String)");
-    }
-}
-
-TEST(ValueText, StrictIntegerText) {
-    struct Case { const char* text; bool ok; std::int32_t v; };
-    const Case cases[] = {
-        {"12", true, 12}, {"  -3", true, -3}, {"+7", true, 7}, {"07", true, 7},
-        {"", false, 0},   {"  ", false, 0},   {"1 ", false, 0}, {"a", false, 0},
-        {"-", false, 0},  {"2147483647", true, 2147483647}, {"2147483648", false, 0},
-        {"-2147483648", true, INT32_MIN},
-    };
-    for (const auto& c : cases) {
-        std::int32_t v = 0;
-        EXPECT_EQ(tryStrToInt(c.text, v), c.ok) << '"' << c.text << '"';
-        if (c.ok) { EXPECT_EQ(v, c.v); }
-    }
-    try {
-        strToInt(" x");
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "' x' is not a valid integer value");
-    }
-}
-
-TEST(ReportNumbers, ColumnsPadAndNeverCut) {
-    std::string line;
-    appendColumn(line, "AT_SOB", 10);
-    appendColumn(line, "ABCDEFGHIJ", 10);
-    appendColumn(line, "ABCDEFGHIJKL", 10);
-    appendColumn(line, "x", 3);
-    appendColumn(line, "", 2);
-    EXPECT_EQ(line, "AT_SOB    ABCDEFGHIJ ABCDEFGHIJKL x    ");
 }
 
 } // namespace
