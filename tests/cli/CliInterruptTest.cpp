@@ -185,12 +185,7 @@ public:
         std::vector<char*> cargv;
         for (auto& a : argv) cargv.push_back(a.data());
         cargv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string var(*e);
-            if (var.rfind("LC_", 0) != 0 && var.rfind("LANG=", 0) != 0) env.push_back(var);
-        }
-        env.push_back("LC_ALL=C.UTF-8");
+        std::vector<std::string> env = ledra::test::plainLocaleEnvironment();
         std::vector<char*> cenv;
         for (auto& e : env) cenv.push_back(e.data());
         cenv.push_back(nullptr);

@@ -138,6 +138,16 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
 
 #else
 
+std::vector<std::string> plainLocaleEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string var(*e);
+        if (var.rfind("LC_", 0) != 0 && var.rfind("LANG=", 0) != 0) env.push_back(var);
+    }
+    env.push_back("LC_ALL=C.UTF-8");
+    return env;
+}
+
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args, const ChildRun& how) {
     TempDir io;
     const std::string outPath = how.unwritableStdout ? "/dev/full" : how.stdoutPath.empty() ? io.file("stdout") : how.stdoutPath;
@@ -167,12 +177,7 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string var(*e);
-        if (var.rfind("LC_", 0) != 0 && var.rfind("LANG=", 0) != 0) env.push_back(var);
-    }
-    env.push_back("LC_ALL=C.UTF-8");
+    std::vector<std::string> env = plainLocaleEnvironment();
     std::vector<char*> cenv;
     for (auto& e : env) cenv.push_back(e.data());
     cenv.push_back(nullptr);

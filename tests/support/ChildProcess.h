@@ -38,6 +38,12 @@ struct ChildResult {
 // Windows it gets the user's regional options.
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args, const ChildRun& how = {});
 
+#ifndef _WIN32
+// This process's environment without LANG and LC_*, and LC_ALL=C.UTF-8: what
+// runChild gives a child on POSIX, for tests that start one themselves.
+std::vector<std::string> plainLocaleEnvironment();
+#endif
+
 // A UTF-8 path as the file system's path (on Windows, std::filesystem would
 // read a char string in the ANSI code page).
 std::filesystem::path utf8Path(const std::string& utf8);
