@@ -16,8 +16,10 @@ namespace ledra::validation {
 
 namespace {
 
+#if defined(QVD_PLAN_CHECK)
 // Ranges of a walk on several threads each run a check of their own.
 std::atomic<int> skewed{0};
+#endif
 
 std::string quoted(const std::optional<std::string>& error) { return error ? "\"" + *error + "\"" : "nenhum erro"; }
 
@@ -30,6 +32,7 @@ std::string described(const KeptFinding* f) {
     return s + ")";
 }
 
+#if defined(QVD_PLAN_CHECK)
 // What was counted between two readings.
 WalkCounts since(const WalkCounts& after, const WalkCounts& before) {
     WalkCounts d = after;
@@ -44,9 +47,11 @@ WalkCounts since(const WalkCounts& after, const WalkCounts& before) {
     d.prodSemDataNasc -= before.prodSemDataNasc;
     return d;
 }
+#endif
 
 } // namespace
 
+#if defined(QVD_PLAN_CHECK)
 void readCounts(RunContext& ctx, WalkCounts& out) {
     out.registros = ctx.qtdRegistros;
     out.nascMaiorInicio = ctx.qtdNascMaiorInicio;
@@ -67,6 +72,7 @@ void readCounts(RunContext& ctx, WalkCounts& out) {
             out.mensal[k++] = cell.qtdF;
         }
 }
+#endif
 
 KeptFinding::KeptFinding(const Finding& f)
     : role(f.role), recordNumber(f.recordNumber), foundLength(f.foundLength), expectedLength(f.expectedLength),
@@ -128,6 +134,7 @@ std::optional<std::string> firstDifference(std::int64_t recordNumber, const std:
     return std::nullopt;
 }
 
+#if defined(QVD_PLAN_CHECK)
 // Keeps the findings of the record being judged and hands them on.
 class PlanCheck::Recorder final : public FindingObserver {
 public:
@@ -246,5 +253,6 @@ const char* PlanCheck::records(RulePlan& plan, const char* data, int count, cons
 
 SkewPlanCounts::SkewPlanCounts() { ++skewed; }
 SkewPlanCounts::~SkewPlanCounts() { --skewed; }
+#endif
 
 } // namespace ledra::validation

@@ -5,8 +5,8 @@
 // compared: the counts each added, the findings each reported and the error
 // each raised. The first difference stops the process with the record and
 // the field, so a fuzz target or a run over generated files reports it as a
-// crash. Normal builds never call it; the comparison of two judgements is
-// built everywhere, so its wording is tested in every build.
+// crash. Other builds have none of it but the comparison of two judgements,
+// so its wording is tested in every build.
 #include "validation/Findings.h"
 #include "validation/RunContext.h"
 
@@ -38,10 +38,12 @@ struct WalkCounts {
     bool operator==(const WalkCounts&) const = default;
 };
 
+#if defined(QVD_PLAN_CHECK)
 // What the walk has counted so far in the current file of ctx. The one
 // place that knows where the walk keeps its counts: when they move, only
 // this changes. Reuses out's storage.
 void readCounts(RunContext& ctx, WalkCounts& out);
+#endif
 
 // A finding with texts of its own, to be compared after the record's buffers
 // are gone.
@@ -74,6 +76,7 @@ struct RecordJudgement {
 std::optional<std::string> firstDifference(std::int64_t recordNumber, const std::vector<std::string>& fieldNames,
                                            const RecordJudgement& plan, const RecordJudgement& general);
 
+#if defined(QVD_PLAN_CHECK)
 // The comparison over one walk of ctx's current file. While it lives, ctx's
 // findings pass through it on their way to ctx's observer.
 class PlanCheck {
@@ -113,5 +116,6 @@ public:
     SkewPlanCounts(const SkewPlanCounts&) = delete;
     SkewPlanCounts& operator=(const SkewPlanCounts&) = delete;
 };
+#endif
 
 } // namespace ledra::validation

@@ -82,24 +82,27 @@ std::string number(int n, int width) {
     return buf;
 }
 
-// A code under a closed list whose every record holds a new value: past
+// A code and a number under a closed list, every record a new value: past
 // the memo's trial it is given up, and the records after that are judged
 // in full, the good values and the bad ones.
 TEST(RulePlanWays, MemoGivenUpOnAFieldOfManyValues) {
     RunFixture fx;
     const std::vector<dbf::FieldSpec> fields{{"COD_EMP", 'C', 5}, {"DATA_NASC", 'C', 8}, {"DATA_INGR", 'C', 8},
-                                             {"X", 'C', 5}};
+                                             {"X", 'C', 5}, {"Y", 'N', 5}};
     fx.addTable("AT_SOB", fields);
     fx.addTable("SA_SOB", saSobFields());
     fx.rule("AT_SOB", "X").dominio = "1";
+    fx.rule("AT_SOB", "Y").dominio = "1";
     const int records = 6000;  // the trial is a few thousand records
     std::vector<std::vector<std::string>> recs;
     for (int i = 0; i < records; ++i) {
-        recs.push_back({"00001", "19800101", "20200101", number(i, 5)});
+        recs.push_back({"00001", "19800101", "20200101", number(i, 5), std::to_string(i)});
         if (i % 3 == 0) fx.domain.push_back({"AT_SOB", "X", number(i, 5), ""});
+        if (i % 4 == 0) fx.domain.push_back({"AT_SOB", "Y", std::to_string(i), ""});
     }
     const validation::RunOutcome out = judgedAlike(fx, fields, recs);
     EXPECT_EQ(field(out, "X").erroDom, records - records / 3);
+    EXPECT_EQ(field(out, "Y").erroDom, records - records / 4);
 }
 
 // A birth date under the length rule as well (so not a date step of its

@@ -86,7 +86,9 @@ TEST(PlanCheck, NamesTheFirstDifferenceWithItsRecordAndField) {
 }
 
 TEST(PlanCheck, ARunWhosePlanMiscountsStopsAtItsFirstRecord) {
-    if (!validation::kPlanChecked) GTEST_SKIP() << "a build without QVD_PLAN_CHECK";
+#if !defined(QVD_PLAN_CHECK)
+    GTEST_SKIP() << "a build without QVD_PLAN_CHECK";
+#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     RunFixture fx;
     fx.addTable("AT_SOB", atSobFields());
@@ -99,6 +101,7 @@ TEST(PlanCheck, ARunWhosePlanMiscountsStopsAtItsFirstRecord) {
             fx.run(0, at, "");
         },
         "divergem: registro 1, campo COD_EMP: erroNulo 1 pelo plano e 0 pelas regras gerais");
+#endif
 }
 
 } // namespace
