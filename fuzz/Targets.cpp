@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "validation/Catalogue.h"
 #include "validation/CatalogueCheck.h"
+#include "validation/PlanCheck.h"
 #include "validation/Run.h"
 #include "validation/RulePlan.h"
 #include "validation/RunHost.h"
@@ -358,12 +359,26 @@ RunResult runOnce(const validation::RunInput& input, const std::string& catalogF
     return result;
 }
 
+// One input in kEveryWayShare is run every way, chosen by its bytes so that
+// a replay takes the same ways.
+constexpr std::uint32_t kEveryWayShare = 8;
+bool everyWay(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    return h % kEveryWayShare == 0;
+}
+
 // The run, and the run with every field through the general checks: the
 // rule plan stands in for them, so any difference in what the two leave
 // behind (the findings included, with an observer) is a finding. Either of
-// them on several threads must leave what it leaves on one.
-void runBothPaths(const validation::RunInput& input, const std::string& catalogFolder, bool observe) {
+// them on several threads must leave what it leaves on one. The checking
+// build compares the plan with the general checks record by record within
+// the one run, so there the other ways (the general checks' whole run,
+// threads) are taken by a share of the inputs alone.
+void runBothPaths(const validation::RunInput& input, const std::string& catalogFolder, bool observe,
+                  bool allWays) {
     const RunResult planned = runOnce(input, catalogFolder, observe);
+    if (validation::kPlanChecked && !allWays) return;
     if (!(runOnce(input, catalogFolder, observe, 3) == planned))
         finding("the rule plan on three threads and on one disagree");
     validation::ForceGenericFieldChecks generic;
@@ -411,7 +426,7 @@ int fuzzRunInput(const std::uint8_t* data, std::size_t size) {
         input.exitsPath = "  ";
         break;
     }
-    runBothPaths(input, catalog, (options & 0x10) != 0);
+    runBothPaths(input, catalog, (options & 0x10) != 0, everyWay(data, size));
     return 0;
 }
 
@@ -455,7 +470,7 @@ int fuzzRunCatalog(const std::uint8_t* data, std::size_t size) {
     input.kind = kind;
     input.activePath = actives[kind];
     input.exitsPath = exits[kind];
-    runBothPaths(input, folders[which], (options & 0x10) != 0);
+    runBothPaths(input, folders[which], (options & 0x10) != 0, everyWay(data, size));
     // The catalogue check reads the same hostile file, every row of it,
     // rows the run skips included.
     (void)validation::verificaCatalogo(folders[which], fixedClock());

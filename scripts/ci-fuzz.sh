@@ -12,8 +12,10 @@ BUILD_DIR=${BUILD_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 targets=(table company_list run_input run_catalog)
 
+# The checking build: the whole-run targets compare the rule plan with the
+# general checks on every record they walk.
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQVD_BUILD_FUZZ=ON -DQVD_SANITIZE=ON -DQVD_BUILD_TESTS=OFF -DQVD_BUILD_APP=OFF >/dev/null
+  -DQVD_BUILD_FUZZ=ON -DQVD_SANITIZE=ON -DQVD_PLAN_CHECK=ON -DQVD_BUILD_TESTS=OFF -DQVD_BUILD_APP=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" --target qvd_make_corpus "${targets[@]/#/fuzz_}"
 
 bin=$BUILD_DIR/bin
@@ -39,7 +41,7 @@ for i in "${!targets[@]}"; do
   t=${targets[$i]}
   if wait "${pids[$i]}"; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$t.log" | grep -o '[0-9]*$' || true)
-    echo "fuzz_$t: no finding in ${runs:-?} executions"
+    echo "fuzz_$t: no finding in ${runs:-?} executions ($(( ${runs:-0} / FUZZ_SECONDS )) a second)"
   else
     status=1
     echo "fuzz_$t: FINDING (log $work/$t.log, input under $work/findings/$t/)"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UBSan (QVD_SANITIZE) into
 # build-asan (or BUILD_DIR) and runs every test suite; any sanitizer report
-# fails its test.
+# fails its test. It is the checking build too (QVD_PLAN_CHECK): every record
+# the rule plan judges, in the suites and in the runs over the examples and
+# generated submissions that follow them, is judged again by the general
+# checks, and a difference stops the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh base qt
 
 BUILD_DIR=${BUILD_DIR:-build-asan}
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVD_SANITIZE=ON >/dev/null
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVD_SANITIZE=ON -DQVD_PLAN_CHECK=ON >/dev/null
 cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}"
 
 # fontconfig, loaded by Qt for the window's tests, keeps a cache it never
@@ -19,3 +22,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"${JOBS:-$(nproc)}"
+scripts/plan-check-runs.sh "$BUILD_DIR/bin"

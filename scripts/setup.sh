@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those that are missing.
-# Usage: scripts/setup.sh [base] [qt] [windows] [fuzz] [bench] [profile]   (default: base qt)
+# Usage: scripts/setup.sh [base] [qt] [windows] [fuzz] [bench] [profile] [coverage]   (default: base qt)
 set -euo pipefail
 
 groups=("$@")
@@ -22,6 +22,8 @@ for g in "${groups[@]}"; do
     fuzz)    want+=(clang libclang-rt-14-dev) ;;
     bench)   want+=(libbenchmark-dev libshp-dev) ;;
     profile) want+=(valgrind) ;;
+    # gcovr reads the counts gcc's --coverage leaves and sums lines and branches.
+    coverage) want+=(gcovr) ;;
     *) echo "setup.sh: unknown group '$g'" >&2; exit 2 ;;
   esac
 done

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test suite.
+# Sets up, builds and runs every test suite. COVERAGE=1 builds with gcc's
+# line and branch counts (QVD_COVERAGE) and prints their summary at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh base qt
-scripts/build.sh
+coverage=OFF
+[ "${COVERAGE:-0}" = 1 ] && coverage=ON
+scripts/build.sh -DQVD_COVERAGE=$coverage
+[ "$coverage" = ON ] && find "${BUILD_DIR:-build}" -name '*.gcda' -delete
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # The regional-format tests want a few real locales; build them into the
 # build folder rather than touching the system's locale set.
@@ -32,6 +36,12 @@ if [ -x "$app_tests" ] && [ -d /usr/share/fonts/truetype/dejavu ]; then
 EOF
   echo "== window tests with DejaVu's fonts alone"
   (cd "${BUILD_DIR:-build}/bin" && FONTCONFIG_FILE="$fc_dir/fonts.conf" ./qvd_app_tests --gtest_brief=1)
+fi
+
+# Counted over every suite above, before the pictures below run the window
+# once more.
+if [ "$coverage" = ON ]; then
+  scripts/coverage.sh --summary-only "${BUILD_DIR:-build}"
 fi
 
 # Pictures of the window as tested: at rest, after a run, at its minimum size.

@@ -2,6 +2,7 @@
 
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
+#include "validation/PlanCheck.h"
 #include "validation/RecordChecks.h"
 #include "validation/RulePlan.h"
 
@@ -9,7 +10,8 @@
 #include <array>
 #include <atomic>
 #include <climits>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <cstddef>
@@ -155,6 +157,9 @@ bool walkSerial(RunContext& ctx, FileCounts& counts, bool planned, const StopSig
     if (planned) {
         RulePlan plan;
         plan.build(ctx, counts);
+#if defined(QVD_PLAN_CHECK)
+        PlanCheck check(ctx, counts, &freshContext);
+#endif
         // The plan takes the records where the reader read them, a buffer at
         // a time; it moves the cursor onto a record only for a check that
         // reads the field objects.
@@ -166,7 +171,11 @@ bool walkSerial(RunContext& ctx, FileCounts& counts, bool planned, const StopSig
             const char* last = buffered.data;  // the buffer's first record is a visible one
             const char* other = nullptr;
             try {
+#if defined(QVD_PLAN_CHECK)
+                other = check.records(plan, buffered.data, buffered.count, last);
+#else
                 other = plan.records(ctx, buffered.data, buffered.count, last);
+#endif
             } catch (...) {
                 notePlace(ctx, buffered.data, buffered.count);
                 throw;
@@ -204,53 +213,29 @@ bool walkSerial(RunContext& ctx, FileCounts& counts, bool planned, const StopSig
     return true;
 }
 
-// A finding that owns its texts: a range's findings point into its own
-// buffers, which are gone or overwritten by the time they are said again.
-class OwnedFinding {
-public:
-    explicit OwnedFinding(const Finding& f) : f_(f) {
-        std::string_view* const views[] = {&f_.tableName,    &f_.fieldName,     &f_.value,
-                                           &f_.qualifier,    &f_.product,       &f_.comparedField,
-                                           &f_.comparedValue, &f_.alsoComparedField, &f_.expectedCompany,
-                                           &f_.expected.name, &f_.found.name,   &f_.errorText};
-        std::size_t total = 0;
-        for (const std::string_view* v : views) total += v->size();
-        bytes_ = std::make_unique<char[]>(total);
-        char* at = bytes_.get();
-        for (std::string_view* v : views) {
-            if (!v->empty()) std::memcpy(at, v->data(), v->size());
-            *v = std::string_view(at, v->size());
-            at += v->size();
-        }
-    }
-    const Finding& finding() const { return f_; }
-
-private:
-    Finding f_;
-    std::unique_ptr<char[]> bytes_;  // moves keep it where the views point
-};
-
 // The findings a range keeps, a hundred bytes or so each besides their texts: a
 // file full of faults has the ranges keep up to a thousand or so of every
-// field and rule. The walk's findings are numbers and texts; one with the
-// parts of a structure finding, a file's size or an error (which the walk
-// never meets) is kept whole.
+// field and rule. The walk's findings (the field and record rules, the
+// company check) are numbers and texts; the structure, file-size and error
+// findings, with parts of their own, are the run's, said before or after the
+// walk and never to a range.
 class FindingStore {
 public:
     int add(const Finding& f) {
-        Kept k;
-        copyNumbers(k, f);
+#if defined(QVD_PLAN_CHECK)
         if (!(f.expected == FieldShape{}) || !(f.found == FieldShape{}) || !f.errorText.empty()
             || !(f.fileSize == FileSizeFact{})) {
-            k.whole = static_cast<int>(whole_.size());
-            whole_.emplace_back(f);
-        } else {
-            k.text = texts_.size();
-            for (std::size_t i = 0; i < kTexts.size(); ++i) {
-                const std::string_view t = f.*kTexts[i];
-                k.length[i] = static_cast<std::uint32_t>(t.size());
-                texts_.append(t);
-            }
+            std::fprintf(stderr, "a range met a finding with parts it does not keep (%s)\n", ruleCode(f.rule));
+            std::abort();
+        }
+#endif
+        Kept k;
+        copyNumbers(k, f);
+        k.text = texts_.size();
+        for (std::size_t i = 0; i < kTexts.size(); ++i) {
+            const std::string_view t = f.*kTexts[i];
+            k.length[i] = static_cast<std::uint32_t>(t.size());
+            texts_.append(t);
         }
         kept_.push_back(k);
         return static_cast<int>(kept_.size() - 1);
@@ -260,7 +245,6 @@ public:
     // and keeps no more.
     Finding at(int index) const {
         const Kept& k = kept_[static_cast<std::size_t>(index)];
-        if (k.whole >= 0) return whole_[static_cast<std::size_t>(k.whole)].finding();
         Finding f;
         copyNumbers(f, k);
         std::size_t at = k.text;
@@ -281,7 +265,6 @@ private:
         std::int32_t fieldPosition = 0, month = 0, reason = 0;
         Role role = Role::None;
         Rule rule = Rule::Null;
-        int whole = -1;         // its place in whole_, or -1
         std::size_t text = 0;   // where its texts begin in texts_
         std::array<std::uint32_t, kTexts.size()> length{};
     };
@@ -299,7 +282,6 @@ private:
     }
     std::deque<Kept> kept_;  // grows without moving or doubling
     std::string texts_;
-    std::deque<OwnedFinding> whole_;
 };
 
 // What a range's checks say to the world, kept to be said again in file
