@@ -179,8 +179,8 @@ public:
         QMetaObject::invokeMethod(&j_, [j = &j_] { j->modelo_->processaPendentes(); }, Qt::QueuedConnection);
     }
     void mostraMensagem(const std::string& texto) override { j_.mostraMensagem(QString::fromStdString(texto)); }
-    void mostraErro(const std::string& texto, const std::string& detalhes) override {
-        j_.mostraErro(QString::fromStdString(texto), QString::fromStdString(detalhes));
+    void mostraErro(const model::CaixaErro& erro) override {
+        j_.mostraErro(QString::fromStdString(erro.texto), QString::fromStdString(erro.detalhes()));
     }
     std::optional<std::string> escolheArquivoEntrada(model::Entrada qual, const std::string& pasta) override {
         return utf8(j_.escolheArquivoEntrada(qual, QString::fromStdString(pasta)));
@@ -696,6 +696,8 @@ void TfrmInicio::mostraMensagem(const QString& texto) {
 }
 
 void TfrmInicio::mostraErro(const QString& texto, const QString& detalhes) {
+    // The details start hidden behind Qt's "Mostrar detalhes..." button, as
+    // the Windows view's toggle.
     QMessageBox caixa(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), texto,
                       QMessageBox::Ok, this);
     if (!detalhes.isEmpty()) caixa.setDetailedText(detalhes);

@@ -83,8 +83,9 @@ protected:
     // The window's dealings with the user and the desktop, each replaceable.
     // The message box of a run or of the shell, with an OK button.
     virtual void mostraMensagem(const QString& texto);
-    // The error box of a command that ended by an error, with the system's
-    // reason as its detailed text when there is one.
+    // The error box of a command that ended by an error: the text, and the
+    // model's details (the place, the reason) as its detailed text when
+    // there are any.
     virtual void mostraErro(const QString& texto, const QString& detalhes);
     // The open dialog shared by both file buttons, set up for one of them
     // and starting in `pasta` (empty: where it last was); nothing when

@@ -27,12 +27,24 @@ namespace {
 using platform::cp1252ToUtf8;
 using platform::utf8ToCp1252;
 
+// The error box of a failure (Windows-1252 in): its text as worded, the
+// place where a record's checks raised it, and the system's reason unless
+// the text already ends with it.
+CaixaErro caixaDe(const std::string& texto, const std::string& motivo,
+                  const std::optional<validation::ErrorPlace>& local = std::nullopt) {
+    CaixaErro c;
+    c.texto = cp1252ToUtf8(texto);
+    if (local) c.local = listing::errorPlaceText(*local);
+    if (!texto.ends_with(motivo)) c.motivo = cp1252ToUtf8(motivo);
+    return c;
+}
+
 } // namespace
 
 // How a run ended, handed from its thread to the window's.
 struct ModeloJanela::Fim {
     std::optional<std::string> erro;  // Windows-1252
-    std::string detalhes;             // the system's reason, Windows-1252
+    std::string motivo;               // the system's reason, Windows-1252
     std::optional<validation::ErrorPlace> local;  // where a record's checks raised it
     bool iniciada = false;            // not refused for want of a kind
     std::optional<std::string> ocorrencias;  // the listing of a completed run
@@ -206,7 +218,7 @@ void ModeloJanela::critica() {
             fim.erro = "Out of memory";
         } catch (const std::exception& e) {
             fim.erro = e.what();
-            fim.detalhes = reasonOf(e);
+            fim.motivo = reasonOf(e);
         } catch (...) {
             fim.erro = "Unknown error";
         }
@@ -229,11 +241,7 @@ void ModeloJanela::terminaCritica(Fim fim) {
     // A run refused for want of a kind leaves the report, and so its listing.
     if (fim.iniciada) ocorrencias_ = std::move(fim.ocorrencias);
     if (fim.erro) {
-        // The error's place, then the system's reason: the box's details,
-        // in the order the command line gives them; the text stays as worded.
-        std::string detalhes = fim.local ? "Local: " + listing::errorPlaceText(*fim.local) : std::string();
-        if (!fim.detalhes.empty()) detalhes += (detalhes.empty() ? "" : "\n") + cp1252ToUtf8(fim.detalhes);
-        visao_.mostraErro(cp1252ToUtf8(*fim.erro), detalhes);
+        visao_.mostraErro(caixaDe(*fim.erro, fim.motivo, fim.local));
     }
     mudaHabilitacao(false);
     visao_.criticaTerminada();
@@ -329,7 +337,7 @@ void ModeloJanela::exporta() {
     try {
         validation::writeReportFile(*arquivo, linhas_);
     } catch (const std::exception& e) {
-        visao_.mostraErro(cp1252ToUtf8(e.what()), cp1252ToUtf8(reasonOf(e)));
+        visao_.mostraErro(caixaDe(e.what(), reasonOf(e)));
         return;
     }
     exportou(*arquivo);
@@ -342,7 +350,7 @@ void ModeloJanela::exportaOcorrencias() {
     try {
         platform::writeWholeFile(*arquivo, *ocorrencias_);
     } catch (const std::exception& e) {
-        visao_.mostraErro(cp1252ToUtf8(e.what()), cp1252ToUtf8(reasonOf(e)));
+        visao_.mostraErro(caixaDe(e.what(), reasonOf(e)));
         return;
     }
     exportou(*arquivo);

@@ -25,6 +25,30 @@ enum class Exportacao {
 // The input edit boxes.
 enum class Entrada { Ativos, Saidas };
 
+// What the error box of a command that ended by an error holds, UTF-8: the
+// error's text as the command words it, and behind the box's "Mostrar
+// detalhes" the place where a record's checks raised it and the system's
+// reason. The reason is left out when the text already ends with it (an
+// export's "Cannot create file ... <reason>"), so the box says it once.
+struct CaixaErro {
+    std::string texto;
+    std::string local;   // "arquivo de ativos '...', registro 51, ..."; empty when none
+    std::string motivo;  // empty when none, or when texto ends with it
+
+    // The box's detailed text: "Local: ..." and "Motivo: ...", a line each;
+    // empty when neither, and the box then has no details.
+    std::string detalhes() const {
+        std::string d = local.empty() ? std::string() : "Local: " + local;
+        if (!motivo.empty()) d += (d.empty() ? "" : "\n") + ("Motivo: " + motivo);
+        return d;
+    }
+    bool operator==(const CaixaErro&) const = default;
+};
+// The caption of the error box's toggle, as Qt's Portuguese texts word its
+// button (without their ellipsis), while the details are hidden and shown.
+inline constexpr const char* kMostrarDetalhes = "Mostrar detalhes";
+inline constexpr const char* kOcultarDetalhes = "Ocultar detalhes";
+
 class VisaoJanela {
 public:
     virtual ~VisaoJanela() = default;
@@ -36,11 +60,11 @@ public:
     // Modal message box with an OK button, captioned with the application's
     // title; returns once it is closed.
     virtual void mostraMensagem(const std::string& texto) = 0;
-    // The error box of a command that ended by an error; detalhes, its
-    // detailed text, is the error's place ("Local: ...") when a record's
-    // checks raised it, then the system's reason when there is one, a line
-    // each (empty when neither).
-    virtual void mostraErro(const std::string& texto, const std::string& detalhes) = 0;
+    // The modal error box of a command that ended by an error, captioned with
+    // the application's title: erro.texto shown, erro.detalhes() behind a
+    // "Mostrar detalhes" toggle (no toggle when it is empty); returns once it
+    // is closed.
+    virtual void mostraErro(const CaixaErro& erro) = 0;
 
     // The open dialog of a file button as Dialogos.h describes it, starting
     // in `pasta` (empty: wherever the platform starts it): the full path, or

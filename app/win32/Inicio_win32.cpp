@@ -54,11 +54,7 @@ public:
     void mostraMensagem(const std::string& t) override {
         MessageBoxW(hwnd_, widen(t).c_str(), texto(model::kTituloAplicacao).c_str(), MB_OK);
     }
-    void mostraErro(const std::string& t, const std::string& detalhes) override {
-        std::wstring corpo = widen(t);
-        if (!detalhes.empty()) corpo += L"\n\n" + widen(detalhes);
-        MessageBoxW(hwnd_, corpo.c_str(), texto(model::kTituloAplicacao).c_str(), MB_OK | MB_ICONERROR);
-    }
+    void mostraErro(const model::CaixaErro& erro) override;
     std::optional<std::string> escolheArquivoEntrada(model::Entrada qual, const std::string& pasta) override;
     std::optional<std::string> escolheArquivoSaida(model::Exportacao qual, const std::string& pasta) override;
     void relatorioLimpo() override {
@@ -112,6 +108,89 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+
+// Wine's task dialog sizes its details toggle to the caption alone and then
+// draws the caption after the toggle's arrow, so the caption wraps and its
+// second word is cut off. The toggle is widened by what the arrow takes.
+// Windows draws its toggle itself, with no such child window: nothing to do.
+void alargaAlternador(HWND caixa) {
+    for (HWND h = GetWindow(caixa, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        wchar_t classe[16];
+        if (!GetClassNameW(h, classe, 16) || lstrcmpiW(classe, L"Button") != 0) continue;
+        if ((GetWindowLongW(h, GWL_STYLE) & BS_TYPEMASK) != BS_OWNERDRAW) continue;
+        HDC dc = GetDC(h);
+        HGDIOBJ antiga = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+        int largura = 0;
+        SIZE t{}, zero{};
+        for (const char* legenda : {model::kMostrarDetalhes, model::kOcultarDetalhes}) {
+            const std::wstring l = texto(legenda);
+            if (GetTextExtentPoint32W(dc, l.c_str(), static_cast<int>(l.size()), &t)) largura = std::max<int>(largura, t.cx);
+        }
+        GetTextExtentPoint32W(dc, L"0", 1, &zero);
+        SelectObject(dc, antiga);
+        ReleaseDC(h, dc);
+        RECT r;
+        GetWindowRect(h, &r);
+        // The arrow is about as wide as the toggle is high; then half a digit.
+        const int precisa = largura + (r.bottom - r.top) + zero.cx;
+        if (r.right - r.left < precisa)
+            SetWindowPos(h, nullptr, 0, 0, precisa, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// Over the middle of the window, within the screen's work area: where
+// Windows puts the box, and wine only the first of a process's task dialogs.
+void centraNaJanela(HWND caixa) {
+    HWND dona = GetWindow(caixa, GW_OWNER);
+    RECT j, c;
+    if (!dona || !GetWindowRect(dona, &j) || !GetWindowRect(caixa, &c)) return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(dona, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const RECT& area = monitor.rcWork;
+    const int w = c.right - c.left, h = c.bottom - c.top;
+    const int x = std::clamp<int>((j.left + j.right - w) / 2, area.left, std::max<int>(area.left, area.right - w));
+    const int y = std::clamp<int>((j.top + j.bottom - h) / 2, area.top, std::max<int>(area.top, area.bottom - h));
+    SetWindowPos(caixa, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HRESULT CALLBACK avisoCaixaErro(HWND caixa, UINT aviso, WPARAM, LPARAM, LONG_PTR) {
+    if (aviso == TDN_CREATED) centraNaJanela(caixa);
+    // Wine lays the box out again when the details first open.
+    if (aviso == TDN_CREATED || aviso == TDN_EXPANDO_BUTTON_CLICKED) alargaAlternador(caixa);
+    return S_OK;
+}
+
+// The error box as the Qt view's: the text, and the details (the place, the
+// reason) behind a toggle, hidden until asked for. A task dialog, which the
+// common controls 6 of the manifest provide; where it cannot be shown, the
+// plain box with the details under the text, so the error still reaches the
+// user whole.
+void Janela::mostraErro(const model::CaixaErro& erro) {
+    const std::wstring titulo = texto(model::kTituloAplicacao), corpo = widen(erro.texto),
+                       detalhes = widen(erro.detalhes()), mostrar = texto(model::kMostrarDetalhes),
+                       ocultar = texto(model::kOcultarDetalhes);
+    TASKDIALOGCONFIG c{};
+    c.cbSize = sizeof c;
+    c.hwndParent = hwnd_;
+    c.hInstance = instancia_;
+    // Esc and the caption's close button end it as OK does, as they end the
+    // message box.
+    c.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW | TDF_SIZE_TO_CONTENT;
+    c.dwCommonButtons = TDCBF_OK_BUTTON;
+    c.pszWindowTitle = titulo.c_str();
+    c.pszMainIcon = TD_ERROR_ICON;
+    c.pszContent = corpo.c_str();
+    if (!detalhes.empty()) {
+        c.pszExpandedInformation = detalhes.c_str();
+        c.pszCollapsedControlText = mostrar.c_str();
+        c.pszExpandedControlText = ocultar.c_str();
+    }
+    c.pfCallback = &avisoCaixaErro;
+    if (SUCCEEDED(TaskDialogIndirect(&c, nullptr, nullptr, nullptr))) return;
+    const std::wstring tudo = detalhes.empty() ? corpo : corpo + L"\n\n" + detalhes;
+    MessageBoxW(hwnd_, tudo.c_str(), titulo.c_str(), MB_OK | MB_ICONERROR);
+}
 
 bool Janela::cria(int mostrar) {
     WNDCLASSEXW wc{};

@@ -1058,6 +1058,55 @@ TEST_F(InicioTest, TheErrorBoxOfAnErrorInARecordShowsItsPlaceInTheDetails) {
     EXPECT_EQ(vistas[0].second, q("Local: arquivo de sa\xED" "das '" + sub.saidas + "', registro 1, campo MOT_SAIDA, valor \"X00\""));
 }
 
+// The real error box of a run whose file is missing and of an export to a
+// folder that does not exist: the text as worded, the system's reason once,
+// behind "Mostrar detalhes" when the text does not already end with it.
+TEST_F(InicioTest, TheErrorBoxGivesTheReasonOnceBehindItsDetails) {
+    class ComCaixaReal : public TfrmInicio {
+    public:
+        using TfrmInicio::TfrmInicio;
+        QString destino;
+
+    protected:
+        std::optional<QString> escolheArquivoExportacao(const QString&) override { return destino; }
+        int abreNoShell(const QString&) override { return 42; }
+    };
+    app::AmbienteJanela amb;
+    amb.pastaPrograma = QString::fromStdString(sub.dir.folder());
+    amb.formatos = &formatos;
+    amb.relogio = &relogio;
+    ComCaixaReal j(amb);
+    j.show();
+    std::vector<std::pair<QString, QString>> vistas;  // text, detailed text
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            vistas.emplace_back(caixa->text(), caixa->detailedText());
+            caixa->button(QMessageBox::Ok)->click();
+        }
+    });
+    vigia.start(20);
+    QSignalSpy fim(&j, &TfrmInicio::criticaTerminada);
+    const std::string faltando = sub.dir.file("FALTA.DBF");
+    j.findChild<QRadioButton*>(QStringLiteral("rgTipoArquivo_0"))->setChecked(true);
+    j.findChild<QLineEdit*>(QStringLiteral("edArqRisco"))->setText(q(faltando));
+    j.findChild<QLineEdit*>(QStringLiteral("edArqSinistro"))->setText(q(sub.saidas));
+    j.btnOkClick();
+    ASSERT_TRUE(fim.wait(20000));
+    j.destino = q(sub.dir.file("sem-pasta/r.txt"));
+    j.btnExportaClick();
+    vigia.stop();
+
+    const Direto d = direto(0, faltando, sub.saidas);
+    ASSERT_TRUE(d.erro && !d.motivo.empty());
+    ASSERT_EQ(vistas.size(), 2u);
+    EXPECT_EQ(vistas[0].first.toStdString(), q(*d.erro).toStdString());
+    EXPECT_EQ(vistas[0].second.toStdString(), "Motivo: " + q(d.motivo).toStdString());
+    const QString inicio = QStringLiteral("Cannot create file \"") + j.destino + QStringLiteral("\". ");
+    EXPECT_TRUE(vistas[1].first.startsWith(inicio) && vistas[1].first.size() > inicio.size()) << vistas[1].first.toStdString();
+    EXPECT_EQ(vistas[1].second.toStdString(), "") << "the text ends with the reason: no details repeat it";
+}
+
 TEST_F(InicioTest, ClosingDuringARunStopsItAndTheWindowGoesAtOnce) {
     sub.escreveSaidas({{"01234", "19500101", "20160305", "20161310", "100", "M"}});
     auto j = janela();

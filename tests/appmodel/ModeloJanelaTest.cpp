@@ -34,6 +34,7 @@ namespace {
 
 using ledra::platform::utf8ToCp1252;
 
+using app::model::CaixaErro;
 using app::model::Entrada;
 using app::model::Exportacao;
 using app::model::Habilitacao;
@@ -50,6 +51,7 @@ public:
     std::vector<std::string> relatorio;  // UTF-8
     std::vector<int> progressos;
     std::vector<std::string> mensagens, erros, detalhes, abertos;
+    std::vector<CaixaErro> caixas;  // erros and detalhes are their text and details
     std::vector<Habilitacao> habilitacoes;
     std::vector<std::pair<Entrada, std::string>> caminhos;
     int terminadas = 0;
@@ -86,9 +88,10 @@ public:
         mensagens.push_back(texto);
         if (aoMostrarMensagem) aoMostrarMensagem(texto);
     }
-    void mostraErro(const std::string& texto, const std::string& d) override {
-        erros.push_back(texto);
-        detalhes.push_back(d);
+    void mostraErro(const CaixaErro& c) override {
+        caixas.push_back(c);
+        erros.push_back(c.texto);
+        detalhes.push_back(c.detalhes());
     }
     std::optional<std::string> escolheArquivoEntrada(Entrada qual, const std::string& pasta) override {
         dialogos.push_back({std::nullopt, qual, pasta});
@@ -312,9 +315,26 @@ TEST_F(ModeloJanelaTest, AnErrorInARecordNamesItsPlaceInTheErrorBox) {
     auto m = modelo();
     escolhe(*m, 0, sub.ativos, sub.saidas);
     critica(*m);
-    EXPECT_EQ(visao.erros, (std::vector<std::string>{"'X' is not a valid integer value"}));
-    EXPECT_EQ(visao.detalhes, (std::vector<std::string>{"Local: arquivo de sa\xC3\xAD" "das '" + utf8(sub.saidas)
-                                                        + "', registro 2, campo MOT_SAIDA, valor \"X00\""}));
+    const std::string local = "arquivo de sa\xC3\xAD" "das '" + utf8(sub.saidas)
+                              + "', registro 2, campo MOT_SAIDA, valor \"X00\"";
+    EXPECT_EQ(visao.caixas, (std::vector<CaixaErro>{{"'X' is not a valid integer value", local, ""}}));
+    EXPECT_EQ(visao.detalhes, (std::vector<std::string>{"Local: " + local}));
+}
+
+// The box's details: the place, then the reason, each on a line of its own
+// and named; nothing when the error has neither.
+TEST(CaixaErro, DetailsNameThePlaceThenTheReason) {
+    const struct {
+        CaixaErro caixa;
+        std::string detalhes;
+    } casos[] = {
+        {{"t", "", ""}, ""},
+        {{"t", "arquivo de ativos 'A.DBF', registro 3", ""}, "Local: arquivo de ativos 'A.DBF', registro 3"},
+        {{"t", "", "Arquivo n\xC3\xA3o encontrado"}, "Motivo: Arquivo n\xC3\xA3o encontrado"},
+        {{"t", "arquivo de sa\xC3\xAD" "das 'S.DBF', registro 9", "Erro de leitura"},
+         "Local: arquivo de sa\xC3\xAD" "das 'S.DBF', registro 9\nMotivo: Erro de leitura"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(c.caixa.detalhes(), c.detalhes) << c.caixa.texto;
 }
 
 TEST_F(ModeloJanelaTest, AnErrorEndsTheRunInTheErrorBoxAndTheNextRunStartsAfresh) {
@@ -324,11 +344,10 @@ TEST_F(ModeloJanelaTest, AnErrorEndsTheRunInTheErrorBoxAndTheNextRunStartsAfresh
     critica(*m);
     const Direto d = direto(0, faltando, sub.saidas);
     ASSERT_TRUE(d.erro.has_value());
-    EXPECT_EQ(visao.erros, (std::vector<std::string>{utf8(*d.erro)}));
-    // The system's reason goes with it, as the box's detailed text.
-    ASSERT_EQ(visao.detalhes.size(), 1u);
-    EXPECT_FALSE(visao.detalhes[0].empty());
-    EXPECT_EQ(visao.erros[0].find(visao.detalhes[0]), std::string::npos) << "the text stays as worded";
+    ASSERT_FALSE(d.motivo.empty());
+    EXPECT_EQ(visao.erros, (std::vector<std::string>{utf8(*d.erro)})) << "the text stays as worded";
+    // The system's reason goes with it, named, as the box's detailed text.
+    EXPECT_EQ(visao.detalhes, (std::vector<std::string>{"Motivo: " + utf8(d.motivo)}));
     EXPECT_TRUE(visao.mensagens.empty());
     // The report keeps what was written before the error.
     EXPECT_EQ(m->linhas(), d.host.lines);
@@ -469,12 +488,39 @@ TEST_F(ModeloJanelaTest, ExportOnAFullDiskLeavesThePreviousFile) {
     EXPECT_EQ(readFile(destino), "anterior");
     ASSERT_EQ(visao.erros.size(), 1u);
     EXPECT_EQ(visao.erros[0].rfind("Cannot write file \"" + destino + "\". ", 0), 0u) << visao.erros[0];
-    // The reason, which ends the text, is also the box's detailed text.
-    ASSERT_EQ(visao.detalhes.size(), 1u);
-    ASSERT_FALSE(visao.detalhes[0].empty());
-    EXPECT_EQ(visao.erros[0].substr(visao.erros[0].size() - visao.detalhes[0].size()), visao.detalhes[0]);
+    // The reason ends the text, and so the box has no details to repeat it.
+    EXPECT_EQ(visao.detalhes, (std::vector<std::string>{""}));
     EXPECT_TRUE(visao.abertos.empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saida.path()), {}), 1);
+}
+
+// Either export to a folder that does not exist: the box's text names the
+// file and ends with the system's reason, which the details do not repeat.
+TEST_F(ModeloJanelaTest, ExportToAMissingFolderGivesTheReasonOnce) {
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    critica(*m);
+    TempDir saida;
+    const std::size_t abertos = visao.abertos.size();
+    for (const auto& [qual, nome] : {std::pair{Exportacao::Relatorio, "r.txt"}, std::pair{Exportacao::Ocorrencias, "o.csv"}}) {
+        SCOPED_TRACE(nome);
+        visao.caixas.clear();
+        const std::string destino = saida.file("sem-pasta/" + std::string(nome));
+        visao.respostasSaida.push_back({qual, destino});
+        if (qual == Exportacao::Relatorio) m->exporta();
+        else m->exportaOcorrencias();
+        ASSERT_EQ(visao.caixas.size(), 1u);
+        const CaixaErro& c = visao.caixas[0];
+        const std::string inicio = "Cannot create file \"" + destino + "\". ";
+        ASSERT_EQ(c.texto.rfind(inicio, 0), 0u) << c.texto;
+        const std::string motivo = c.texto.substr(inicio.size());
+        ASSERT_FALSE(motivo.empty()) << "the text gives the reason";
+        EXPECT_EQ(c.local, "");
+        EXPECT_EQ(c.motivo, "") << "said once, by the text";
+        EXPECT_EQ(visao.detalhes.back(), "") << "no details to repeat it";
+        EXPECT_FALSE(std::filesystem::exists(saida.file("sem-pasta")));
+    }
+    EXPECT_EQ(visao.abertos.size(), abertos) << "nothing is opened after a failed export";
 }
 
 TEST_F(ModeloJanelaTest, ExportRefusesToWriteOverAnInputOrACatalogueFile) {

@@ -74,6 +74,7 @@ struct Submissao {
     struct Direto {
         RecordingHost host;
         std::optional<std::string> erro;
+        std::string motivo;  // the system's reason, when the error has one
     };
     Direto direto(int tipo, const std::string& arquivoAtivos, const std::string& arquivoSaidas,
                   const FormatSettings& formatos, const platform::Clock& relogio) const {
@@ -87,6 +88,7 @@ struct Submissao {
             validation::executaCritica(in, env, d.host);
         } catch (const Error& e) {
             d.erro = e.what();
+            d.motivo = e.reason();
         }
         return d;
     }

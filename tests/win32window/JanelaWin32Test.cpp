@@ -10,6 +10,7 @@
 #include "app/win32/Identificadores.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/WideText_win.h"
+#include "tests/appmodel/Submissao.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -45,6 +46,33 @@ std::wstring textoDe(HWND h) {
     std::wstring t(static_cast<std::size_t>(n) + 1, L'\0');
     t.resize(static_cast<std::size_t>(SendMessageW(h, WM_GETTEXT, t.size(), reinterpret_cast<LPARAM>(t.data()))));
     return t;
+}
+
+// The child windows of a box, in the order it made them.
+std::vector<HWND> filhosDe(HWND caixa) {
+    std::vector<HWND> filhos;
+    EnumChildWindows(
+        caixa,
+        [](HWND h, LPARAM l) {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&filhos));
+    return filhos;
+}
+
+bool daClasse(HWND h, const wchar_t* classe) {
+    wchar_t nome[64];
+    return GetClassNameW(h, nome, 64) > 0 && _wcsicmp(nome, classe) == 0;
+}
+
+// The text a box shows: a message box's static text, or the first visible
+// label of a task dialog (under wine, static controls of its own making).
+std::wstring textoDaCaixa(HWND caixa) {
+    if (HWND estatico = GetDlgItem(caixa, 0xFFFF)) return textoDe(estatico);
+    for (HWND h : filhosDe(caixa))
+        if (daClasse(h, L"Static") && IsWindowVisible(h) && GetWindowTextLengthW(h) > 0) return textoDe(h);
+    return {};
 }
 
 std::vector<std::string> linhasDe(const std::wstring& texto) {
@@ -277,7 +305,7 @@ protected:
         EXPECT_TRUE(espera(
             [&] {
                 if (HWND c = caixa(titulo)) {
-                    mensagens.push_back(narrow(textoDe(GetDlgItem(c, 0xFFFF))));
+                    mensagens.push_back(narrow(textoDaCaixa(c)));
                     // The run waits for the box: its inputs are frozen meanwhile.
                     EXPECT_FALSE(IsWindowEnabled(controle(Controle::edArqRisco)));
                     EXPECT_FALSE(IsWindowEnabled(item(0)));
@@ -957,9 +985,123 @@ TEST_F(JanelaWin32, ARunEndedByAnErrorShowsTheErrorBoxAndKeepsTheReport) {
     ASSERT_EQ(cli.status, 3) << cli.err;
     ASSERT_EQ(mensagens.size(), 1u);
     ASSERT_FALSE(cli.errLines().empty());
-    EXPECT_EQ(mensagens[0].substr(0, mensagens[0].find("\n\n")), cli.errLines().back());
+    EXPECT_EQ(mensagens[0], cli.errLines().back());
     EXPECT_EQ(semRelogio(relatorio()), semRelogio(cli.outLines()));
     EXPECT_TRUE(IsWindowEnabled(controle(Controle::btnOk)));
+}
+
+// The error box as the Qt view's: the text, and behind a "Mostrar detalhes"
+// toggle the place where a record's checks raised the error and the
+// system's reason, each once; an export's text that ends with its reason has
+// no toggle.
+TEST_F(JanelaWin32, TheErrorBoxShowsTheTextAndBehindItsToggleThePlaceAndTheReasonOnce) {
+    struct Vista {
+        std::string texto, botao, botaoAberto, detalhes;
+        bool detalhesVisiveisAntes = false;
+        std::wstring tudo;  // every text of the box, opened
+    };
+    // Reads the error box that opens, opens its details when it has a
+    // toggle, and closes it.
+    const auto leCaixa = [&] {
+        Vista v;
+        HWND c = nullptr;
+        EXPECT_TRUE(espera([&] { return (c = caixa(widen(app::model::kTituloAplicacao))) != nullptr; }));
+        if (!c) return v;
+        v.texto = narrow(textoDaCaixa(c));
+        HWND botao = nullptr;
+        std::vector<HWND> rotulos;
+        for (HWND h : filhosDe(c)) {
+            if (daClasse(h, L"Button") && GetDlgCtrlID(h) != IDOK) botao = h;
+            if (daClasse(h, L"Static") && GetWindowTextLengthW(h) > 0 && narrow(textoDe(h)) != v.texto)
+                rotulos.push_back(h);
+        }
+        for (HWND h : rotulos) v.detalhesVisiveisAntes |= IsWindowVisible(h) != FALSE;
+        if (botao) {
+            v.botao = narrow(textoDe(botao));
+            SendMessageW(botao, BM_CLICK, 0, 0);
+            espera([&] { return narrow(textoDe(botao)) != v.botao; }, 5s);
+            v.botaoAberto = narrow(textoDe(botao));
+            for (HWND h : rotulos)
+                if (IsWindowVisible(h)) v.detalhes = narrow(textoDe(h));
+        }
+        for (HWND h : filhosDe(c)) v.tudo += textoDe(h) + L"\n";
+        SendMessageW(c, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(espera([&] { return !IsWindow(c); }, 5s));
+        return v;
+    };
+    const auto vezes = [](const std::wstring& em, const std::string& parte) {
+        int n = 0;
+        const std::wstring p = widen(parte);
+        for (std::size_t i = em.find(p); i != std::wstring::npos; i = em.find(p, i + p.size())) ++n;
+        return n;
+    };
+
+    // A missing file: the reason, which the text does not give.
+    const std::string faltando = pasta() + "FALTA.DBF", saidas = exemplo("SA_SOB.DBF");
+    SendMessageW(controle(Controle::edArqRisco), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(faltando).c_str()));
+    SendMessageW(controle(Controle::edArqSinistro), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(saidas).c_str()));
+    SendMessageW(item(0), BM_CLICK, 0, 0);
+    PostMessageW(controle(Controle::btnOk), BM_CLICK, 0, 0);
+    const Vista falta = leCaixa();
+    ASSERT_TRUE(espera([&] { return IsWindowEnabled(controle(Controle::btnOk)) != FALSE; }));
+    const ChildResult cli = runChild(narrow((kPastaBin / L"qvd-critica.exe").wstring()),
+                                     {"--tipo", "0", "--ativos", faltando, "--saidas", saidas, "--catalogo", pasta()});
+    ASSERT_EQ(cli.status, 3) << cli.err;
+    const auto linhas = cli.errLines();
+    ASSERT_EQ(linhas.size(), 2u) << cli.err;
+    const std::string prefixoMotivo = "qvd-critica: motivo: ";
+    ASSERT_EQ(linhas[0].rfind(prefixoMotivo, 0), 0u) << linhas[0];
+    const std::string motivo = linhas[0].substr(prefixoMotivo.size());
+    EXPECT_EQ(falta.texto, linhas[1]);
+    EXPECT_EQ(falta.botao, app::model::kMostrarDetalhes);
+    EXPECT_EQ(falta.botaoAberto, app::model::kOcultarDetalhes);
+    EXPECT_FALSE(falta.detalhesVisiveisAntes) << "the details start hidden";
+    EXPECT_EQ(falta.detalhes, "Motivo: " + motivo);
+    EXPECT_EQ(vezes(falta.tudo, motivo), 1) << narrow(falta.tudo);
+
+    // An error in a record: its place, the command line's words.
+    Submissao sub;
+    sub.escreveSaidas({{"01234", "19500101", "20160305", "20160310", "X00", "M"}});
+    for (const char* f : {"tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"}) {
+        fs::remove(pasta_.path() / f);
+        fs::copy_file(utf8Path(sub.dir.file(f)), pasta_.path() / f);
+    }
+    SendMessageW(controle(Controle::edArqRisco), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(sub.ativos).c_str()));
+    SendMessageW(controle(Controle::edArqSinistro), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(sub.saidas).c_str()));
+    PostMessageW(controle(Controle::btnOk), BM_CLICK, 0, 0);
+    const Vista registro = leCaixa();
+    ASSERT_TRUE(espera([&] { return IsWindowEnabled(controle(Controle::btnOk)) != FALSE; }));
+    const ChildResult cliRegistro = runChild(narrow((kPastaBin / L"qvd-critica.exe").wstring()),
+                                             {"--tipo", "0", "--ativos", sub.ativos, "--saidas", sub.saidas,
+                                              "--catalogo", pasta()});
+    const auto linhasRegistro = cliRegistro.errLines();
+    ASSERT_EQ(linhasRegistro.size(), 2u) << cliRegistro.err;
+    const std::string prefixoLocal = "qvd-critica: local: ";
+    ASSERT_EQ(linhasRegistro[0].rfind(prefixoLocal, 0), 0u) << linhasRegistro[0];
+    EXPECT_EQ(registro.texto, "'X' is not a valid integer value");
+    EXPECT_EQ(registro.texto, linhasRegistro[1]);
+    EXPECT_EQ(registro.botao, app::model::kMostrarDetalhes);
+    EXPECT_EQ(registro.detalhes, "Local: " + linhasRegistro[0].substr(prefixoLocal.size()));
+
+    // An export to a folder that does not exist: the text names the file and
+    // ends with the reason, and nothing repeats it.
+    const fs::path destino = pasta_.path() / L"sem-pasta" / L"r.txt";
+    exportaPara(destino.wstring());
+    const Vista exportacao = leCaixa();
+    // The command line's words for the same file: its reason line, then its
+    // error line, which ends with the reason.
+    const ChildResult cliExportacao = runChild(narrow((kPastaBin / L"qvd-critica.exe").wstring()),
+                                               {"--tipo", "0", "--ativos", sub.ativos, "--saidas", sub.saidas,
+                                                "--catalogo", pasta(), "--relatorio", narrow(destino.wstring())});
+    const auto linhasExportacao = cliExportacao.errLines();
+    ASSERT_GE(linhasExportacao.size(), 2u) << cliExportacao.err;
+    ASSERT_EQ(linhasExportacao[0].rfind(prefixoMotivo, 0), 0u) << cliExportacao.err;
+    const std::string motivoExportacao = linhasExportacao[0].substr(prefixoMotivo.size());
+    EXPECT_EQ(exportacao.texto, linhasExportacao[1]);
+    EXPECT_EQ(exportacao.texto, "Cannot create file \"" + narrow(destino.wstring()) + "\". " + motivoExportacao);
+    EXPECT_EQ(exportacao.botao, "") << "no details to show";
+    EXPECT_EQ(vezes(exportacao.tudo, motivoExportacao), 1) << narrow(exportacao.tudo);
+    EXPECT_FALSE(fs::exists(destino));
 }
 
 // No kind chosen, and Enter pressed in an edit box (then Alt+C): the
