@@ -88,9 +88,10 @@ const std::array<OptionSpec, 12> kOptions{{
      [](Options& o, std::string_view v) { requireValue("--detalhes", v); o.detailsFile = std::string(v); }},
     {"--planilha", nullptr,
      "Grava a listagem CSV de --detalhes para uma\n"
-     "planilha em português: campos separados por ;,\n"
-     "a marca BOM do UTF-8 no início (para os acentos)\n"
-     "e CR LF. Só com --detalhes ARQUIVO.csv.",
+     "planilha em português, como a exportação da\n"
+     "janela: a marca BOM do UTF-8 no início (para os\n"
+     "acentos), campos separados por ; e CR LF. Só com\n"
+     "--detalhes ARQUIVO.csv.",
      [](Options& o, std::string_view) { o.spreadsheet = true; }},
     {"--limite-detalhes", "N",
      "Máximo de linhas de --detalhes por campo e regra\n"
