@@ -276,7 +276,8 @@ int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) 
             }
             // The spreadsheet form is the same on every machine: a script's
             // file does not depend on whose regional settings ran it.
-            const listing::CsvStyle csv = options.spreadsheet ? listing::CsvStyle::spreadsheet(';') : listing::CsvStyle{};
+            const listing::CsvStyle csv =
+                options.spreadsheet ? listing::CsvStyle::spreadsheet(';') : listing::CsvStyle{};
             listing = std::make_unique<FindingListing>(*stream, listingFormatFor(*options.detailsFile),
                                                        options.detailsLimit, options.kind, csv);
             env.observer = listing.get();

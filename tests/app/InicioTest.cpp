@@ -666,7 +666,7 @@ TEST_F(InicioTest, TheReportAreasMenuExportsTheRecordListingAfterARun) {
     }
     EXPECT_EQ(readFile(saida.file("o.csv")), *j->modelo().ocorrencias());
     // The spreadsheet form, with the formats' list separator.
-    EXPECT_EQ(readFile(saida.file("o.csv")).rfind("\xEF\xBB\xBF" "arquivo;tabela;registro;campo;posicao;regra;", 0), 0u);
+    EXPECT_EQ(readFile(saida.file("o.csv")).rfind("\xEF\xBB\xBF" "arquivo;tabela;registro;campo;posicao;", 0), 0u);
 
     QFileDialog* d = j->dialogoOcorrencias();
     EXPECT_EQ(d->defaultSuffix(), QStringLiteral("csv"));

@@ -132,7 +132,8 @@ TEST(FindingListing, SpreadsheetFormBytesOnAwkwardValues) {
         ++record;
         const std::string field = "C" + std::to_string(record);
         listing.onFinding(finding(Rule::Domain, record, field, record, c.value));
-        expected += "ativos;AT_SOB;" + std::to_string(record) + ";" + field + ";" + std::to_string(record) + ";dominio;" + c.written +
+        const std::string n = std::to_string(record);
+        expected += "ativos;AT_SOB;" + n + ";" + field + ";" + n + ";dominio;" + c.written +
                     ";;Valor fora da lista de valores permitidos;\r\n";
     }
     Finding length = finding(Rule::Length, 20, "NOME", 3, "Ana");
@@ -155,8 +156,9 @@ TEST(FindingListing, SpreadsheetFormBytesOnAwkwardValues) {
     FindingListing other(comma, ListingFormat::Csv, 0, 0, ledra::listing::CsvStyle::spreadsheet(','));
     other.onFinding(finding(Rule::Domain, 1, "UF", 9, "1,5;2"));
     other.finish(std::nullopt);
-    EXPECT_EQ(comma.str(), "\xEF\xBB\xBF" "arquivo,tabela,registro,campo,posicao,regra,valor,qualificador,mensagem,omitidas\r\n"
-                           "ativos,AT_SOB,1,UF,9,dominio,\"1,5;2\",,Valor fora da lista de valores permitidos,\r\n");
+    EXPECT_EQ(comma.str(),
+              "\xEF\xBB\xBF" "arquivo,tabela,registro,campo,posicao,regra,valor,qualificador,mensagem,omitidas\r\n"
+              "ativos,AT_SOB,1,UF,9,dominio,\"1,5;2\",,Valor fora da lista de valores permitidos,\r\n");
 }
 
 TEST(FindingListing, RunErrorRowOnlyWhenTheRunDidNotGiveOne) {
