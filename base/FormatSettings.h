@@ -2,7 +2,8 @@
 // Regional formats used wherever a value is turned into text: dates in the
 // short date format, floating-point texts with the decimal separator,
 // percentages with the thousands separator, report times in the long time
-// format. Filled by platform/ from the user's settings; tests build their own.
+// format, the window's CSV export with the list separator. Filled by
+// platform/ from the user's settings; tests build their own.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,9 +31,17 @@ struct FormatSettings {
     std::string shortDateFormat = "dd/mm/yyyy";
     // Tokens: h hh n nn s ss (n = minutes); anything else is copied as is.
     std::string longTimeFormat = "hh:nn:ss";
+    // What a spreadsheet splits a CSV line on: the window's listing export
+    // uses it. Tab or one ASCII punctuation mark other than the quote.
+    char listSeparator = ';';
 
     static FormatSettings brazilian() { return FormatSettings{}; }
 };
+
+// The list separator that goes with a decimal separator where the system
+// names none of its own: ";" beside a decimal comma, "," otherwise, so a
+// number's separator never splits its line.
+inline char listSeparatorFor(char decimalSeparator) { return decimalSeparator == ',' ? ';' : ','; }
 
 // Date in the short date format.
 std::string formatDate(const Date& d, const FormatSettings& fs);

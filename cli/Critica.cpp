@@ -274,8 +274,12 @@ int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) 
                 detailsFile = std::make_unique<platform::OutputFile>(*options.detailsFile);
                 stream = &detailsFile->stream();
             }
+            // The spreadsheet form is the same on every machine: a script's
+            // file does not depend on whose regional settings ran it.
+            const listing::CsvStyle csv =
+                options.spreadsheet ? listing::CsvStyle::spreadsheet(';') : listing::CsvStyle{};
             listing = std::make_unique<FindingListing>(*stream, listingFormatFor(*options.detailsFile),
-                                                       options.detailsLimit, options.kind);
+                                                       options.detailsLimit, options.kind, csv);
             env.observer = listing.get();
         }
     } catch (const std::exception& e) {

@@ -59,7 +59,7 @@ void requireValue(std::string_view name, std::string_view v) {
     if (v.empty()) throw UsageError("a opção " + std::string(name) + " precisa de um valor não vazio");
 }
 
-const std::array<OptionSpec, 11> kOptions{{
+const std::array<OptionSpec, 12> kOptions{{
     {"--tipo", "TIPO",
      "Tipo de arquivo: 0 ou sobrevivencia, 1 ou morte,\n"
      "2 ou invalidez, 3 ou renda (maiúsculas ou\n"
@@ -86,6 +86,13 @@ const std::array<OptionSpec, 11> kOptions{{
      "Com -, a listagem (JSON Lines) vai para a saída\n"
      "padrão no lugar do relatório.",
      [](Options& o, std::string_view v) { requireValue("--detalhes", v); o.detailsFile = std::string(v); }},
+    {"--planilha", nullptr,
+     "Grava a listagem CSV de --detalhes para uma\n"
+     "planilha em português, como a exportação da\n"
+     "janela: a marca BOM do UTF-8 no início (para os\n"
+     "acentos), campos separados por ; e CR LF. Só com\n"
+     "--detalhes ARQUIVO.csv.",
+     [](Options& o, std::string_view) { o.spreadsheet = true; }},
     {"--limite-detalhes", "N",
      "Máximo de linhas de --detalhes por campo e regra\n"
      "(padrão 1000, 0 = sem limite; só com --detalhes).\n"
@@ -161,6 +168,10 @@ Options parseOptions(std::span<const std::string> args) {
     }
     if (!o.detailsFile && std::find(given.begin(), given.end(), findOption("--limite-detalhes")) != given.end())
         throw UsageError("a opção --limite-detalhes só vale com --detalhes");
+    // The spreadsheet form is a CSV form: a JSON Lines listing, or none,
+    // would silently ignore it.
+    if (o.spreadsheet && !(o.detailsFile && listing::listingFormatFor(*o.detailsFile) == listing::ListingFormat::Csv))
+        throw UsageError("a opção --planilha só vale com --detalhes ARQUIVO.csv");
     // Two outputs on one stream would run into each other.
     if (Options::toStdout(o.reportFile) + Options::toStdout(o.detailsFile) + Options::toStdout(o.jsonFile) > 1)
         throw UsageError("só uma das opções --relatorio, --detalhes e --json pode ser - (a saída padrão)");

@@ -26,6 +26,7 @@ struct Options {
     std::optional<std::string> reportFile;
     std::optional<std::string> detailsFile;  // "-" (here and in the other two): the standard output
     std::int64_t detailsLimit = listing::kDefaultListingLimit;  // rows per field and rule; 0 = no cap
+    bool spreadsheet = false;            // --planilha: the CSV listing in a spreadsheet's form
     std::optional<std::string> jsonFile;
     int threads = 0;                     // 0: the run's default for each file's size
     static constexpr int kMaxThreads = 64;
@@ -56,8 +57,8 @@ std::optional<int> parseKind(std::string_view text);
 
 // Parses the arguments after the program name. Accepts "--opt VALUE" and
 // "--opt=VALUE". Throws UsageError, also for an option given twice, for
-// --limite-detalhes without --detalhes and for "-" given to more than one
-// output.
+// --limite-detalhes without --detalhes, for --planilha without a CSV
+// --detalhes and for "-" given to more than one output.
 Options parseOptions(std::span<const std::string> args);
 
 // The --help text, built from the table.

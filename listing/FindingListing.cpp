@@ -181,11 +181,12 @@ ListingFormat listingFormatFor(std::string_view path) {
     return ListingFormat::JsonLines;
 }
 
-FindingListing::FindingListing(std::ostream& out, ListingFormat format, std::int64_t limit, int kind)
-    : out_(out), format_(format), limit_(limit), kind_(kind) {
+FindingListing::FindingListing(std::ostream& out, ListingFormat format, std::int64_t limit, int kind, CsvStyle csv)
+    : out_(out), format_(format), csv_(csv), limit_(limit), kind_(kind) {
     if (format_ == ListingFormat::Csv) {
         buf_.clear();
-        appendCsvRow(buf_, std::vector<std::string>(std::begin(kCsvHeader), std::end(kCsvHeader)));
+        if (csv_.byteOrderMark) buf_ += kUtf8ByteOrderMark;
+        appendCsvRow(buf_, std::vector<std::string>(std::begin(kCsvHeader), std::end(kCsvHeader)), csv_);
         out_ << buf_;
     }
 }
@@ -236,7 +237,8 @@ void FindingListing::writeRow(const Finding& f) {
     if (format_ == ListingFormat::Csv) {
         appendCsvRow(buf_, {roleName(f.role), table, f.recordNumber > 0 ? std::to_string(f.recordNumber) : "",
                             field, f.fieldPosition > 0 ? std::to_string(f.fieldPosition) : "", validation::ruleCode(f.rule),
-                            value, qualifier, text, ""});
+                            value, qualifier, text, ""},
+                     csv_);
     } else {
         JsonWriter w;
         beginJsonRow(w, f.role, table, f.recordNumber, field, f.fieldPosition, f.rule);
@@ -263,7 +265,8 @@ void FindingListing::writeLeftOut(const Key& key, const Tally& t) {
     buf_.clear();
     if (format_ == ListingFormat::Csv) {
         appendCsvRow(buf_, {roleName(t.role), table, "", field, position > 0 ? std::to_string(position) : "",
-                            validation::ruleCode(rule), "", "", text, std::to_string(t.leftOut)});
+                            validation::ruleCode(rule), "", "", text, std::to_string(t.leftOut)},
+                     csv_);
     } else {
         JsonWriter w;
         beginJsonRow(w, t.role, table, 0, field, position, rule);

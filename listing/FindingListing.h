@@ -1,8 +1,10 @@
 #pragma once
 // The record-level listing (qvd-critica --detalhes, and the window's export
 // of it): one row per finding, in the order the run meets them, as CSV or
-// JSON Lines, with a cap per field and rule. Counts are never capped: a
-// closing row tells how many were left out.
+// JSON Lines (the CSV in the command line's form or a spreadsheet's), with a
+// cap per field and rule. Counts are never capped: a closing row tells how
+// many were left out.
+#include "listing/TextFormats.h"
 #include "validation/Findings.h"
 
 #include <cstddef>
@@ -46,8 +48,9 @@ inline constexpr std::size_t kMostPlaceValueCharacters = 40;
 class FindingListing final : public validation::FindingObserver {
 public:
     // limit: rows per field and rule, 0 for none. kind picks the wording of
-    // the birth-date row of the active file.
-    FindingListing(std::ostream& out, ListingFormat format, std::int64_t limit, int kind);
+    // the birth-date row of the active file. csv lays out the CSV form (the
+    // command line's by default, a spreadsheet's for the window's export).
+    FindingListing(std::ostream& out, ListingFormat format, std::int64_t limit, int kind, CsvStyle csv = {});
 
     void onFinding(const validation::Finding& f) override;
     std::int64_t findingsUsedPerKey() const override { return limit_; }
@@ -75,6 +78,7 @@ private:
 
     std::ostream& out_;
     ListingFormat format_;
+    CsvStyle csv_;
     std::int64_t limit_;
     int kind_;
     std::map<Key, Tally> tallies_;

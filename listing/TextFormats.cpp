@@ -2,8 +2,9 @@
 
 namespace ledra::listing {
 
-void appendCsvField(std::string& out, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+void appendCsvField(std::string& out, std::string_view field, char separator) {
+    const char special[] = {separator, '"', '\r', '\n'};
+    if (field.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos) {
         out += field;
         return;
     }
@@ -15,10 +16,10 @@ void appendCsvField(std::string& out, std::string_view field) {
     out += '"';
 }
 
-void appendCsvRow(std::string& out, const std::vector<std::string>& fields) {
+void appendCsvRow(std::string& out, const std::vector<std::string>& fields, const CsvStyle& style) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i) out += ',';
-        appendCsvField(out, fields[i]);
+        if (i) out += style.separator;
+        appendCsvField(out, fields[i], style.separator);
     }
     out += "\r\n";
 }

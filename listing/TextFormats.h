@@ -8,11 +8,24 @@
 
 namespace ledra::listing {
 
-// One CSV field: quoted, with quotes doubled, when it holds a comma, a quote,
-// CR or LF; as it stands otherwise.
-void appendCsvField(std::string& out, std::string_view field);
-// A whole CSV row, fields joined by commas, ended by CR LF.
-void appendCsvRow(std::string& out, const std::vector<std::string>& fields);
+// How a CSV file is laid out. The default is RFC 4180's: commas, no byte
+// order mark. A spreadsheet set up for Portuguese splits lines on ";" and
+// reads a file without a BOM in the system's code page, so its form takes
+// the list separator and a UTF-8 BOM. Lines end in CR LF in both.
+struct CsvStyle {
+    char separator = ',';
+    bool byteOrderMark = false;
+
+    static CsvStyle spreadsheet(char separator) { return {separator, true}; }
+};
+
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// One CSV field: quoted, with quotes doubled, when it holds the separator, a
+// quote, CR or LF; as it stands otherwise.
+void appendCsvField(std::string& out, std::string_view field, char separator = ',');
+// A whole CSV row, fields joined by the style's separator, ended by CR LF.
+void appendCsvRow(std::string& out, const std::vector<std::string>& fields, const CsvStyle& style = {});
 
 // A JSON string literal: quotes, backslash and control characters escaped.
 void appendJsonString(std::string& out, std::string_view utf8);

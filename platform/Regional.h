@@ -9,7 +9,9 @@ namespace ledra::platform {
 
 // The user's regional formats: on POSIX from the process locale (LC_ALL,
 // LC_NUMERIC, LC_TIME) when it names a real locale other than C or POSIX, on
-// Windows from the user's locale; otherwise the Brazilian ones.
+// Windows from the user's locale; otherwise the Brazilian ones. The list
+// separator is the user's (LOCALE_SLIST) on Windows; POSIX has none, so it
+// follows the decimal separator (listSeparatorFor).
 FormatSettings systemFormatSettings();
 
 #ifndef _WIN32

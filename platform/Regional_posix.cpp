@@ -182,6 +182,9 @@ FormatSettings systemFormatSettings() {
         if (auto d = shortDateFormatFromPosix(time.info(D_FMT))) fs.shortDateFormat = *d;
         if (auto t = longTimeFormatFromPosix(time.info(T_FMT))) fs.longTimeFormat = *t;
     }
+    // POSIX locales name no list separator; spreadsheets take the one that
+    // cannot clash with the decimal separator.
+    fs.listSeparator = listSeparatorFor(fs.decimalSeparator);
     return fs;
 }
 

@@ -180,6 +180,18 @@ std::optional<char> separatorFromLocale(std::wstring_view text)
     return cp1252Byte(c);
 }
 
+std::optional<char> listSeparatorFromLocale(std::wstring_view text)
+{
+    if (text.size() != 1)
+        return std::nullopt;
+    const wchar_t c = text[0];
+    const bool punctuation = (c >= L'!' && c <= L'/') || (c >= L':' && c <= L'@') ||
+                             (c >= L'[' && c <= L'`') || (c >= L'{' && c <= L'~');
+    if ((punctuation && c != L'"') || c == L'\t')
+        return static_cast<char>(c);
+    return std::nullopt;
+}
+
 } // namespace win
 
 namespace {
@@ -212,6 +224,8 @@ FormatSettings systemFormatSettings()
         fs.shortDateFormat = *date;
     if (auto time = win::longTimeFromPicture(localeText(LOCALE_STIMEFORMAT)))
         fs.longTimeFormat = *time;
+    const auto list = win::listSeparatorFromLocale(localeText(LOCALE_SLIST));
+    fs.listSeparator = list ? *list : listSeparatorFor(fs.decimalSeparator);
     return fs;
 }
 

@@ -22,4 +22,10 @@ std::optional<std::string> longTimeFromPicture(std::wstring_view picture);
 // no-break spaces some locales group digits with become the no-break space.
 std::optional<char> separatorFromLocale(std::wstring_view text);
 
+// A list separator (LOCALE_SLIST) a CSV line can be split on: one character,
+// a tab or an ASCII punctuation mark other than the quote. Empty otherwise
+// (Windows allows up to three characters of any kind), and the caller then
+// takes the one that goes with the decimal separator.
+std::optional<char> listSeparatorFromLocale(std::wstring_view text);
+
 } // namespace ledra::platform::win

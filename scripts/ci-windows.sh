@@ -123,16 +123,16 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # The wine user's locale is en-US (wine-env.sh). The Linux suites run with
 # the Brazilian formats, so the wine user gets them as their own changes in
 # the regional options, as a Brazilian user of an English Windows would have
-# them.
+# them (the list separator too, which a spreadsheet splits CSV lines on).
 brazilian_formats() {
   local v
-  for v in "sShortDate dd/MM/yyyy" "sTimeFormat HH:mm:ss" "sDecimal ," "sThousand ."; do
+  for v in "sShortDate dd/MM/yyyy" "sTimeFormat HH:mm:ss" "sDecimal ," "sThousand ." "sList ;"; do
     set -- $v
     "${wine_env[@]}" "$wine" reg add 'HKCU\Control Panel\International' /v "$1" /d "$2" /f >/dev/null
   done
 }
 brazilian_formats
-export QVD_EXPECTED_FORMATS="dd/mm/yyyy|hh:nn:ss|,|."
+export QVD_EXPECTED_FORMATS="dd/mm/yyyy|hh:nn:ss|,|.|;"
 
 # Tests whose program did not build (only the POSIX-bound ones may fail to)
 # and tests of POSIX mechanisms inside programs that did. A program that
@@ -278,7 +278,7 @@ echo "catalogue check: same listing (exit status $linux_status)"
 # The regional formats of two more user locales, with wine's defaults for
 # them (a change of locale resets the regional options). The first process
 # after the change rewrites them, so one runs before the check.
-for pair in "de_DE.UTF-8:d.m.yyyy|hh:nn:ss|,|." "en_US.UTF-8:m/d/yyyy|h:nn:ss|.|,"; do
+for pair in "de_DE.UTF-8:d.m.yyyy|hh:nn:ss|,|.|;" "en_US.UTF-8:m/d/yyyy|h:nn:ss|.|,|,"; do
   loc=${pair%%:*}
   step "regional formats under $loc"
   (cd "$win_bin" &&

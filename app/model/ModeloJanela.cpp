@@ -200,13 +200,17 @@ void ModeloJanela::critica() {
     portao_ = std::make_shared<Portao>();
     mudaHabilitacao(true);
     const int tipo = tipo_;
-    trabalho_ = std::thread([this, tipo, entrada = std::move(entrada), ambiente = std::move(ambiente),
+    // The export is meant for the user's spreadsheet: its regional list
+    // separator, and a BOM so it reads the accents as UTF-8.
+    const listing::CsvStyle planilha = listing::CsvStyle::spreadsheet(formatos_->listSeparator);
+    trabalho_ = std::thread([this, tipo, planilha, entrada = std::move(entrada), ambiente = std::move(ambiente),
                              portao = portao_]() mutable {
         Anfitriao anfitriao(*this, portao);
         // The listing is collected as the command line's --detalhes does,
         // into memory: the user picks its file afterwards, if at all.
         std::ostringstream texto;
-        listing::FindingListing listagem(texto, listing::ListingFormat::Csv, listing::kDefaultListingLimit, tipo);
+        listing::FindingListing listagem(texto, listing::ListingFormat::Csv, listing::kDefaultListingLimit, tipo,
+                                         planilha);
         ambiente.observer = &listagem;
         validation::RunOutcome resultado;
         Fim fim;

@@ -81,7 +81,8 @@ public:
     bool emExecucao() const { return trabalho_.joinable(); }
     const Habilitacao& habilitacao() const { return habilitacao_; }
     const std::string& pastaPrograma() const { return pastaPrograma_; }
-    // The last completed run's listing (CSV, UTF-8); nothing before one.
+    // The last completed run's listing (the spreadsheet form of the CSV:
+    // UTF-8 with a BOM, the regional list separator); nothing before one.
     const std::optional<std::string>& ocorrencias() const { return ocorrencias_; }
     // The file the help button opens, as the desktop stands.
     std::string arquivoAjuda();

@@ -797,7 +797,8 @@ TEST_F(InicioTest, TheReportAreasMenuExportsTheRecordListingAfterARun) {
         menu->findChild<QAction*>(QStringLiteral("acaoExportaOcorrencias"))->trigger();
     }
     EXPECT_EQ(readFile(saida.file("o.csv")), *j->modelo().ocorrencias());
-    EXPECT_EQ(readFile(saida.file("o.csv")).rfind("arquivo,tabela,registro,campo,posicao,regra,", 0), 0u);
+    // The spreadsheet form, with the formats' list separator.
+    EXPECT_EQ(readFile(saida.file("o.csv")).rfind("\xEF\xBB\xBF" "arquivo;tabela;registro;campo;posicao;", 0), 0u);
 
     QFileDialog* d = j->dialogoOcorrencias();
     EXPECT_EQ(d->defaultSuffix(), QStringLiteral("csv"));

@@ -593,9 +593,10 @@ TEST_F(ModeloJanelaTest, TheExportsRefuseTheFilesTheShownReportReadWhateverTheBo
     EXPECT_EQ(readFile(sub.ativos), esperado) << "no longer a file of the report on screen";
 }
 
-// The listing export writes what qvd-critica --detalhes writes to a .csv file
-// for the same files, and only once a run has completed.
-TEST_F(ModeloJanelaTest, TheRecordListingOfTheLastCompletedRunIsTheCommandLinesCsv) {
+// The listing export writes what qvd-critica --detalhes --planilha writes to
+// a .csv file for the same files (the spreadsheet form, with the Brazilian
+// list separator), and only once a run has completed.
+TEST_F(ModeloJanelaTest, TheRecordListingOfTheLastCompletedRunIsTheCommandLinesSpreadsheetCsv) {
     // Enough blank birth dates in the active file to reach the cap.
     dbf::DbfWriter at({{"COD_EMP", 'C', 5}, {"DATA_NASC", 'C', 8}, {"DATA_INGR", 'C', 8}});
     for (int i = 0; i < 1005; ++i) at.addRecord({"01234", "", "20100101"});
@@ -614,13 +615,17 @@ TEST_F(ModeloJanelaTest, TheRecordListingOfTheLastCompletedRunIsTheCommandLinesC
     EXPECT_TRUE(m->habilitacao().exportarOcorrencias);
 
     TempDir cli;
-    const std::string csv = cli.file("detalhes.csv");
-    std::ostringstream out, err;
-    const int status = cli::runCommandLine({"--tipo", "0", "--ativos", sub.ativos, "--saidas", sub.saidas,
-                                            "--catalogo", sub.dir.folder(), "--detalhes", csv},
-                                           out, err);
-    ASSERT_EQ(status, 1) << err.str();
-    const std::string esperado = leArquivo(csv);
+    const auto detalhes = [&](const std::string& nome, bool planilha) {
+        const std::string csv = cli.file(nome);
+        std::vector<std::string> args{"--tipo", "0", "--ativos", sub.ativos, "--saidas", sub.saidas,
+                                      "--catalogo", sub.dir.folder(), "--detalhes", csv};
+        if (planilha) args.push_back("--planilha");
+        std::ostringstream out, err;
+        EXPECT_EQ(cli::runCommandLine(args, out, err), 1) << err.str();
+        return leArquivo(csv);
+    };
+    const std::string esperado = detalhes("planilha.csv", true);
+    ASSERT_EQ(esperado.rfind("\xEF\xBB\xBF" "arquivo;tabela;registro;", 0), 0u) << "a BOM, then the list separator";
     ASSERT_NE(esperado.find("5 ocorr\xC3\xAAncias omitidas"), std::string::npos) << "capped like the command line";
     EXPECT_EQ(*m->ocorrencias(), esperado);
 
@@ -653,6 +658,15 @@ TEST_F(ModeloJanelaTest, TheRecordListingOfTheLastCompletedRunIsTheCommandLinesC
     critica(*m);
     EXPECT_FALSE(m->ocorrencias().has_value());
     EXPECT_FALSE(m->habilitacao().exportarOcorrencias);
+
+    // Where the system splits lists on ",", the export does too, with the
+    // BOM before the command line's own form.
+    formatos.listSeparator = ',';
+    auto virgula = modelo();
+    escolhe(*virgula, 0, sub.ativos, sub.saidas);
+    critica(*virgula);
+    ASSERT_TRUE(virgula->ocorrencias().has_value());
+    EXPECT_EQ(*virgula->ocorrencias(), "\xEF\xBB\xBF" + detalhes("comum.csv", false));
 }
 
 TEST_F(ModeloJanelaTest, HelpOpensTheBookTheDesktopCanShowAndTellsTheShellsFailure) {

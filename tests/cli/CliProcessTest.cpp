@@ -46,10 +46,13 @@ std::string readFile(const std::string& path) {
 }
 
 // A report without its two clock lines, for runs at different times.
+// The report without its two lines of the clock, in UTF-8 as the terminal
+// gets it or in Windows-1252 as its file holds it.
 std::string withoutClock(const std::string& report) {
     std::string out;
     for (const auto& line : Result::lines(report))
-        if (line.rfind("In\xC3\xAD" "cio do processamento: ", 0) != 0 && line.rfind("Fim do processamento: ", 0) != 0)
+        if (line.rfind("In\xC3\xAD" "cio do processamento: ", 0) != 0 && line.rfind("In\xED" "cio do processamento: ", 0) != 0
+            && line.rfind("Fim do processamento: ", 0) != 0)
             out += line + '\n';
     return out;
 }

@@ -85,6 +85,31 @@ TEST(ParseOptions, UsageErrors) {
     }
 }
 
+// --planilha lays out a CSV listing; given anywhere else it would change
+// nothing, so it is refused, with the one message that says where it goes.
+TEST(ParseOptions, SpreadsheetFormOnlyWithACsvListing) {
+    EXPECT_FALSE(parse({"--detalhes", "d.csv"}).spreadsheet);
+    EXPECT_TRUE(parse({"--planilha", "--detalhes", "d.csv"}).spreadsheet);
+    EXPECT_TRUE(parse({"--detalhes=D.CSV", "--planilha"}).spreadsheet);
+    const std::vector<std::vector<std::string>> bad = {
+        {"--planilha"},
+        {"--planilha", "--relatorio", "r.csv"},
+        {"--planilha", "--detalhes", "d.jsonl"},
+        {"--planilha", "--detalhes", "-"},  // the standard output gets JSON Lines
+        {"--planilha", "--json", "s.csv"},
+    };
+    for (const auto& args : bad) {
+        try {
+            parse(args);
+            ADD_FAILURE() << args.back();
+        } catch (const UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), "a opção --planilha só vale com --detalhes ARQUIVO.csv") << args.back();
+        }
+    }
+    EXPECT_THROW(parse({"--planilha=sim", "--detalhes", "d.csv"}), UsageError);
+    EXPECT_THROW(parse({"--planilha", "--planilha", "--detalhes", "d.csv"}), UsageError);
+}
+
 // "-" names the standard output for each output option, and one of them only.
 TEST(ParseOptions, TheStandardOutputForAnyOneOutput) {
     struct Case {

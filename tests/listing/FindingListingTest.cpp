@@ -103,6 +103,66 @@ TEST(FindingListing, CsvQuotesAndConvertsValues) {
               "Valor fora da lista de valores permitidos para o qualificador 'X',\r\n");
 }
 
+// The spreadsheet form: a UTF-8 byte order mark, then rows split on the list
+// separator, a field quoted only where it holds that separator, a quote or a
+// line end, every line ended by CR LF; the closing rows alike.
+TEST(FindingListing, SpreadsheetFormBytesOnAwkwardValues) {
+    struct Case {
+        const char* value;  // Windows-1252, as in the record
+        const char* written;
+    } cases[] = {
+        {"plain", "plain"},
+        {"   ", "   "},
+        {"", ""},
+        {"a;b", "\"a;b\""},
+        {";", "\";\""},
+        {"1,5", "1,5"},
+        {"\"", "\"\"\"\""},
+        {"Jo\xE3o \"Z\xE9\"", "\"Jo\xC3\xA3o \"\"Z\xC3\xA9\"\"\""},
+        {"l1\nl2", "\"l1\nl2\""},
+        {"l1\r\nl2", "\"l1\r\nl2\""},
+        {"cr\r", "\"cr\r\""},
+        {"tab\t", "tab\t"},
+        {"S\xC3O PAULO", "S\xC3\x83O PAULO"},
+    };
+    std::ostringstream out;
+    FindingListing listing(out, ListingFormat::Csv, 2, 0, ledra::listing::CsvStyle::spreadsheet(';'));
+    std::string expected =
+        "\xEF\xBB\xBF" "arquivo;tabela;registro;campo;posicao;regra;valor;qualificador;mensagem;omitidas\r\n";
+    int record = 0;
+    for (const auto& c : cases) {
+        ++record;
+        const std::string field = "C" + std::to_string(record);
+        listing.onFinding(finding(Rule::Domain, record, field, record, c.value));
+        const std::string n = std::to_string(record);
+        expected += "ativos;AT_SOB;" + n + ";" + field + ";" + n + ";dominio;" + c.written +
+                    ";;Valor fora da lista de valores permitidos;\r\n";
+    }
+    Finding length = finding(Rule::Length, 20, "NOME", 3, "Ana");
+    length.foundLength = 3;
+    length.expectedLength = 12;
+    listing.onFinding(length);
+    expected += "ativos;AT_SOB;20;NOME;3;tamanho;Ana;;Tamanho diferente do definido para o campo "
+                "(tamanho 3, esperado 12);\r\n";
+    for (int r = 21; r <= 23; ++r) listing.onFinding(finding(Rule::Null, r, "CPF", 2));
+    expected += "ativos;AT_SOB;21;CPF;2;nulo;;;Campo obrigat\xC3\xB3rio nulo ou em branco;\r\n"
+                "ativos;AT_SOB;22;CPF;2;nulo;;;Campo obrigat\xC3\xB3rio nulo ou em branco;\r\n";
+    listing.finish(std::string("Arquivo \"x;y.DBF\" n\xE3o encontrado"));
+    expected += ";;;;;erro_de_execucao;;;\"Erro que encerrou a cr\xC3\xADtica: Arquivo \"\"x;y.DBF\"\" "
+                "n\xC3\xA3o encontrado\";\r\n"
+                "ativos;AT_SOB;;CPF;2;nulo;;;1 ocorr\xC3\xAAncia omitida (limite de 2 por campo e regra);1\r\n";
+    EXPECT_EQ(out.str(), expected);
+
+    // A system that splits lists on "," gets its separator, and the BOM.
+    std::ostringstream comma;
+    FindingListing other(comma, ListingFormat::Csv, 0, 0, ledra::listing::CsvStyle::spreadsheet(','));
+    other.onFinding(finding(Rule::Domain, 1, "UF", 9, "1,5;2"));
+    other.finish(std::nullopt);
+    EXPECT_EQ(comma.str(),
+              "\xEF\xBB\xBF" "arquivo,tabela,registro,campo,posicao,regra,valor,qualificador,mensagem,omitidas\r\n"
+              "ativos,AT_SOB,1,UF,9,dominio,\"1,5;2\",,Valor fora da lista de valores permitidos,\r\n");
+}
+
 TEST(FindingListing, RunErrorRowOnlyWhenTheRunDidNotGiveOne) {
     {
         std::ostringstream out;

@@ -8,28 +8,43 @@ namespace {
 using namespace ledra::listing;
 using ledra::test::JsonParser;
 
+// Quoted where the field holds the separator in use, a quote or a line end;
+// a comma is only text to a spreadsheet that splits on ";".
 TEST(Csv, QuotesOnlyWhereNeeded) {
     struct Case {
+        char separator;
         const char* field;
         const char* written;
     } cases[] = {
-        {"plain", "plain"},
-        {"", ""},
-        {"  blanks kept  ", "  blanks kept  "},
-        {"a,b", "\"a,b\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"two\nlines", "\"two\nlines\""},
-        {"cr\r", "\"cr\r\""},
-        {"Jo\xC3\xA3o", "Jo\xC3\xA3o"},
+        {',', "plain", "plain"},
+        {',', "", ""},
+        {',', "  blanks kept  ", "  blanks kept  "},
+        {',', "a,b", "\"a,b\""},
+        {',', "a;b", "a;b"},
+        {',', "say \"hi\"", "\"say \"\"hi\"\"\""},
+        {',', "two\nlines", "\"two\nlines\""},
+        {',', "cr\r", "\"cr\r\""},
+        {',', "Jo\xC3\xA3o", "Jo\xC3\xA3o"},
+        {';', "a;b", "\"a;b\""},
+        {';', "a,b", "a,b"},
+        {';', "1,5", "1,5"},
+        {';', "\"", "\"\"\"\""},
+        {';', "\r\n", "\"\r\n\""},
+        {';', "tab\there", "tab\there"},
+        {'\t', "tab\there", "\"tab\there\""},
+        {'\t', "a;b,c", "a;b,c"},
     };
     for (const auto& c : cases) {
         std::string out;
-        appendCsvField(out, c.field);
-        EXPECT_EQ(out, c.written) << c.field;
+        appendCsvField(out, c.field, c.separator);
+        EXPECT_EQ(out, c.written) << c.separator << " " << c.field;
     }
     std::string row;
     appendCsvRow(row, {"a", "b,c", ""});
     EXPECT_EQ(row, "a,\"b,c\",\r\n");
+    row.clear();
+    appendCsvRow(row, {"a", "b,c", "d;e", ""}, CsvStyle::spreadsheet(';'));
+    EXPECT_EQ(row, "a;b,c;\"d;e\";\r\n") << "the byte order mark opens a file, not a row";
 }
 
 TEST(Json, StringEscapes) {

@@ -99,6 +99,7 @@ void expectBrazilian(const ledra::FormatSettings& fs) {
     EXPECT_EQ(fs.thousandSeparator, '.');
     EXPECT_EQ(fs.shortDateFormat, "dd/mm/yyyy");
     EXPECT_EQ(fs.longTimeFormat, "hh:nn:ss");
+    EXPECT_EQ(fs.listSeparator, ';');
 }
 
 TEST(SystemFormatSettings, PlainOrUnknownLocalesGiveTheBrazilianFormats) {
@@ -119,6 +120,7 @@ TEST(SystemFormatSettings, UsLocale) {
     EXPECT_EQ(fs.thousandSeparator, ',');
     EXPECT_EQ(fs.shortDateFormat, "mm/dd/yyyy");
     EXPECT_EQ(fs.longTimeFormat, "hh:nn:ss");
+    EXPECT_EQ(fs.listSeparator, ',') << "beside a decimal point, the comma";
 }
 
 TEST(SystemFormatSettings, CategoriesComeFromTheirOwnVariablesUnlessLcAllIsSet) {
@@ -132,6 +134,7 @@ TEST(SystemFormatSettings, CategoriesComeFromTheirOwnVariablesUnlessLcAllIsSet) 
         const auto fs = ledra::platform::systemFormatSettings();
         EXPECT_EQ(fs.decimalSeparator, ',');
         EXPECT_EQ(fs.thousandSeparator, '.');
+        EXPECT_EQ(fs.listSeparator, ';') << "follows the numbers, not the dates";
         EXPECT_EQ(fs.shortDateFormat, "mm/dd/yyyy");
     }
     {
@@ -151,6 +154,7 @@ TEST(SystemFormatSettings, WideBlankGroupingBecomesTheNoBreakSpace) {
     const auto fs = ledra::platform::systemFormatSettings();
     EXPECT_EQ(fs.decimalSeparator, ',');
     EXPECT_EQ(fs.thousandSeparator, '\xA0');
+    EXPECT_EQ(fs.listSeparator, ';');
     EXPECT_EQ(fs.shortDateFormat, "dd/mm/yyyy");
 }
 

@@ -9,6 +9,7 @@
 #include "app/model/ModeloJanela.h"
 #include "app/win32/Identificadores.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/Regional.h"
 #include "platform/WideText_win.h"
 #include "tests/appmodel/Submissao.h"
 #include "tests/support/ChildProcess.h"
@@ -791,7 +792,7 @@ TEST_F(JanelaWin32, EscOnAnyControlLeavesTheWindowAndItsReport) {
 // The export: its save dialog as set up (title, the name box's "*.txt"), a
 // name typed without extension gets ".txt", the file holds the bytes of
 // --relatorio, and the shell is asked to open it; the listing's export gives
-// the bytes of --detalhes; the help asks the shell to open QVDLedra.chm
+// the bytes of --detalhes in the spreadsheet form; the help asks the shell to open QVDLedra.chm
 // beside the program.
 TEST_F(JanelaWin32, ExportWritesTheReportFileAndHelpOpensTheBook) {
     const fs::path abertoTxt = pasta_.path() / L"aberto-txt.log", abertoChm = pasta_.path() / L"aberto-chm.log";
@@ -832,7 +833,9 @@ TEST_F(JanelaWin32, ExportWritesTheReportFileAndHelpOpensTheBook) {
     EXPECT_EQ(semHora(readFile(exportado)), semHora(readFile(cliRelatorio)));
 
     // The report area's menu item: the last run's record-level listing, as
-    // the command line's --detalhes writes it in CSV.
+    // the command line's --detalhes writes it in CSV, in the spreadsheet
+    // form with the user's list separator: with ";" the bytes of
+    // --planilha, with "," a BOM before those of the plain form.
     PostMessageW(janela_, WM_COMMAND, QVD_ID_MENU_OCORRENCIAS, 0);
     ASSERT_TRUE(espera([&] { return (dialogo = caixa(widen(app::model::dialogoSaida(app::model::Exportacao::Ocorrencias).titulo))) != nullptr; }));
     nome = GetDlgItem(dialogo, 0x47C);
@@ -842,12 +845,17 @@ TEST_F(JanelaWin32, ExportWritesTheReportFileAndHelpOpensTheBook) {
     SendMessageW(nome, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(listagem.wstring().c_str()));
     PostMessageW(dialogo, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(espera([&] { return caixa(widen(app::model::dialogoSaida(app::model::Exportacao::Ocorrencias).titulo)) == nullptr && fs::exists(listagem); }));
-    const ChildResult detalhes = runChild(narrow((kPastaBin / L"qvd-critica.exe").wstring()),
-                                          {"--tipo", "0", "--ativos", ativos, "--saidas", saidas, "--catalogo", pasta(),
-                                           "--detalhes", narrow(cliListagem.wstring())});
+    const char separador = platform::systemFormatSettings().listSeparator;
+    ASSERT_TRUE(separador == ';' || separador == ',') << separador;
+    std::vector<std::string> args{"--tipo", "0", "--ativos", ativos, "--saidas", saidas, "--catalogo", pasta(),
+                                  "--detalhes", narrow(cliListagem.wstring())};
+    if (separador == ';') args.push_back("--planilha");
+    const ChildResult detalhes = runChild(narrow((kPastaBin / L"qvd-critica.exe").wstring()), args);
     ASSERT_EQ(detalhes.status, 1) << detalhes.err;
-    espera([&] { return readFile(listagem).size() == readFile(cliListagem).size(); }, 5s);
-    EXPECT_EQ(readFile(listagem), readFile(cliListagem));
+    const std::string esperado = (separador == ';' ? "" : "\xEF\xBB\xBF") + readFile(cliListagem);
+    ASSERT_EQ(esperado.rfind(std::string("\xEF\xBB\xBF" "arquivo") + separador + "tabela", 0), 0u);
+    espera([&] { return readFile(listagem).size() == esperado.size(); }, 5s);
+    EXPECT_EQ(readFile(listagem), esperado);
 
     PostMessageW(controle(Controle::btnAjuda), BM_CLICK, 0, 0);
     ASSERT_TRUE(espera([&] { return fs::exists(abertoChm) && fs::file_size(abertoChm) > 0; }));
