@@ -1,11 +1,10 @@
-#include "validation/CatalogueCheck.h"
+#include "rulebook/CatalogueCheck.h"
 
 #include "base/Error.h"
-#include "validation/CatalogueFiles.h"
-#include "validation/CompanyList.h"
-#include "validation/Run.h"
-#include "validation/Validators.h"
-#include "validation/ValueText.h"
+#include "rulebook/CatalogueFiles.h"
+#include "rulebook/CompanyList.h"
+#include "rulebook/ValueText.h"
+#include "rulebook/YearWindow.h"
 
 #include <algorithm>
 #include <map>
