@@ -1,7 +1,7 @@
 // Start-up: the application, its title, the main window and the message loop.
 #include "app/Inicio.h"
 #include "app/Traducoes.h"
-#include "validation/Kind.h"
+#include "rulebook/Kind.h"
 
 #include <QApplication>
 #include <QButtonGroup>

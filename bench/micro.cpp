@@ -7,7 +7,7 @@
 #include "examples/Gerador.h"
 #include "platform/Clock.h"
 #include "platform/ExecutableFolder.h"
-#include "validation/Catalogue.h"
+#include "rulebook/Catalogue.h"
 #include "validation/FieldChecks.h"
 #include "validation/Run.h"
 #include "validation/RunContext.h"

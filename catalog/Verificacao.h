@@ -1,7 +1,7 @@
 #pragma once
 // qvd-catalogo --verificar: the catalogue check from a terminal, as text
 // aligned like the report or as JSON (both UTF-8).
-#include "validation/CatalogueCheck.h"
+#include "rulebook/CatalogueCheck.h"
 
 #include <ostream>
 #include <string>

@@ -14,7 +14,7 @@
 #include "platform/OutputClash.h"
 #include "platform/OutputFile.h"
 #include "platform/Regional.h"
-#include "validation/Catalogue.h"
+#include "rulebook/Catalogue.h"
 #include "validation/ReportFile.h"
 #include "validation/Run.h"
 

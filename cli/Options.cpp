@@ -1,6 +1,6 @@
 #include "cli/Options.h"
 
-#include "validation/Kind.h"
+#include "rulebook/Kind.h"
 
 #include <algorithm>
 #include <array>

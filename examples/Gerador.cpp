@@ -1,6 +1,6 @@
 #include "examples/Gerador.h"
 
-#include "validation/Kind.h"
+#include "rulebook/Kind.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "examples/Gerador.h"
 #include "platform/CommandLine.h"
 #include "platform/Encoding.h"
-#include "validation/Kind.h"
+#include "rulebook/Kind.h"
 
 #include <charconv>
 #include <cstdio>

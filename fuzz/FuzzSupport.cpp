@@ -1,6 +1,6 @@
 #include "fuzz/FuzzSupport.h"
 
-#include "validation/Kind.h"
+#include "rulebook/Kind.h"
 
 #include "dbf/DbfWriter.h"
 #include "tests/support/CatalogueWriter.h"

@@ -4,7 +4,7 @@
 // makes <folder>/table, company_list, run_input and run_catalog.
 #include "dbf/DbfWriter.h"
 #include "fuzz/FuzzSupport.h"
-#include "validation/Kind.h"
+#include "rulebook/Kind.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "listing/TextFormats.h"
 #include "platform/Encoding.h"
-#include "validation/Kind.h"
+#include "rulebook/Kind.h"
 #include "validation/Run.h"
 
 namespace ledra::listing {

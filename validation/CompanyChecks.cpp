@@ -1,6 +1,6 @@
 #include "validation/CompanyChecks.h"
 
-#include "validation/ValueText.h"
+#include "rulebook/ValueText.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Which company a submission belongs to, and that it stays one company.
-#include "validation/CompanyList.h"
+#include "rulebook/CompanyList.h"
 #include "validation/RunContext.h"
 
 namespace ledra::validation {

@@ -1,7 +1,7 @@
 #include "validation/FieldChecks.h"
 
+#include "rulebook/ValueText.h"
 #include "validation/Validators.h"
-#include "validation/ValueText.h"
 
 namespace ledra::validation {
 

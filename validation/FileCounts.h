@@ -4,7 +4,7 @@
 // ranges' values are added in file order, and the report block and the
 // run's outcome read the sum. A new counter is a member here, listed in
 // members(), and the one place that counts it.
-#include "validation/Catalogue.h"
+#include "rulebook/Catalogue.h"
 #include "validation/Run.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 // which rule. The run reports them only when an observer is given; without
 // one it does no work for them. A finding carries its facts in parts; the
 // front ends word them.
-#include "validation/Kind.h"
+#include "rulebook/Kind.h"
 
 #include <compare>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "validation/RecordChecks.h"
 
-#include "validation/ValueText.h"
+#include "rulebook/ValueText.h"
 
 namespace ledra::validation {
 

@@ -4,8 +4,8 @@
 // pieces of the checks are inline here, so the rule plan, which reads the
 // same fields from the record in place, judges through them too.
 #include "dbf/ByteScan.h"
+#include "rulebook/ValueText.h"
 #include "validation/RunContext.h"
-#include "validation/ValueText.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "validation/ReportBlock.h"
 
-#include "validation/ValueText.h"
+#include "rulebook/ValueText.h"
 
 #include <array>
 #include <cmath>

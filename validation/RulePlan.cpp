@@ -2,11 +2,11 @@
 
 #include "dbf/ByteScan.h"
 #include "dbf/FieldBytes.h"
+#include "rulebook/ValueText.h"
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
 #include "validation/RecordChecks.h"
 #include "validation/Validators.h"
-#include "validation/ValueText.h"
 
 #include <algorithm>
 #include <cstring>

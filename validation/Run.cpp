@@ -2,6 +2,7 @@
 
 #include "dbf/DbfTable.h"
 #include "base/Error.h"
+#include "rulebook/ValueText.h"
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
 #include "validation/RecordChecks.h"
@@ -10,7 +11,6 @@
 #include "validation/ReportBlock.h"
 #include "validation/RunContext.h"
 #include "validation/StructureCheck.h"
-#include "validation/ValueText.h"
 
 #include <exception>
 

@@ -4,8 +4,8 @@
 #include "base/FormatSettings.h"
 #include "platform/Clock.h"
 #include "platform/FilePath.h"
+#include "rulebook/Kind.h"
 #include "validation/Findings.h"
-#include "validation/Kind.h"
 #include "validation/RunHost.h"
 
 #include <array>

@@ -5,10 +5,10 @@
 // of its own, and the catalogue, loaded once, is shared read-only by every
 // thread.
 #include "dbf/DbfTable.h"
-#include "validation/Catalogue.h"
+#include "rulebook/Catalogue.h"
+#include "rulebook/Kind.h"
 #include "validation/FileCounts.h"
 #include "validation/Findings.h"
-#include "validation/Kind.h"
 #include "validation/Run.h"
 #include "validation/RunHost.h"
 

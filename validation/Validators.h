@@ -8,7 +8,8 @@
 // tests/validation/RuleFormsTest.cpp; the plan asks only the entries and
 // those forms.
 #include "dbf/ByteScan.h"
-#include "validation/ValueText.h"
+#include "rulebook/ValueText.h"
+#include "rulebook/YearWindow.h"
 
 #include <bit>
 #include <cstdint>
@@ -134,24 +135,6 @@ inline bool validaCPF(std::string_view text) {
         return cpfElevenDigitsWide(wide);
     }
     return detail::validaCPFGeneral(text);
-}
-
-// The window of a date's year and month: years 1900 to currentYear + 5,
-// months 1 to 12. The company list's year of analysis is held to the same
-// years, since the run writes it as the year of its dates.
-struct AnoMesJanela {
-    std::int32_t firstYear, lastYear, firstMonth, lastMonth;
-};
-constexpr AnoMesJanela anoMesJanela(int currentYear) { return {1900, currentYear + 5, 1, 12}; }
-
-inline bool anoNaJanela(std::int32_t year, int currentYear) {
-    const AnoMesJanela w = anoMesJanela(currentYear);
-    return year >= w.firstYear && year <= w.lastYear;
-}
-
-inline bool anoMesNaJanela(std::int32_t year, std::int32_t month, int currentYear) {
-    const AnoMesJanela w = anoMesJanela(currentYear);
-    return anoNaJanela(year, currentYear) && month >= w.firstMonth && month <= w.lastMonth;
 }
 
 // The window for six bytes known to be digits, judged as texts: four digits

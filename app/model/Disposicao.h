@@ -4,7 +4,7 @@
 // tab order, the window's own caption, place and size (the file dialogs are
 // in Dialogos.h). Texts are UTF-8. A view builds its controls from this table and
 // asks posiciona where each goes in a client area of another size or dpi.
-#include "validation/Kind.h"
+#include "rulebook/Kind.h"
 
 #include <array>
 #include <cstddef>

@@ -12,7 +12,7 @@
 #include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "platform/ShellOpener.h"
-#include "validation/Catalogue.h"
+#include "rulebook/Catalogue.h"
 #include "validation/ReportFile.h"
 #include "validation/Run.h"
 #include "validation/RunHost.h"

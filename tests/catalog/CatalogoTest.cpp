@@ -5,9 +5,9 @@
 #include "catalog/CsvTabela.h"
 #include "dbf/DbfTable.h"
 #include "examples/Gerador.h"
+#include "rulebook/Catalogue.h"
 #include "tests/catalog/Leitura.h"
 #include "tests/support/TestSupport.h"
-#include "validation/Catalogue.h"
 
 #include <gtest/gtest.h>
 

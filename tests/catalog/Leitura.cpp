@@ -1,7 +1,7 @@
 #include "tests/catalog/Leitura.h"
 
 #include "dbf/DbfTable.h"
-#include "validation/ValueText.h"
+#include "rulebook/ValueText.h"
 
 namespace ledra::test {
 

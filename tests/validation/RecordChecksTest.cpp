@@ -1,8 +1,8 @@
 // Birth dates against the record's other dates (and the word forms of that
 // comparison against the texts' one), and the monthly exits table.
 #include "base/Error.h"
+#include "rulebook/Kind.h"
 #include "tests/validation/Fixtures.h"
-#include "validation/Kind.h"
 #include "validation/RecordChecks.h"
 
 #include <gtest/gtest.h>

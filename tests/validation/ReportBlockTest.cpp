@@ -105,5 +105,17 @@ TEST(Run, AValueAsWideAsItsColumnIsFollowedByOneBlank) {
     }
 }
 
+// The report's header lines stand where their names say.
+TEST(ReportHeader, WritesTheLinesItsNamesNumber) {
+    RecordingHost host;
+    host.lines = {"a line of an earlier report"};
+    validation::escreveCabecalho(host, "22/12/2026 10:20:30", "2026");
+    ASSERT_EQ(host.lines.size(), static_cast<std::size_t>(validation::kHeaderLines));
+    EXPECT_EQ(host.lines[validation::kStartLine], "In\xED""cio do processamento: 22/12/2026 10:20:30");
+    EXPECT_EQ(host.lines[validation::kPeriodLine], "Per\xEDodo de an\xE1lise: 01/01/2026 a 31/12/2026");
+    // Blank until the first file's block names the company over it.
+    EXPECT_EQ(host.lines[validation::kCompanyLine], "");
+}
+
 } // namespace
 } // namespace ledra::test

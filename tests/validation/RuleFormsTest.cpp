@@ -3,12 +3,12 @@
 // verdicts on the same values: a change to an entry, to its general way or to
 // one fast form alone shows here.
 #include "base/Error.h"
+#include "rulebook/Catalogue.h"
+#include "rulebook/ValueText.h"
 #include "tests/validation/Fixtures.h"
-#include "validation/Catalogue.h"
 #include "validation/FieldChecks.h"
 #include "validation/RulePlan.h"
 #include "validation/Validators.h"
-#include "validation/ValueText.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "base/FormatSettings.h"
 #include "dbf/DbfTable.h"
 #include "platform/FilePath.h"
-#include "validation/Kind.h"
+#include "rulebook/Kind.h"
 
 #include <array>
 #include <cstdint>

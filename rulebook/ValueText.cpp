@@ -1,4 +1,4 @@
-#include "validation/ValueText.h"
+#include "rulebook/ValueText.h"
 
 #include "base/Error.h"
 

@@ -1,9 +1,7 @@
 // The kinds and roles as the run takes them: a code names a kind or is
-// refused, and the report's header lines stand where their names say.
+// refused.
 #include "base/Error.h"
-#include "tests/support/TestSupport.h"
-#include "validation/Kind.h"
-#include "validation/ReportBlock.h"
+#include "rulebook/Kind.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +21,6 @@ TEST(Kind, ACodeNamesItsKindOrIsRefusedByItself) {
             EXPECT_EQ(std::string(e.what()), "Tipo de arquivo inv\xE1lido: " + std::to_string(code));
         }
     }
-}
-
-TEST(Kind, TheHeaderWritesTheLinesItsNamesNumber) {
-    RecordingHost host;
-    host.lines = {"a line of an earlier report"};
-    validation::escreveCabecalho(host, "22/12/2026 10:20:30", "2026");
-    ASSERT_EQ(host.lines.size(), static_cast<std::size_t>(validation::kHeaderLines));
-    EXPECT_EQ(host.lines[validation::kStartLine], "In\xED""cio do processamento: 22/12/2026 10:20:30");
-    EXPECT_EQ(host.lines[validation::kPeriodLine], "Per\xEDodo de an\xE1lise: 01/01/2026 a 31/12/2026");
-    // Blank until the first file's block names the company over it.
-    EXPECT_EQ(host.lines[validation::kCompanyLine], "");
 }
 
 } // namespace

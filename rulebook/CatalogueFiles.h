@@ -5,8 +5,8 @@
 // (qvd-catalogo --verificar) both read through here, so what the check says
 // of a row is what the load does with it.
 #include "dbf/DbfTable.h"
-#include "validation/Catalogue.h"
-#include "validation/ValueText.h"
+#include "rulebook/Catalogue.h"
+#include "rulebook/ValueText.h"
 
 #include <cstddef>
 #include <exception>

@@ -1,6 +1,6 @@
-#include "validation/CompanyList.h"
+#include "rulebook/CompanyList.h"
 
-#include "validation/ValueText.h"
+#include "rulebook/ValueText.h"
 
 namespace ledra::validation {
 

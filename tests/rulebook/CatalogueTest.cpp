@@ -1,7 +1,7 @@
 // Loading the rule catalogue: which rows apply, how they are ordered and found.
 #include "base/Error.h"
+#include "rulebook/Catalogue.h"
 #include "tests/validation/Fixtures.h"
-#include "validation/Catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "validation/CatalogueFiles.h"
+#include "rulebook/CatalogueFiles.h"
 
 namespace ledra::validation {
 

@@ -1,8 +1,8 @@
-#include "validation/Catalogue.h"
+#include "rulebook/Catalogue.h"
 
 #include "dbf/DbfTable.h"
-#include "validation/CatalogueFiles.h"
-#include "validation/ValueText.h"
+#include "rulebook/CatalogueFiles.h"
+#include "rulebook/ValueText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Field values as texts and as integers, the way the checks take them.
 #include "base/Error.h"
-#include "validation/ValueText.h"
+#include "rulebook/ValueText.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "dbf/DbfWriter.h"
 #include "platform/Clock.h"
 #include "platform/ReadOnlyFile.h"
+#include "rulebook/CatalogueCheck.h"
 #include "tests/support/CatalogueWriter.h"
 #include "tests/support/TestSupport.h"
-#include "validation/CatalogueCheck.h"
 #include "validation/Run.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // period of analysis from its first row, and company names by code. The run
 // and the catalogue check read it through here.
 #include "dbf/DbfTable.h"
-#include "validation/Catalogue.h"
+#include "rulebook/Catalogue.h"
 
 #include <cstdint>
 #include <string>
