@@ -100,7 +100,7 @@ bool pedeVerificacao(const std::vector<std::string>& args) {
 }
 
 std::string textoUso() {
-    return "uso: qvd-catalogo [--rotulo R\xC3\x93TULO] FONTE.csv SAIDA.dbf [FONTE.csv SAIDA.dbf ...]\n"
+    return "uso: qvd-catalogo FONTE.csv SAIDA.dbf [FONTE.csv SAIDA.dbf ...] [--rotulo R\xC3\x93TULO]\n"
            "     qvd-catalogo --verificar [PASTA] [--json]\n"
            "     qvd-catalogo --identidade [PASTA]\n"
            "Grava cada fonte CSV (UTF-8; c\xC3\xA9lulas do cabe\xC3\xA7""alho nome:tipo:largura[:decimais])\n"
