@@ -995,14 +995,18 @@ TEST(CliSummary, NamesTheVersionsTheCatalogueAndEachInputByTheirDigests) {
     EXPECT_EQ(catalogue["arquivos"][0]["nome"].text, "tabelas.dbf");
     EXPECT_EQ(catalogue["sha256"].text, ledra::platform::hexText(ledra::platform::sha256(lines)));
 
+#ifdef _WIN32
+    const std::filesystem::path tool;  // a POSIX tool: under wine it takes no Windows path
+#else
     const std::filesystem::path tool = "/usr/bin/sha256sum";
+#endif
     for (const auto& [key, path] : {std::pair{"ativos", fx.activePath}, std::pair{"saidas", fx.exitsPath}}) {
         const Json& file = summary["arquivos"][key];
         const std::string bytes = readFile(path);
         EXPECT_EQ(file["conteudo"]["nome"].text, key == std::string("ativos") ? "AT_SOB.DBF" : "SA_SOB.DBF");
         EXPECT_EQ(file["conteudo"]["bytes"].integer(), static_cast<std::int64_t>(bytes.size()));
         EXPECT_EQ(file["conteudo"]["sha256"].text, ledra::platform::hexText(ledra::platform::sha256(bytes)));
-        if (std::filesystem::exists(tool)) {
+        if (!tool.empty() && std::filesystem::exists(tool)) {
             const Result sum = ledra::test::runChild(tool.string(), {path});
             EXPECT_EQ(sum.out.substr(0, 64), file["conteudo"]["sha256"].text);
         }

@@ -43,7 +43,13 @@ TEST(Sha256, GivesThePublishedDigestsFedWholeOrInPieces) {
     EXPECT_EQ(platform::hexText(again.finish()), vectors[1].hex);
 }
 
+// Under wine the tool is there but takes no Windows path: the Windows build
+// is held to the vectors here, and to the Linux build's digests by
+// scripts/ci-windows.sh.
 TEST(Sha256, AgreesWithSha256sumOnAFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sha256sum is a POSIX tool";
+#endif
     const std::filesystem::path tool = "/usr/bin/sha256sum";
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "no sha256sum on this system";
     TempDir dir;
