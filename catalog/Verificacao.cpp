@@ -100,10 +100,12 @@ bool pedeVerificacao(const std::vector<std::string>& args) {
 }
 
 std::string textoUso() {
-    return "uso: qvd-catalogo FONTE.csv SAIDA.dbf [FONTE.csv SAIDA.dbf ...]\n"
+    return "uso: qvd-catalogo FONTE.csv SAIDA.dbf [FONTE.csv SAIDA.dbf ...] [--rotulo R\xC3\x93TULO]\n"
            "     qvd-catalogo --verificar [PASTA] [--json]\n"
+           "     qvd-catalogo --identidade [PASTA]\n"
            "Grava cada fonte CSV (UTF-8; c\xC3\xA9lulas do cabe\xC3\xA7""alho nome:tipo:largura[:decimais])\n"
-           "como uma tabela dBase III em Windows-1252; --verificar confere uma pasta de cat\xC3\xA1logo.\n";
+           "como uma tabela dBase III em Windows-1252 (--rotulo grava VERSAO.TXT ao lado delas);\n"
+           "--verificar confere uma pasta de cat\xC3\xA1logo; --identidade mostra o seu r\xC3\xB3tulo e resumo SHA-256.\n";
 }
 
 int verificaCatalogo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -1,7 +1,9 @@
 // qvd-catalogo: turns the catalogue's CSV sources into the DBF files the
 // validator reads (run by the build; also by hand after editing a source),
-// and checks a catalogue folder the way a run reads it (--verificar).
+// checks a catalogue folder the way a run reads it (--verificar) and shows
+// its identity (--identidade).
 #include "catalog/CsvTabela.h"
+#include "catalog/Identidade.h"
 #include "catalog/Verificacao.h"
 #include "platform/CommandLine.h"
 #include "platform/Encoding.h"
@@ -17,6 +19,14 @@ int main(int argc, char** argv) {
     ledra::platform::useUtf8Console();
     auto args = ledra::platform::utf8Arguments(argc, argv);
     if (!args.empty()) args.erase(args.begin());
+    if (ledra::catalogo::pedeIdentidade(args)) {
+        if (ledra::catalogo::pedeVerificacao(args)) {
+            std::cerr << "qvd-catalogo: --identidade e --verificar n\xC3\xA3o se combinam\n"
+                      << ledra::catalogo::textoUso();
+            return ledra::catalogo::kIdentidadeUso;
+        }
+        return ledra::catalogo::identidadeCatalogo(args, std::cout, std::cerr);
+    }
     if (ledra::catalogo::pedeVerificacao(args)) {
         try {
             return ledra::catalogo::verificaCatalogo(args, std::cout, std::cerr);
@@ -24,6 +34,12 @@ int main(int argc, char** argv) {
             std::cerr << "qvd-catalogo: " << ledra::platform::cp1252ToUtf8(e.what()) << '\n';
             return 3;
         }
+    }
+    std::string erroRotulo;
+    const auto rotulo = ledra::catalogo::tiraRotulo(args, &erroRotulo);
+    if (!erroRotulo.empty()) {
+        std::cerr << "qvd-catalogo: " << erroRotulo << '\n' << ledra::catalogo::textoUso();
+        return 2;
     }
     for (const auto& a : args) {
         if (a == "-h" || a == "--help") {
@@ -42,17 +58,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        std::vector<std::string> saidas;
         for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-            std::ifstream in(argv[i + 1], std::ios::binary);
+            const std::string& fonte = args[i];
+            std::ifstream in(ledra::platform::FilePath::fromUtf8(fonte).native, std::ios::binary);
             if (!in) {
-                std::cerr << "qvd-catalogo: n\xC3\xA3o foi poss\xC3\xADvel ler " << argv[i + 1] << '\n';
+                std::cerr << "qvd-catalogo: n\xC3\xA3o foi poss\xC3\xADvel ler " << fonte << '\n';
                 return 1;
             }
             std::ostringstream text;
             text << in.rdbuf();
-            const auto tabela = ledra::catalogo::leCsv(text.str(), argv[i + 1]);
-            ledra::catalogo::montaDbf(tabela).writeFile(argv[i + 2]);
+            const auto tabela = ledra::catalogo::leCsv(text.str(), fonte);
+            ledra::catalogo::montaDbf(tabela).writeFile(args[i + 1]);
+            saidas.push_back(args[i + 1]);
         }
+        // The label beside the tables it names, once they are all written.
+        if (rotulo) ledra::catalogo::gravaRotulo(*rotulo, saidas);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvd-catalogo: %s\n", e.what());
         return 1;

@@ -15,6 +15,7 @@
 #include "platform/OutputFile.h"
 #include "platform/Regional.h"
 #include "rulebook/Catalogue.h"
+#include "rulebook/CatalogueIdentity.h"
 #include "validation/ReportFile.h"
 #include "validation/Run.h"
 
@@ -117,7 +118,7 @@ std::optional<std::string> clashingOutput(const Options& o, const std::string& c
     };
     reads(named("--ativos", o.activePath), o.activePath);
     reads(named("--saidas", o.exitsPath), o.exitsPath);
-    for (const char* name : validation::kCatalogueFiles) {
+    for (const char* name : validation::kCatalogueFolderFiles) {
         const std::string path = catalogFolderUtf8 + name;
         reads(named("o catálogo", path), path);
     }
@@ -247,6 +248,8 @@ int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) 
     env.clock = &clock;
     env.threads = options.threads;
     env.stop = &platform::interruptRequested();
+    // The summary names the catalogue and each input by their digests.
+    env.hashes = options.jsonFile.has_value();
 
     TerminalHost host(err);
     validation::RunOutcome outcome;

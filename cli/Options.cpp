@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include "base/Version.h"
 #include "rulebook/Kind.h"
 
 #include <algorithm>
@@ -178,7 +179,7 @@ Options parseOptions(std::span<const std::string> args) {
     return o;
 }
 
-std::string versionText() { return "qvd-critica " QVD_VERSION "\n"; }
+std::string versionText() { return std::string("qvd-critica ") + programVersion() + "\n"; }
 
 std::string helpText() {
     std::string out =

@@ -4,6 +4,8 @@
 #include "listing/TextFormats.h"
 #include "platform/Encoding.h"
 #include "base/FormatSettings.h"
+#include "base/Version.h"
+#include "platform/Sha256.h"
 
 #include <string_view>
 
@@ -56,6 +58,19 @@ void file(JsonWriter& w, const FileOutcome& f, validation::Role role, int kind, 
         w.key("registrosNoCabecalho").number(f.fileSize->headerRecords);
         w.key("registrosNoArquivo").number(f.fileSize->fileRecords);
         w.key("bytesDeRegistroIncompleto").number(f.fileSize->partialBytes);
+        w.endObject();
+    } else {
+        w.null();
+    }
+    // The file as it was opened: its name without the folder, its size and,
+    // when the run hashed it, the SHA-256 of exactly those bytes.
+    w.key("conteudo");
+    if (f.input) {
+        w.beginObject();
+        w.key("nome").string(platform::utf8Text(f.input->baseName.native));
+        w.key("bytes").number(static_cast<std::int64_t>(f.input->size));
+        w.key("sha256");
+        f.input->sha256 ? w.string(platform::hexText(*f.input->sha256)) : w.null();
         w.endObject();
     } else {
         w.null();
@@ -117,6 +132,33 @@ void monthly(JsonWriter& w, const RunOutcome& o) {
 std::string summaryJson(const RunOutcome& o, const FormatSettings& fs, int exitStatus) {
     JsonWriter w(true);
     w.beginObject();
+    // The document's own layout has a number of its own, raised whenever a
+    // field changes meaning or goes (fields are only ever added within one).
+    w.key("versaoDoResumo").number(kSummaryVersion);
+    w.key("programa").beginObject();
+    w.key("nome").string("qvd-critica");
+    w.key("versao").string(programVersion());
+    w.endObject();
+    // The catalogue judged by; null when the run ended before reading it.
+    w.key("catalogo");
+    if (o.catalogue) {
+        w.beginObject();
+        w.key("rotulo");
+        o.catalogue->label ? w.string(cp1252ToUtf8(*o.catalogue->label)) : w.null();
+        w.key("sha256").string(platform::hexText(o.catalogue->digest));
+        w.key("arquivos").beginArray();
+        for (const auto& f : o.catalogue->files) {
+            w.beginObject();
+            w.key("nome").string(f.name);
+            w.key("bytes").number(static_cast<std::int64_t>(f.size));
+            w.key("sha256").string(platform::hexText(f.sha256));
+            w.endObject();
+        }
+        w.endArray();
+        w.endObject();
+    } else {
+        w.null();
+    }
     w.key("tipo").beginObject();
     w.key("codigo").number(o.kind);
     w.key("nome");

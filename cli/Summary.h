@@ -8,6 +8,9 @@
 
 namespace ledra::cli {
 
+// The layout's number, "versaoDoResumo" in the document.
+inline constexpr int kSummaryVersion = 1;
+
 // fs: the formats the run was given, so times and percentages read as in the
 // report.
 std::string summaryJson(const validation::RunOutcome& outcome, const FormatSettings& fs, int exitStatus);

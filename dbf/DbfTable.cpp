@@ -801,6 +801,22 @@ void DbfTable::CheckUnchanged() const {
     if (named->size != m.fileSize) throw m.changedError(m.sizeChange(named->size));
 }
 
+std::uint64_t DbfTable::SizeAtOpen() const { return impl_->open ? impl_->fileSize : 0; }
+
+std::optional<platform::ReadOnlyFile::Stamp> DbfTable::StampAtOpen() const {
+    return impl_->open ? impl_->stampAtOpen : std::nullopt;
+}
+
+std::size_t DbfTable::ReadRaw(std::uint64_t offset, void* buffer, std::size_t n) const {
+    Impl& m = *impl_;
+    if (!m.open || offset >= m.fileSize) return 0;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, m.fileSize - offset));
+    const std::size_t got = m.readTable(offset, buffer, want);
+    // Every byte up to the size at the open was there then.
+    if (got < want) throw m.changedError(m.sizeChange(m.tableFile().size()));
+    return got;
+}
+
 std::int64_t DbfTable::HeaderRecordCount() const { return impl_->open ? impl_->headerRecords : 0; }
 
 std::int64_t DbfTable::PartialRecordBytes() const { return impl_->open ? impl_->partialBytes : 0; }

@@ -6,9 +6,11 @@
 #include "base/Error.h"
 #include "base/FormatSettings.h"
 #include "platform/FilePath.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -165,6 +167,20 @@ public:
     // they need of the file, before closing it; a part's owner answers for
     // the part.
     void CheckUnchanged() const;
+    // The file's size when it was opened, in bytes: where every read of it
+    // stops, the records' and ReadRaw's alike.
+    std::uint64_t SizeAtOpen() const;
+    // Size and last write time as the open file showed them at the open;
+    // empty when the system could not tell (or the table is not open).
+    std::optional<platform::ReadOnlyFile::Stamp> StampAtOpen() const;
+    // The file's own bytes from `offset` (up to n of them, never past
+    // SizeAtOpen()), read through the table's open file, so that whatever
+    // is made of them (a digest) is made of the file the records are read
+    // from. Safe to call from another thread while the cursor moves: it
+    // shares nothing with the cursor but the file. Fewer bytes than asked
+    // only at SizeAtOpen(); a file cut short since throws the reader's
+    // "changed while it was read" error, a failed read its read error.
+    std::size_t ReadRaw(std::uint64_t offset, void* buffer, std::size_t n) const;
     // The record count the header states (bytes 4 to 7). The cursor never
     // goes by it; a count that differs from RecordCount() tells of a file
     // cut short or grown since its header was written.

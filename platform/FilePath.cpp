@@ -28,6 +28,14 @@ std::string textFromNative(const std::filesystem::path& native) {
 
 } // namespace
 
+std::string utf8Text(const std::filesystem::path& native) {
+#ifdef _WIN32
+    return win::narrow(native.native());
+#else
+    return native.native();
+#endif
+}
+
 FilePath::FilePath(std::string cp1252) : text(std::move(cp1252)) {
     // The native form from the text as given; the text as it is shown.
     const std::string given = text;

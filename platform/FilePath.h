@@ -34,6 +34,9 @@ struct FilePath {
 // The folder (which ends with its separator) followed by a plain name.
 FilePath operator+(const FilePath& folder, std::string_view name);
 
+// A native path as UTF-8 (on POSIX its bytes as they are).
+std::string utf8Text(const std::filesystem::path& native);
+
 // A folder's name with its trailing separator, added when it lacks one (on
 // Windows '/' and '\\' both count); an empty name stays empty.
 std::string withTrailingSeparator(std::string folder);

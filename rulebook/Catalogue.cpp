@@ -2,6 +2,7 @@
 
 #include "dbf/DbfTable.h"
 #include "rulebook/CatalogueFiles.h"
+#include "rulebook/CatalogueIdentity.h"
 #include "rulebook/ValueText.h"
 
 #include <algorithm>
@@ -75,7 +76,8 @@ std::int32_t Catalogue::tableNumber(std::string_view trimmedName) const {
 }
 
 void Catalogue::load(const platform::FilePath& folder, std::string_view activeTable,
-                     std::string_view exitsTable, const FormatSettings* formats) {
+                     std::string_view exitsTable, const FormatSettings* formats,
+                     std::vector<CatalogueFileDigest>* digests) {
     tables_.clear();
     for (const Role role : kRoles)
         tables_.push_back({role, head(role == Role::Active ? activeTable : exitsTable, 20)});
@@ -89,12 +91,13 @@ void Catalogue::load(const platform::FilePath& folder, std::string_view activeTa
     domainRows_ = 0;
     orphanDomainRows_ = 0;
 
-    loadStructure(folder + kStructureFile, formats);
+    loadStructure(folder + kStructureFile, formats, digests);
     buildOrderings();
-    loadDomain(folder + kDomainFile, formats);
+    loadDomain(folder + kDomainFile, formats, digests);
 }
 
-void Catalogue::loadStructure(const platform::FilePath& path, const FormatSettings* formats) {
+void Catalogue::loadStructure(const platform::FilePath& path, const FormatSettings* formats,
+                              std::vector<CatalogueFileDigest>* digests) {
     TabelasFile tb(path, formats);
     for (dbf::DbfTable& t = tb.table(); !t.Eof(); t.Next()) {
         std::string tabela = tb[TabelasColumn::tabela].AsString();
@@ -103,6 +106,7 @@ void Catalogue::loadStructure(const platform::FilePath& path, const FormatSettin
         if (!ramoApplies(tb[TabelasColumn::ramo].AsStringView())) continue;
         rows_.push_back(readStructureRow(tb, number, std::move(tabela)));
     }
+    if (digests) digests->push_back({kStructureFile, tb.table().SizeAtOpen(), hashTableFile(tb.table())});
     tb.table().CheckUnchanged();
     tb.table().Close();
 }
@@ -133,7 +137,8 @@ void Catalogue::buildOrderings() {
     }
 }
 
-void Catalogue::loadDomain(const platform::FilePath& path, const FormatSettings* formats) {
+void Catalogue::loadDomain(const platform::FilePath& path, const FormatSettings* formats,
+                           std::vector<CatalogueFileDigest>* digests) {
     // The field a domain row belongs to is found by table number and the
     // 10-character name, first row in load order winning.
     std::unordered_map<std::string, std::size_t> byName;
@@ -170,6 +175,7 @@ void Catalogue::loadDomain(const platform::FilePath& path, const FormatSettings*
         // shorter than that can never match and is not kept.
         if (cells.valor1.size() == kValor1Width && cells.valor2.size() == kValor2Width) domain_.insert(k);
     }
+    if (digests) digests->push_back({kDomainFile, tb.table().SizeAtOpen(), hashTableFile(tb.table())});
     tb.table().CheckUnchanged();
     tb.table().Close();
 }

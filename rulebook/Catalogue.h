@@ -64,13 +64,19 @@ struct TableEntry {
     std::string tabela;
 };
 
+struct CatalogueFileDigest;  // validation/CatalogueIdentity.h
+
 class Catalogue {
 public:
     // Rebuilds the three memory tables from the catalogue files in folder
     // (with its trailing separator) for the two table names. Reader errors
-    // (missing file, missing column) propagate.
+    // (missing file, missing column) propagate. With digests, each file
+    // read is hashed through the open it was loaded by, before that open is
+    // checked unchanged, so the digest is of the bytes loaded; its digest
+    // is appended.
     void load(const platform::FilePath& folder, std::string_view activeTable,
-              std::string_view exitsTable, const FormatSettings* formats);
+              std::string_view exitsTable, const FormatSettings* formats,
+              std::vector<CatalogueFileDigest>* digests = nullptr);
 
     // The tables in the order a run takes their files (kRoles: the active
     // one first), whatever their names.
@@ -124,8 +130,10 @@ private:
                | static_cast<std::uint32_t>(b);
     }
 
-    void loadStructure(const platform::FilePath& path, const FormatSettings* formats);
-    void loadDomain(const platform::FilePath& path, const FormatSettings* formats);
+    void loadStructure(const platform::FilePath& path, const FormatSettings* formats,
+                       std::vector<CatalogueFileDigest>* digests);
+    void loadDomain(const platform::FilePath& path, const FormatSettings* formats,
+                    std::vector<CatalogueFileDigest>* digests);
     void buildOrderings();
     std::int32_t tableNumber(std::string_view trimmedName) const;
 

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "rulebook/CatalogueChecker.h"
+#include "rulebook/CatalogueIdentity.h"
 
 #include <algorithm>
 
@@ -47,6 +48,7 @@ CatalogueCheck Checker::run() {
     checkTabelas();
     checkAnexos();
     checkCompanies();
+    checkLabel();
     otherLinesFindings();
     std::stable_sort(out_.findings.begin(), out_.findings.end(),
                      [](const CatalogueFinding& a, const CatalogueFinding& b) {
@@ -60,7 +62,21 @@ CatalogueCheck Checker::run() {
 int Checker::fileOrder(const std::string& f) {
     if (f == kTabelasFile) return 0;
     if (f == kAnexosFile) return 1;
+    if (f == kCatalogueLabelFile) return 3;
     return 2;
+}
+
+// The label is no rule: a catalogue without one works the same, and is
+// known by its digest alone.
+void Checker::checkLabel() {
+    try {
+        if (!readCatalogueLabel(folder_))
+            add(kCatalogueLabelFile, 0, {}, Severity::Informacao, "rotulo_ausente",
+                "o cat\xE1logo n\xE3o tem r\xF3tulo (VERSAO.TXT ausente ou vazio): os resultados o identificam "
+                "s\xF3 pelo resumo SHA-256 dos tr\xEAs arquivos");
+    } catch (const std::exception& e) {
+        unreadable(kCatalogueLabelFile, e);
+    }
 }
 
 void Checker::add(const char* file, std::int64_t row, std::vector<std::string> columns, Severity s,

@@ -135,6 +135,7 @@ private:
     // --- DadosOrn.DBF (CompanyListCheck.cpp) -------------------------------
 
     void checkCompanies();
+    void checkLabel();
     std::string unusableYear(std::string_view year) const;
     int codEmpWidth() const;
 

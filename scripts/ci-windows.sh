@@ -90,7 +90,7 @@ fi
 
 # The programs look for their catalogue (and the tests for the examples) next
 # to themselves; when the cross tree could not make them, take the host's.
-for f in tabelas.dbf anexos.dbf DadosOrn.DBF; do
+for f in tabelas.dbf anexos.dbf DadosOrn.DBF VERSAO.TXT; do
   if [ ! -f "$win_bin/$f" ] && [ -f "$host_bin/$f" ]; then
     cp "$host_bin/$f" "$win_bin/$f"
   fi
@@ -209,7 +209,7 @@ echo "screenshots: ${shots#$root/}/win32-{repouso,mensagem,resultado,minimo}.png
 
 # --- 5. Same report as the Linux build --------------------------------------
 step "reports of the shipped examples, Linux against Windows"
-for f in tabelas.dbf anexos.dbf DadosOrn.DBF; do
+for f in tabelas.dbf anexos.dbf DadosOrn.DBF VERSAO.TXT; do
   cmp "$host_bin/$f" "$win_bin/$f"
 done
 work=$(mktemp -d)
@@ -275,6 +275,32 @@ if [ "$linux_status" -ne "$windows_status" ] || [ "$linux_status" -gt 1 ] ||
   exit 1
 fi
 echo "catalogue check: same listing (exit status $linux_status)"
+# The digests: CNG on Windows, libcrypto on Linux, sha256sum's on both. The
+# catalogue's identity as qvd-catalogo shows it, and each input's in the
+# summary of a run.
+step "digests, Linux against Windows and sha256sum"
+(cd "$host_bin" && ./qvd-catalogo --identidade . >"$work/id-linux.out")
+(cd "$win_bin" && "${wine_env[@]}" "$wine" ./qvd-catalogo.exe --identidade . >"$work/id-windows.out")
+if ! diff "$work/id-linux.out" <(tr -d '\r' <"$work/id-windows.out") >"$work/diff"; then
+  echo "ci-windows: the catalogue's identity differs" >&2
+  cat "$work/diff" >&2
+  exit 1
+fi
+for f in tabelas.dbf anexos.dbf DadosOrn.DBF; do
+  grep -q "^$f .* $(sha256sum <"$host_bin/$f" | cut -c1-64)\$" "$work/id-linux.out" ||
+    { echo "ci-windows: $f: not sha256sum's digest" >&2; exit 1; }
+done
+read -r active exits <<<"$("$host_bin/qvd-gera" --tipo sobrevivencia --tabelas)"
+set +e
+(cd "$work/sobrevivencia" && "${wine_env[@]}" "$wine" "$win_bin/qvd-critica.exe" --tipo sobrevivencia \
+   --ativos "examples/$active.DBF" --saidas "examples/$exits.DBF" --json resumo.json >/dev/null 2>&1)
+set -e
+for f in "$active" "$exits"; do
+  grep -q "\"sha256\": \"$(sha256sum <"$work/sobrevivencia/examples/$f.DBF" | cut -c1-64)\"" \
+    "$work/sobrevivencia/resumo.json" ||
+    { echo "ci-windows: $f.DBF: the summary's digest is not sha256sum's" >&2; exit 1; }
+done
+echo "digests: the same on both, and sha256sum's"
 # The regional formats of two more user locales, with wine's defaults for
 # them (a change of locale resets the regional options). The first process
 # after the change rewrites them, so one runs before the check.

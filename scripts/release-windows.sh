@@ -39,7 +39,7 @@ for exe in qvd.exe qvd-critica.exe qvd-catalogo.exe; do
   cp "$bin/$exe" "$out/"
   SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip "$out/$exe"
 done
-for f in tabelas.dbf anexos.dbf DadosOrn.DBF; do
+for f in tabelas.dbf anexos.dbf DadosOrn.DBF VERSAO.TXT; do
   cp "$bin/$f" "$out/"
 done
 # The help book, which the window's help button opens beside qvd.exe.

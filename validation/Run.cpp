@@ -2,6 +2,7 @@
 
 #include "dbf/DbfTable.h"
 #include "base/Error.h"
+#include "rulebook/CatalogueIdentity.h"
 #include "rulebook/ValueText.h"
 #include "validation/CompanyChecks.h"
 #include "validation/FieldChecks.h"
@@ -13,6 +14,8 @@
 #include "validation/StructureCheck.h"
 
 #include <exception>
+#include <functional>
+#include <thread>
 
 namespace ledra::validation {
 
@@ -80,9 +83,56 @@ void fillFileOutcome(RunContext& ctx, const FileCounts& counts, FileOutcome& out
     out.nascMaior = ctx.role == Role::Active ? counts.nascMaiorInicio : counts.nascMaiorEvento;
 }
 
+// The SHA-256 of an input, worked out on a thread of its own while its
+// records are walked: one sequential pass through the walk's own open file
+// (so both read the same pages, and the hash costs no read of its own), to
+// the size fixed at the open. The walk's threads read ranges and may stop
+// early; the pass goes on to the end regardless. Leaving the scope without
+// finish() abandons the pass.
+class InputHash {
+public:
+    InputHash() = default;
+    InputHash(const InputHash&) = delete;
+    InputHash& operator=(const InputHash&) = delete;
+    ~InputHash() {
+        abandoned_.store(true);
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // runStop: the run's own stop, which ends the pass too.
+    void start(const dbf::DbfTable& table, const std::atomic<bool>* runStop) {
+        thread_ = std::thread([this, &table, runStop] {
+            try {
+                digest_ = hashTableFile(table, [this, runStop] {
+                    return abandoned_.load(std::memory_order_relaxed)
+                           || (runStop && runStop->load(std::memory_order_relaxed));
+                });
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+        });
+    }
+    bool started() const { return thread_.joinable(); }
+
+    // Waits for the pass to end; throws what ended it early (a read error,
+    // the file changed, RunStopped).
+    platform::Sha256Digest finish(const RunContext& ctx) {
+        thread_.join();
+        if (error_) std::rethrow_exception(error_);
+        ctx.checkStop();
+        return digest_;
+    }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> abandoned_{false};
+    platform::Sha256Digest digest_{};
+    std::exception_ptr error_;
+};
+
 // counts: the file's, from 0; its walk counts into it.
 void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath& file,
-             dbf::DbfTable& dados, CompanyList& companies, FileCounts& counts, FileOutcome* out) {
+             dbf::DbfTable& dados, CompanyList& companies, FileCounts& counts, FileOutcome* out, bool hashes) {
     const std::string& path = file.text;
     ctx.nomeTabela = entry.tabela;
     ctx.role = entry.role;
@@ -99,7 +149,19 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
     ctx.named.depende.assign(ctx.catalogue.rows().size(), nullptr);
     dados.SetFileName(file);
     dados.Open();
-    if (out) out->opened = true;
+    InputHash hash;
+    if (hashes) hash.start(dados, ctx.stop);
+    if (out) {
+        out->opened = true;
+        out->input = InputFile{platform::FilePath::fromNative(file.native.filename()), dados.SizeAtOpen(), {}};
+    }
+    // The pass ends before the file is checked unchanged, so the check
+    // covers the bytes hashed too.
+    const auto hashed = [&] {
+        if (!hash.started()) return;
+        const platform::Sha256Digest digest = hash.finish(ctx);
+        if (out) out->input->sha256 = digest;
+    };
     const FileSizeFact size{dados.HeaderRecordCount(), dados.RecordCount(), dados.PartialRecordBytes()};
     if (out) out->fileSize = size;
     if (!size.agrees() && ctx.observer) {
@@ -127,7 +189,27 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
             const std::int64_t used = ctx.observer->findingsUsedPerKey();
             if (used <= 0 || used > kMostFindingsKeptPerKey) threads = 1;
         }
-        walkRecords(ctx, counts, planned, threads);
+        try {
+            walkRecords(ctx, counts, planned, threads);
+        } catch (const RunStopped&) {
+            throw;
+        } catch (const std::exception&) {
+            // An error a record's checks raised is the run's verdict on
+            // files read to their end: the pass goes on to give their digest.
+            // Any other (a read error, a changed file) leaves none.
+            if (ctx.errorPlace && hash.started()) {
+                try {
+                    hashed();
+                    dados.CheckUnchanged();
+                } catch (const RunStopped&) {
+                    throw;
+                } catch (const std::exception&) {
+                    if (out) out->input->sha256.reset();
+                }
+            }
+            throw;
+        }
+        hashed();
         // Before anything is said of its records: a file that changed while
         // it was walked gives no count.
         dados.CheckUnchanged();
@@ -139,6 +221,7 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
         }
         if (ctx.outcome && ctx.role == Role::Exits) ctx.outcome->monthly = counts.monthly;
     } else {
+        hashed();
         dados.CheckUnchanged();
         if (out) fillFileOutcome(ctx, counts, *out);
     }
@@ -188,12 +271,26 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     try {
         companies.open(env.catalogFolder);
         ctx.anoAnalise = companies.anoAnalise();
+        const auto listStamp = companies.table().StampAtOpen();
         companies.close();
         if (outcome) outcome->anoAnalise = ctx.anoAnalise;
 
-        catalogue.load(env.catalogFolder, kind.activeTable, kind.exitsTable, &fs);
+        std::vector<CatalogueFileDigest> digests;
+        catalogue.load(env.catalogFolder, kind.activeTable, kind.exitsTable, &fs, env.hashes ? &digests : nullptr);
 
         companies.open(env.catalogFolder);
+        // The year came from the list's first open, the names come from this
+        // one: both must have read one file, as its digest says.
+        if (const auto now = companies.table().StampAtOpen(); listStamp && now && !(*listStamp == *now))
+            throw Error("DbfTable.Read: File \"" + companies.table().FileName() + "\" changed while it was read",
+                        "o arquivo foi gravado por outro programa enquanto era lido");
+        if (env.hashes) {
+            // Through the open the names are read by, which the run checks
+            // unchanged at its end.
+            digests.push_back({kCompanyListFile, companies.table().SizeAtOpen(), hashTableFile(companies.table())});
+            const auto label = readCatalogueLabel(env.catalogFolder);
+            if (outcome) outcome->catalogue = makeCatalogueIdentity(std::move(digests), label);
+        }
         escreveCabecalho(host, timeStamp(clock, fs, outcome ? &outcome->startedAt : nullptr), ctx.anoAnalise);
 
         for (const TableEntry& entry : catalogue.tables()) {
@@ -202,7 +299,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             current = outcome ? (active ? &outcome->active : &outcome->exits) : nullptr;
             currentCounts = &counts[active ? 0 : 1];
             ctx.checkStop();
-            runFile(ctx, entry, path, dados, companies, *currentCounts, current);
+            runFile(ctx, entry, path, dados, companies, *currentCounts, current, env.hashes);
             if (outcome) {
                 outcome->codEmpresa = ctx.codEmpresa;
                 outcome->nomeEmpresa = ctx.nomeEmpresa;

@@ -4,6 +4,8 @@
 #include "base/FormatSettings.h"
 #include "platform/Clock.h"
 #include "platform/FilePath.h"
+#include "platform/Sha256.h"
+#include "rulebook/CatalogueIdentity.h"
 #include "rulebook/Kind.h"
 #include "validation/Findings.h"
 #include "validation/RunHost.h"
@@ -41,6 +43,13 @@ struct RunEnvironment {
     // blocks of records and between steps, and the run then ends by
     // RunStopped. Null: the run cannot be stopped.
     const std::atomic<bool>* stop = nullptr;
+    // Identify what was judged: the catalogue (RunOutcome::catalogue) and
+    // each input (FileOutcome::input's sha256). An input is hashed on a
+    // thread of its own beside its walk, through the walk's own open file
+    // and to its size at the open, however early the walk stops; the
+    // catalogue files through the opens that load them. The report is the
+    // same either way.
+    bool hashes = false;
 };
 
 // How a stopped run ends. Not an error: nobody is told, nothing is written
@@ -59,6 +68,21 @@ struct FieldOutcome {
     bool operator==(const FieldOutcome&) const = default;
 };
 
+// An input file as the run opened it: what a receipt names it by. Its
+// header's record count is in FileOutcome::fileSize, the records read in
+// FileOutcome::records.
+struct InputFile {
+    platform::FilePath baseName;  // the name without its folder
+    std::uint64_t size = 0;       // bytes, fixed at the open: every read stops there
+    // Of exactly those bytes, when the run hashes; none when it does not, or
+    // when the file could not be read to that size.
+    std::optional<platform::Sha256Digest> sha256;
+    friend bool operator==(const InputFile& a, const InputFile& b) {
+        return a.baseName.text == b.baseName.text && a.baseName.native == b.baseName.native && a.size == b.size
+               && a.sha256 == b.sha256;
+    }
+};
+
 struct FileOutcome {
     std::string tableName;
     std::string path;
@@ -74,6 +98,7 @@ struct FileOutcome {
     std::vector<std::string> errors;  // the report's "Erro: " lines about the file, in order
     std::string notice;               // the report's empty-file notice; empty when none
     std::optional<FileSizeFact> fileSize;  // once opened: its size against its header
+    std::optional<InputFile> input;        // once opened
     bool operator==(const FileOutcome&) const = default;
 };
 
@@ -109,6 +134,8 @@ struct RunOutcome {
     std::optional<DateTime> startedAt, endedAt;
     std::string anoAnalise;
     std::string codEmpresa, nomeEmpresa;
+    // The catalogue judged by, when the run hashes and has read it.
+    std::optional<CatalogueIdentity> catalogue;
     FileOutcome active, exits;
     std::array<std::array<MonthlyCell, 9>, 12> monthly{};  // [month-1][reason-1]
     std::vector<std::string> messages;  // message box texts, in order

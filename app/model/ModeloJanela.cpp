@@ -194,6 +194,9 @@ void ModeloJanela::critica() {
     // As many threads as the core finds worth it for each file's size, as
     // qvd-critica without --threads.
     ambiente.threads = 0;
+    // Every run identifies what it judged, so that a receipt of it never
+    // reads the files again.
+    ambiente.hashes = true;
 
     lidosEmCurso_ = {caminhoAtivos_, caminhoSaidas_};
     parar_.store(false);
@@ -305,7 +308,7 @@ bool ModeloJanela::recusaDestino(const std::string& arquivo) {
         le(lidosRelatorio_->ativos, false);
         le(lidosRelatorio_->saidas, false);
     }
-    for (const char* catalogo : validation::kCatalogueFiles) le(pastaPrograma_ + catalogo, true);
+    for (const char* catalogo : validation::kCatalogueFolderFiles) le(pastaPrograma_ + catalogo, true);
 
     const auto choque = platform::firstOutputClash({platform::outputTarget(arquivo)}, lidos);
     if (!choque) return false;

@@ -82,7 +82,7 @@ def files_of(folder):
 def wxs(folder, version):
     tree = files_of(folder)
     top = tree.get("", [])
-    for needed in ("qvd.exe", "qvd-critica.exe", "tabelas.dbf", "anexos.dbf", "DadosOrn.DBF"):
+    for needed in ("qvd.exe", "qvd-critica.exe", "tabelas.dbf", "anexos.dbf", "DadosOrn.DBF", "VERSAO.TXT"):
         if needed not in top:
             fail(f"no {needed} in {folder}")
 

@@ -4,6 +4,7 @@
 #include "platform/Encoding.h"
 #include "platform/SystemError.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/Sha256.h"
 #include "tests/support/CatalogueWriter.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/ChildProcess.h"
@@ -426,6 +427,7 @@ TEST(CliRun, AnOutputThatWouldWriteOverAnotherFileIsRefusedBeforeTheRun) {
     std::filesystem::create_symlink(fx.exitsPath, fx.dir.path() / "link.DBF", noSymlinks);
     std::filesystem::create_hard_link(fx.activePath, fx.dir.path() / "hard.DBF");
     { std::ofstream(fx.dir.file("old.txt"), std::ios::binary) << "old"; }
+    { std::ofstream(fx.dir.file("VERSAO.TXT"), std::ios::binary) << "2026.1\r\n"; }
     const std::string sub = fx.dir.file("sub/../");
     struct Case {
         std::vector<std::string> outputs;
@@ -438,6 +440,7 @@ TEST(CliRun, AnOutputThatWouldWriteOverAnotherFileIsRefusedBeforeTheRun) {
         {{"--relatorio", fx.dir.file("hard.DBF")}, "--ativos"},
         {{"--detalhes", sub + "tabelas.dbf"}, "o cat\xC3\xA1logo"},
         {{"--json", fx.dir.file("DadosOrn.DBF")}, "o cat\xC3\xA1logo"},
+        {{"--relatorio", fx.dir.file("VERSAO.TXT")}, "o cat\xC3\xA1logo"},
         {{"--relatorio", fx.dir.file("new.txt"), "--json", fx.dir.file("new.txt")}, "--relatorio"},
         {{"--relatorio", fx.dir.file("new.txt"), "--detalhes", sub + "new.txt"}, "--relatorio"},
         {{"--detalhes", fx.dir.file("old.txt"), "--json", sub + "old.txt"}, "--detalhes"},
@@ -975,6 +978,71 @@ TEST(CliListing, ShippedExamplesOfEveryKindAgreeWithTheReport) {
             EXPECT_EQ(summary["tabelaMensal"]["motivos"].items.size(), 3u);
         }
     }
+}
+
+// The summary names the program's version as --version does, its own
+// layout's version, the catalogue by its digest and label, and each input
+// by its name, size and SHA-256 (sha256sum's, where that tool is); the
+// report is the one a run without --json prints.
+TEST(CliSummary, NamesTheVersionsTheCatalogueAndEachInputByTheirDigests) {
+    Fixture fx(cleanSubmission());
+    { std::ofstream(fx.dir.file("VERSAO.TXT"), std::ios::binary) << "2026.1\r\n"; }
+    const Result plain = runCli(fx.args());
+    const Result r = runCli(fx.args({"--json", fx.dir.file("s.json")}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(withoutClock(r.out), withoutClock(plain.out));
+    const Json summary = JsonParser::parse(readFile(fx.dir.file("s.json")));
+    EXPECT_EQ(summary["versaoDoResumo"].integer(), 1);
+    EXPECT_EQ("qvd-critica " + summary["programa"]["versao"].text + "\n", runCli({"--version"}).out);
+
+    const Json& catalogue = summary["catalogo"];
+    EXPECT_EQ(catalogue["rotulo"].text, "2026.1");
+    std::string lines;
+    ASSERT_EQ(catalogue["arquivos"].items.size(), 3u);
+    for (const Json& f : catalogue["arquivos"].items) {
+        const std::string bytes = readFile(fx.dir.file(f["nome"].text));
+        EXPECT_EQ(f["bytes"].integer(), static_cast<std::int64_t>(bytes.size()));
+        EXPECT_EQ(f["sha256"].text, ledra::platform::hexText(ledra::platform::sha256(bytes)));
+        lines += f["nome"].text + " " + f["bytes"].text + " " + f["sha256"].text + "\n";
+    }
+    EXPECT_EQ(catalogue["arquivos"][0]["nome"].text, "tabelas.dbf");
+    EXPECT_EQ(catalogue["sha256"].text, ledra::platform::hexText(ledra::platform::sha256(lines)));
+
+#ifdef _WIN32
+    const std::filesystem::path tool;  // a POSIX tool: under wine it takes no Windows path
+#else
+    const std::filesystem::path tool = "/usr/bin/sha256sum";
+#endif
+    for (const auto& [key, path] : {std::pair{"ativos", fx.activePath}, std::pair{"saidas", fx.exitsPath}}) {
+        const Json& file = summary["arquivos"][key];
+        const std::string bytes = readFile(path);
+        EXPECT_EQ(file["conteudo"]["nome"].text, key == std::string("ativos") ? "AT_SOB.DBF" : "SA_SOB.DBF");
+        EXPECT_EQ(file["conteudo"]["bytes"].integer(), static_cast<std::int64_t>(bytes.size()));
+        EXPECT_EQ(file["conteudo"]["sha256"].text, ledra::platform::hexText(ledra::platform::sha256(bytes)));
+        if (!tool.empty() && std::filesystem::exists(tool)) {
+            const Result sum = ledra::test::runChild(tool.string(), {path});
+            EXPECT_EQ(sum.out.substr(0, 64), file["conteudo"]["sha256"].text);
+        }
+        EXPECT_EQ(file["tamanhoDoArquivo"]["registrosNoCabecalho"].integer(), 2);
+        EXPECT_EQ(file["registros"].integer(), 2);
+    }
+}
+
+// A file never opened has no content to name; a run that ends before the
+// catalogue is read names none.
+TEST(CliSummary, NamesNothingItDidNotRead) {
+    Fixture fx(cleanSubmission());
+    std::filesystem::remove(fx.exitsPath);
+    Result r = runCli(fx.args({"--json", "-"}));
+    EXPECT_EQ(r.status, 3) << r.err;
+    Json summary = JsonParser::parse(r.out.substr(r.out.find("\n{") + 1));
+    EXPECT_FALSE(summary["arquivos"]["ativos"]["conteudo"].isNull());
+    EXPECT_TRUE(summary["arquivos"]["saidas"]["conteudo"].isNull());
+    EXPECT_TRUE(summary["catalogo"]["rotulo"].isNull());
+    std::filesystem::remove(fx.dir.file("anexos.dbf"));
+    r = runCli(fx.args({"--json", "-"}));
+    summary = JsonParser::parse(r.out.substr(r.out.find('{')));
+    EXPECT_TRUE(summary["catalogo"].isNull());
 }
 
 } // namespace

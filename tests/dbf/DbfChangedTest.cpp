@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 using namespace ledra;
 using ledra::test::TempDir;
@@ -190,6 +191,46 @@ TEST(ChangedWhileRead, AFileLeftAloneChecksClean) {
     for (; !t.Eof(); t.Next()) ++walked;
     EXPECT_EQ(walked, kRecords);
     EXPECT_NO_THROW(t.CheckUnchanged());
+}
+
+// The file's own bytes, as a digest reads them: exactly those of the open,
+// through its open file, whatever the file becomes (grown: never past the
+// size at the open; cut: the reader's error, never a shorter file), and the
+// same from a second thread while the cursor walks.
+TEST(ChangedWhileRead, RawBytesAreTheFileAsOpened) {
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "AT_SOB.DBF";
+    const std::string bytes = tableBytes(kRecords, 'A');
+    writeBytes(file, bytes);
+    dbf::DbfTable t("tbDados", true);
+    t.SetFileName(dir.file("AT_SOB.DBF"));
+    t.Open();
+    ASSERT_EQ(t.SizeAtOpen(), bytes.size());
+    const auto readAll = [&] {
+        std::string got(bytes.size() + 100, '?');
+        std::size_t at = 0;
+        while (const std::size_t n = t.ReadRaw(at, got.data() + at, 4096)) at += n;
+        got.resize(at);
+        return got;
+    };
+    std::string beside;
+    std::thread reader([&] { beside = readAll(); });
+    for (; !t.Eof(); t.Next()) {}
+    reader.join();
+    EXPECT_TRUE(beside == bytes);
+    EXPECT_EQ(t.ReadRaw(bytes.size(), beside.data(), 10), 0u);
+
+    const bool grown = appendRecords(file);
+#ifndef _WIN32
+    ASSERT_TRUE(grown);
+#endif
+    (void)grown;
+    EXPECT_TRUE(readAll() == bytes);
+#ifndef _WIN32
+    ASSERT_TRUE(cutInHalf(file));
+    char c;
+    EXPECT_THROW(t.ReadRaw(bytes.size() - 1, &c, 1), Error);
+#endif
 }
 
 } // namespace

@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -77,6 +80,10 @@ struct Table {
     }
 };
 
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 const char* const kTables[] = {"AT_SOB", "SA_SOB", "AT_MOR", "SA_MOR", "AT_INV", "SA_INV", "BE_REN", "SB_REN"};
 
 // The fields every table of the test catalogue has, with the rules that
@@ -130,10 +137,14 @@ struct Catalogue {
         return anexos.cell({{"TABELA", "AT_SOB"}, {"CAMPO", campo}, {"VALOR1", valor}}, column);
     }
 
+    // A sound catalogue is labelled; none: no VERSAO.TXT.
+    std::optional<std::string> label = std::string("2026.1");
+
     void write(const TempDir& dir) const {
         tabelas.write(dir.file("tabelas.dbf"));
         anexos.write(dir.file("anexos.dbf"));
         empresas.write(dir.file("DadosOrn.DBF"));
+        if (label) writeText(dir.file("VERSAO.TXT"), *label + "\r\n");
     }
 };
 
@@ -683,6 +694,8 @@ TEST(CatalogueCheck, ShippedCatalogueHasNoErroAndNoAviso) {
         const std::string target = dir.file(std::string(name) + (name[0] == 'D' ? ".DBF" : ".dbf"));
         catalogo::montaDbf(catalogo::leCsv(readFile(src), src)).writeFile(target);
     }
+    // Its label lives beside its sources.
+    writeText(dir.file("VERSAO.TXT"), readFile(std::string(QVD_SOURCE_DIR) + "/catalog/VERSAO.TXT"));
     const CatalogueCheck check = validation::verificaCatalogo(dir.folder(), kClock);
     EXPECT_EQ(check.erros(), 0) << describe(check);
     EXPECT_EQ(check.avisos(), 0) << describe(check);
@@ -757,6 +770,34 @@ TEST(CatalogueCheck, TextListingIsAlignedAndJsonCarriesTheSameFindings) {
 
     std::ostringstream none;
     EXPECT_EQ(catalogo::verificaCatalogo({"--verificar", "a", "b"}, none, err), catalogo::kVerificacaoUso);
+}
+
+// A catalogue without a label works the same: the check says so in a line
+// of information, which changes no status; a label file that is there but
+// cannot be read is a file the check could not read.
+TEST(CatalogueCheck, AMissingLabelIsInformationAnUnreadableOneStatus3) {
+    for (const std::optional<std::string>& label : {std::optional<std::string>(), std::optional<std::string>(" \r\n")}) {
+        TempDir dir;
+        Catalogue c;
+        c.label = label;
+        c.write(dir);
+        const CatalogueCheck check = validation::verificaCatalogo(dir.folder(), kClock);
+        ASSERT_EQ(check.findings.size(), 1u) << describe(check);
+        EXPECT_EQ(check.findings[0].file, "VERSAO.TXT");
+        EXPECT_EQ(check.findings[0].code, "rotulo_ausente");
+        EXPECT_EQ(check.findings[0].severity, Severity::Informacao);
+        EXPECT_EQ(check.exitStatus(), 0);
+    }
+    TempDir dir;
+    Catalogue c;
+    c.label.reset();
+    c.write(dir);
+    std::filesystem::create_directory(dir.file("VERSAO.TXT"));
+    const CatalogueCheck check = validation::verificaCatalogo(dir.folder(), kClock);
+    ASSERT_EQ(check.findings.size(), 1u) << describe(check);
+    EXPECT_EQ(check.findings[0].file, "VERSAO.TXT");
+    EXPECT_TRUE(check.findings[0].unreadable);
+    EXPECT_EQ(check.exitStatus(), 3);
 }
 
 } // namespace

@@ -63,6 +63,7 @@ void RunFixture::run(int kind, const std::string& activePath, const std::string&
     env.observer = observer;
     env.stop = stop;
     env.threads = threads;
+    env.hashes = hashes;
     validation::executaCritica(in, env, host, &outcome);
 }
 

@@ -27,6 +27,7 @@ public:
     validation::FindingObserver* observer = nullptr;
     const std::atomic<bool>* stop = nullptr;
     int threads = 0;  // the record walk's; 0: as the file's size says
+    bool hashes = false;  // the run identifies the catalogue and its inputs
 
     // Adds rules for a table from (name, type letter, width) fields; the
     // catalogue type code and size follow the reader's mapping.
