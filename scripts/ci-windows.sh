@@ -402,6 +402,10 @@ rm -rf "$installed"
 while IFS= read -r d; do rm -rf "$d"; done < <(menu_folders)
 left=$(registry_mentions)
 [ -z "$left" ] || msi_fail "the registry names the product before the install: $left"
+# Windows Installer's own cache folder is there on every Windows; a fresh wine
+# prefix makes it at its first install, so it is made beforehand (what an
+# install puts in it must still be gone after the uninstall).
+mkdir -p "$c_drive/windows/Installer"
 snapshot >"$msi_work/before"
 
 msiexec /i "$(winpath "$msi_work/old.msi")" || msi_fail "install of $old_version: status $?"
