@@ -170,8 +170,12 @@ public:
     }
     std::optional<std::string> escolheArquivoEntrada() override { return utf8(j_.escolheArquivoEntrada()); }
     std::optional<std::string> escolheArquivoSaida(model::Exportacao qual) override {
-        return utf8(qual == model::Exportacao::Relatorio ? j_.escolheArquivoExportacao()
-                                                          : j_.escolheArquivoOcorrencias());
+        switch (qual) {
+        case model::Exportacao::Relatorio: return utf8(j_.escolheArquivoExportacao());
+        case model::Exportacao::Ocorrencias: return utf8(j_.escolheArquivoOcorrencias());
+        case model::Exportacao::Comprovante: return utf8(j_.escolheArquivoComprovante());
+        }
+        return std::nullopt;
     }
     void relatorioLimpo() override {
         j_.linhasMostradas_ = 0;
@@ -500,6 +504,7 @@ void TfrmInicio::habilita(const model::Habilitacao& h) {
     btnOk->setEnabled(h.criticar);
     btnExporta->setEnabled(h.exportar);
     ocorrenciasHabilitadas_ = h.exportarOcorrencias;
+    comprovanteHabilitado_ = h.salvarComprovante;
     if (h.criticar && emCritica_) {
         emCritica_ = false;
         QWidget* foco = focoAntesDaCritica_;
@@ -516,6 +521,11 @@ QMenu* TfrmInicio::menuRelatorio() {
     acao->setObjectName(QStringLiteral("acaoExportaOcorrencias"));
     acao->setEnabled(ocorrenciasHabilitadas_);
     connect(acao, &QAction::triggered, this, [this] { modelo_->exportaOcorrencias(); });
+    if (comprovanteHabilitado_) {
+        QAction* comprovante = menu->addAction(utf8(model::kMenuSalvaComprovante));
+        comprovante->setObjectName(QStringLiteral("acaoSalvaComprovante"));
+        connect(comprovante, &QAction::triggered, this, [this] { modelo_->salvaComprovante(); });
+    }
     return menu;
 }
 
@@ -593,6 +603,27 @@ QFileDialog* TfrmInicio::dialogoOcorrencias() {
         escondeCompletarAoFechar(dialogoOcorrencias_);
     }
     return dialogoOcorrencias_;
+}
+
+QFileDialog* TfrmInicio::dialogoComprovante() {
+    if (!dialogoComprovante_) {
+        dialogoComprovante_ = new QFileDialog(this);
+        dialogoComprovante_->setObjectName(QStringLiteral("dialogoComprovante"));
+        dialogoComprovante_->setAcceptMode(QFileDialog::AcceptSave);
+        dialogoComprovante_->setFileMode(QFileDialog::AnyFile);
+        dialogoComprovante_->setWindowTitle(utf8(model::kTituloComprovante));
+        dialogoComprovante_->setDefaultSuffix(utf8(model::kExtensaoComprovante));
+        dialogoComprovante_->setNameFilters({utf8(model::kTipoComprovante), utf8(model::kTipoTodosArquivos)});
+        dialogoComprovante_->selectFile(utf8(model::kNomeInicialComprovante));
+        escondeCompletarAoFechar(dialogoComprovante_);
+    }
+    return dialogoComprovante_;
+}
+
+std::optional<QString> TfrmInicio::escolheArquivoComprovante() {
+    QFileDialog* d = dialogoComprovante();
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return std::nullopt;
+    return QDir::toNativeSeparators(d->selectedFiles().first());
 }
 
 std::optional<QString> TfrmInicio::escolheArquivoOcorrencias() {

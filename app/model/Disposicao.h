@@ -77,8 +77,10 @@ inline constexpr std::array<Controle, 8> kOrdemTab = {
     Controle::edArqRisco, Controle::edArqSinistro, Controle::btnOk,     Controle::btnFechar,
     Controle::edLog,      Controle::btnExporta,    Controle::btnAjuda,  Controle::rgTipoArquivo};
 
-// The report area's context-menu item for the record-level listing.
+// The report area's context-menu items: the record-level listing, and the
+// receipt of a run that reached a verdict (the item is there only then).
 inline constexpr const char* kMenuExportaOcorrencias = "Exportar ocorr\xC3\xAAncias por registro (CSV)...";
+inline constexpr const char* kMenuSalvaComprovante = "Salvar comprovante...";
 
 // The export's save dialog.
 inline constexpr const char* kTituloExportacao = "Exporta resultado QVD";
@@ -92,6 +94,16 @@ inline constexpr const char* kExtensaoOcorrencias = "csv";
 inline constexpr const char* kTipoOcorrencias = "CSV (*.csv)";
 inline constexpr const char* kPadraoOcorrencias = "*.csv";
 inline constexpr const char* kNomeInicialOcorrencias = "ocorr\xC3\xAAncias.csv";
+
+// The receipt's save dialog. Like the listing's, it names no starting
+// folder: the dialog's own, then the folder of its last use.
+inline constexpr const char* kTituloComprovante = "Salvar comprovante";
+inline constexpr const char* kExtensaoComprovante = "json";
+inline constexpr const char* kTipoComprovante = "Comprovantes (*.json)";
+inline constexpr const char* kPadraoComprovante = "*.json";
+inline constexpr const char* kTipoTodosArquivos = "Todos os arquivos (*.*)";
+inline constexpr const char* kPadraoTodosArquivos = "*.*";
+inline constexpr const char* kNomeInicialComprovante = "comprovante.json";
 
 // Pixels of a layout drawn at 96 dpi on a screen of `escala` times that.
 int escalado(int pixels96, double escala);

@@ -24,6 +24,10 @@
 #include <thread>
 #include <vector>
 
+namespace ledra::validation {
+struct RunOutcome;
+}
+
 namespace ledra::app::model {
 
 // Where the window finds its catalogue and help, and the formats and clock
@@ -61,6 +65,13 @@ public:
     // last completed run's record-level listing, as qvd-critica --detalhes
     // writes it to a .csv file (capped alike).
     void exportaOcorrencias();
+    // The report area's "Salvar comprovante...": the receipt of the run
+    // behind the report on screen, from what that run kept of the files it
+    // read (every run of the window hashes them), so nothing is read again.
+    // Only after a run that reached a verdict; the files it refuses are the
+    // exports' ones. The file is not opened: a receipt goes to the
+    // regulator, who checks it with qvd-critica --conferir.
+    void salvaComprovante();
     void ajuda();                       // the help button
     // The window is closing: a run under way is stopped and its thread
     // joined; nothing it queued is shown. Returns at once when idle.
@@ -82,6 +93,9 @@ public:
     const std::string& pastaPrograma() const { return pastaPrograma_; }
     // The last completed run's listing (CSV, UTF-8); nothing before one.
     const std::optional<std::string>& ocorrencias() const { return ocorrencias_; }
+    // Whether the run behind the report on screen reached a verdict, and so
+    // has a receipt.
+    bool temComprovante() const { return comprovante_ != nullptr; }
     // The file the help button opens, as the desktop stands.
     std::string arquivoAjuda();
 
@@ -114,6 +128,9 @@ private:
     int progresso_ = 0;
     Habilitacao habilitacao_;
     std::optional<std::string> ocorrencias_;
+    // The outcome of the run behind the report on screen, when it reached a
+    // verdict: all a receipt holds.
+    std::shared_ptr<const validation::RunOutcome> comprovante_;
     // The input files a run reads, named as they were when it started
     // (UTF-8): those of the run under way, and those of the run whose report
     // is on screen, which the boxes' later edits do not change. Every run's

@@ -104,7 +104,7 @@ private:
     HFONT fonteRelatorio_ = nullptr;
     std::vector<HIMAGELIST> imagens_;
     std::vector<HFONT> fontesBotoes_;
-    Dialogo entrada_, exportacao_, ocorrencias_;
+    Dialogo entrada_, exportacao_, ocorrencias_, comprovante_;
     int linhasMostradas_ = 0;
     bool definindoTexto_ = false;
     HWND focoAntesDaCritica_ = nullptr;
@@ -251,6 +251,17 @@ void Janela::criaControles() {
     ocorrencias_.ofn.lpstrFilter = ocorrencias_.filtro.c_str();
     const std::wstring nomeOcorrencias = texto(model::kNomeInicialOcorrencias);
     std::copy(nomeOcorrencias.begin(), nomeOcorrencias.end(), ocorrencias_.nome.begin());
+    prepara(comprovante_);
+    comprovante_.titulo = texto(model::kTituloComprovante);
+    comprovante_.extensao = texto(model::kExtensaoComprovante);
+    comprovante_.filtro = texto(model::kTipoComprovante) + L'\0' + texto(model::kPadraoComprovante) + L'\0'
+                          + texto(model::kTipoTodosArquivos) + L'\0' + texto(model::kPadraoTodosArquivos) + L'\0'
+                          + L'\0';
+    comprovante_.ofn.lpstrTitle = comprovante_.titulo.c_str();
+    comprovante_.ofn.lpstrDefExt = comprovante_.extensao.c_str();
+    comprovante_.ofn.lpstrFilter = comprovante_.filtro.c_str();
+    const std::wstring nomeComprovante = texto(model::kNomeInicialComprovante);
+    std::copy(nomeComprovante.begin(), nomeComprovante.end(), comprovante_.nome.begin());
 
     aplicaEscala();
     SetFocus(controle(Controle::edArqRisco));
@@ -417,11 +428,15 @@ void Janela::menuRelatorio(LPARAM ondeTela) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | (modelo_.habilitacao().exportarOcorrencias ? 0 : MF_GRAYED),
                 QVD_ID_MENU_OCORRENCIAS, texto(model::kMenuExportaOcorrencias).c_str());
+    // The receipt is offered only for a run that reached a verdict.
+    if (modelo_.habilitacao().salvarComprovante)
+        AppendMenuW(menu, MF_STRING, QVD_ID_MENU_COMPROVANTE, texto(model::kMenuSalvaComprovante).c_str());
     const UINT escolha = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, 0, hwnd_, nullptr);
     DestroyMenu(menu);
     if (escolha == kCopiar) SendMessageW(log, WM_COPY, 0, 0);
     else if (escolha == kSelecionarTudo) SendMessageW(log, EM_SETSEL, 0, -1);
-    else if (escolha == QVD_ID_MENU_OCORRENCIAS) comando(QVD_ID_MENU_OCORRENCIAS, 0);
+    else if (escolha == QVD_ID_MENU_OCORRENCIAS || escolha == QVD_ID_MENU_COMPROVANTE)
+        comando(static_cast<int>(escolha), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -439,7 +454,12 @@ std::optional<std::string> mostra(Dialogo& d, bool salvar) {
 std::optional<std::string> Janela::escolheArquivoEntrada() { return mostra(entrada_, false); }
 
 std::optional<std::string> Janela::escolheArquivoSaida(model::Exportacao qual) {
-    return mostra(qual == model::Exportacao::Relatorio ? exportacao_ : ocorrencias_, true);
+    switch (qual) {
+    case model::Exportacao::Relatorio: return mostra(exportacao_, true);
+    case model::Exportacao::Ocorrencias: return mostra(ocorrencias_, true);
+    case model::Exportacao::Comprovante: return mostra(comprovante_, true);
+    }
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------
@@ -476,6 +496,10 @@ void Janela::comando(int id, int notificacao) {
     }
     if (id == QVD_ID_MENU_OCORRENCIAS) {  // the report area's menu
         modelo_.exportaOcorrencias();
+        return;
+    }
+    if (id == QVD_ID_MENU_COMPROVANTE) {
+        modelo_.salvaComprovante();
         return;
     }
     if (notificacao != BN_CLICKED) return;
