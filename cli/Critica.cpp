@@ -1,6 +1,7 @@
 #include "cli/Critica.h"
 
 #include "listing/FindingListing.h"
+#include "listing/Receipt.h"
 #include "cli/Summary.h"
 #include "base/Error.h"
 #include "platform/Clock.h"
@@ -339,7 +340,7 @@ int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) 
     }
     out.flush();
 
-    int status = runError ? kExitError : outcome.clean() ? kExitClean : kExitFindings;
+    int status = listing::verdictStatus(outcome);
     // What never reached its reader (a full disk, a closed pipe) must not
     // pass for a clean run; the files asked for are still written.
     const auto stdoutFailed = [&] {
