@@ -79,6 +79,7 @@ struct Submissao {
     struct Direto {
         RecordingHost host;
         std::optional<std::string> erro;
+        validation::RunOutcome resultado;
     };
     Direto direto(int tipo, const std::string& arquivoAtivos, const std::string& arquivoSaidas,
                   const FormatSettings& formatos, const platform::Clock& relogio) const {
@@ -88,8 +89,10 @@ struct Submissao {
         env.catalogFolder = dir.folder();
         env.formats = &formatos;
         env.clock = &relogio;
+        // As the window's runs: what a receipt of it needs.
+        env.hashes = true;
         try {
-            validation::executaCritica(in, env, d.host);
+            validation::executaCritica(in, env, d.host, &d.resultado);
         } catch (const Error& e) {
             d.erro = e.what();
         }
