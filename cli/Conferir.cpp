@@ -140,7 +140,7 @@ int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
             << "\nqvd-critica: não foi possível conferir\n";
         return kExitError;
     }
-    std::size_t differences = 0;
+    std::string differing;  // the titles of the areas that differ
     for (const auto& a : areas) {
         const std::string title = upperFirst(pathTextUtf8(a.title));
         if (a.differences.empty()) {
@@ -149,20 +149,19 @@ int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
         }
         out << title << ": DIFERENTE\n";
         for (const auto& d : a.differences) out << "  " << pathTextUtf8(d) << '\n';
-        differences += a.differences.size();
+        differing += (differing.empty() ? "" : ", ") + pathTextUtf8(a.title);
     }
-    if (differences == 0)
+    if (differing.empty())
         out << "Resultado: o comprovante confere (os mesmos arquivos, o mesmo catálogo, o mesmo veredito e os "
                "mesmos totais)\n";
     else
-        out << "Resultado: o comprovante NÃO confere (" << differences
-            << (differences == 1 ? " diferença)\n" : " diferenças)\n");
+        out << "Resultado: o comprovante NÃO confere (difere: " << differing << ")\n";
     out.flush();
     if (!out) {
         err << "qvd-critica: não foi possível escrever a conferência na saída padrão\n";
         return kExitError;
     }
-    return differences == 0 ? kExitClean : kExitFindings;
+    return differing.empty() ? kExitClean : kExitFindings;
 }
 
 } // namespace ledra::cli
