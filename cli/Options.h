@@ -27,6 +27,8 @@ struct Options {
     std::optional<std::string> detailsFile;  // "-" (here and in the other two): the standard output
     std::int64_t detailsLimit = listing::kDefaultListingLimit;  // rows per field and rule; 0 = no cap
     std::optional<std::string> jsonFile;
+    std::optional<std::string> receiptFile;  // --comprovante
+    std::optional<std::string> checkedReceipt;  // --conferir: the receipt to check (no run of its own)
     int threads = 0;                     // 0: the run's default for each file's size
     static constexpr int kMaxThreads = 64;
 
@@ -36,7 +38,8 @@ struct Options {
     bool detailsToStdout() const { return toStdout(detailsFile); }
     bool reportToStdout() const { return toStdout(reportFile); }
     bool jsonToStdout() const { return toStdout(jsonFile); }
-    bool anyToStdout() const { return detailsToStdout() || reportToStdout() || jsonToStdout(); }
+    bool receiptToStdout() const { return toStdout(receiptFile); }
+    bool anyToStdout() const { return detailsToStdout() || reportToStdout() || jsonToStdout() || receiptToStdout(); }
     static constexpr const char* kStandardOutput = "-";
 };
 
@@ -56,8 +59,8 @@ std::optional<int> parseKind(std::string_view text);
 
 // Parses the arguments after the program name. Accepts "--opt VALUE" and
 // "--opt=VALUE". Throws UsageError, also for an option given twice, for
-// --limite-detalhes without --detalhes and for "-" given to more than one
-// output.
+// --limite-detalhes without --detalhes, for "-" given to more than one
+// output and for an option --conferir does not take.
 Options parseOptions(std::span<const std::string> args);
 
 // The --help text, built from the table.
