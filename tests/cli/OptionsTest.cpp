@@ -108,7 +108,7 @@ TEST(ParseOptions, TheStandardOutputForAnyOneOutput) {
         parse({"--relatorio", "-", "--json=-"});
         ADD_FAILURE();
     } catch (const UsageError& e) {
-        EXPECT_EQ(std::string(e.what()), "só uma das opções --relatorio, --detalhes e --json pode ser - (a saída padrão)");
+        EXPECT_EQ(std::string(e.what()), "só uma das opções --relatorio, --detalhes, --json e --comprovante pode ser - (a saída padrão)");
     }
 }
 
