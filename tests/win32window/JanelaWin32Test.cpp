@@ -690,21 +690,23 @@ void usaMenuRelatorio(HWND log, std::initializer_list<UINT> teclas) {
 // naming the files' SHA-256.
 TEST_F(JanelaWin32, TheReportAreasMenuSavesAReceiptOnlyAfterAVerdict) {
     HWND log = controle(Controle::edLog);
-    const std::string saidas = exemplo("SA_SOB.DBF");
-    critica(narrow((pasta_.path() / L"FALTA.DBF").wstring()), saidas, 0);
-    const LRESULT tamanho = GetWindowTextLengthW(log);
+    const std::string ativos = exemplo("AT_SOB.DBF"), saidas = exemplo("SA_SOB.DBF");
+    // An exits file that is no table: the run ends at its open, after the
+    // active file's block.
+    std::ofstream(pasta_.path() / L"ruim.DBF", std::ios::binary) << std::string(200, 'x');
+    critica(ativos, narrow((pasta_.path() / L"ruim.DBF").wstring()), 0);
+    const LRESULT tamanho = SendMessageW(log, WM_GETTEXTLENGTH, 0, 0);
     ASSERT_GT(tamanho, 0);
+    ASSERT_LT(tamanho, 0x10000) << "the selection's ends are read from the reply's two words";
     usaMenuRelatorio(log, {VK_UP, VK_UP, VK_RETURN});
-    DWORD inicio = 1, fim = 0;
     const bool tudo = espera([&] {
-        SendMessageW(log, EM_GETSEL, reinterpret_cast<WPARAM>(&inicio), reinterpret_cast<LPARAM>(&fim));
-        return inicio == 0 && fim == static_cast<DWORD>(tamanho);
+        const auto selecao = static_cast<DWORD>(SendMessageW(log, EM_GETSEL, 0, 0));
+        return LOWORD(selecao) == 0 && HIWORD(selecao) == static_cast<DWORD>(tamanho);
     }, 10s);
     if (!tudo) usaMenuRelatorio(log, {VK_ESCAPE});
     ASSERT_TRUE(tudo) << "the menu's items are not the text box's own and the listing's alone";
     EXPECT_EQ(caixa(widen(app::model::kTituloComprovante)), nullptr);
 
-    const std::string ativos = exemplo("AT_SOB.DBF");
     critica(ativos, saidas, 0);
     usaMenuRelatorio(log, {VK_UP, VK_RETURN});
     HWND dialogo = nullptr;
