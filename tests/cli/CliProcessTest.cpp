@@ -559,7 +559,7 @@ TEST(CliRun, EachOutputMayBeTheStandardOutput) {
     const Result two = runCli(fx.args({"--relatorio", "-", "--json", "-"}));
     EXPECT_EQ(two.status, 2);
     EXPECT_EQ(two.out, "");
-    EXPECT_NE(two.err.find("qvd-critica: s\xC3\xB3 uma das op\xC3\xA7\xC3\xB5" "es --relatorio, --detalhes e --json pode ser -"),
+    EXPECT_NE(two.err.find("qvd-critica: s\xC3\xB3 uma das op\xC3\xA7\xC3\xB5" "es --relatorio, --detalhes, --json e --comprovante pode ser -"),
               std::string::npos) << two.err;
 }
 
