@@ -187,8 +187,12 @@ public:
     }
     std::optional<std::string> escolheArquivoSaida(model::Exportacao qual, const std::string& pasta) override {
         const QString p = QString::fromStdString(pasta);
-        return utf8(qual == model::Exportacao::Relatorio ? j_.escolheArquivoExportacao(p)
-                                                          : j_.escolheArquivoOcorrencias(p));
+        switch (qual) {
+        case model::Exportacao::Relatorio: return utf8(j_.escolheArquivoExportacao(p));
+        case model::Exportacao::Ocorrencias: return utf8(j_.escolheArquivoOcorrencias(p));
+        case model::Exportacao::Comprovante: return utf8(j_.escolheArquivoComprovante(p));
+        }
+        return std::nullopt;
     }
     void relatorioLimpo() override {
         j_.linhasMostradas_ = 0;
@@ -545,6 +549,7 @@ void TfrmInicio::habilita(const model::Habilitacao& h) {
     btnOk->setEnabled(h.criticar);
     btnExporta->setEnabled(h.exportar);
     ocorrenciasHabilitadas_ = h.exportarOcorrencias;
+    comprovanteHabilitado_ = h.salvarComprovante;
     if (h.criticar && emCritica_) {
         emCritica_ = false;
         QWidget* foco = focoAntesDaCritica_;
@@ -561,6 +566,11 @@ QMenu* TfrmInicio::menuRelatorio() {
     acao->setObjectName(QStringLiteral("acaoExportaOcorrencias"));
     acao->setEnabled(ocorrenciasHabilitadas_);
     connect(acao, &QAction::triggered, this, [this] { modelo_->exportaOcorrencias(); });
+    if (comprovanteHabilitado_) {
+        QAction* comprovante = menu->addAction(utf8(model::kMenuSalvaComprovante));
+        comprovante->setObjectName(QStringLiteral("acaoSalvaComprovante"));
+        connect(comprovante, &QAction::triggered, this, [this] { modelo_->salvaComprovante(); });
+    }
     return menu;
 }
 
@@ -659,6 +669,23 @@ QFileDialog* TfrmInicio::dialogoOcorrencias() {
         configura(dialogoOcorrencias_, model::dialogoSaida(model::Exportacao::Ocorrencias));
     }
     return dialogoOcorrencias_;
+}
+
+QFileDialog* TfrmInicio::dialogoComprovante() {
+    if (!dialogoComprovante_) {
+        dialogoComprovante_ = new QFileDialog(this);
+        dialogoComprovante_->setObjectName(QStringLiteral("dialogoComprovante"));
+        dialogoComprovante_->setAcceptMode(QFileDialog::AcceptSave);
+        dialogoComprovante_->setFileMode(QFileDialog::AnyFile);
+        escondeCompletarAoFechar(dialogoComprovante_);
+        listaTodosEmTodosOsArquivos(dialogoComprovante_);
+        configura(dialogoComprovante_, model::dialogoSaida(model::Exportacao::Comprovante));
+    }
+    return dialogoComprovante_;
+}
+
+std::optional<QString> TfrmInicio::escolheArquivoComprovante(const QString& pasta) {
+    return mostraDialogo(dialogoComprovante(), model::dialogoSaida(model::Exportacao::Comprovante), pasta);
 }
 
 std::optional<QString> TfrmInicio::escolheArquivoEntrada(model::Entrada qual, const QString& pasta) {

@@ -95,6 +95,8 @@ protected:
     virtual std::optional<QString> escolheArquivoExportacao(const QString& pasta);
     // The save dialog of the record-level listing, likewise.
     virtual std::optional<QString> escolheArquivoOcorrencias(const QString& pasta);
+    // The receipt's save dialog, likewise.
+    virtual std::optional<QString> escolheArquivoComprovante(const QString& pasta);
     // Hands a file to the desktop; answers the shell's code.
     virtual int abreNoShell(const QString& caminho);
     // Whether the desktop has a program for such a file.
@@ -110,8 +112,10 @@ public:
     QFileDialog* dialogoExportacao();
     QFileDialog* dialogoEntrada();
     QFileDialog* dialogoOcorrencias();
+    QFileDialog* dialogoComprovante();
     // The report area's context menu: the text box's own items, then the
-    // export of the last run's record-level listing. The caller owns it.
+    // export of the last run's record-level listing and, when the run behind
+    // the report reached a verdict, its receipt. The caller owns it.
     QMenu* menuRelatorio();
 
 private:
@@ -152,7 +156,9 @@ private:
     QFileDialog* Openfile = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
     QFileDialog* dialogoOcorrencias_ = nullptr;
+    QFileDialog* dialogoComprovante_ = nullptr;
     bool ocorrenciasHabilitadas_ = false;
+    bool comprovanteHabilitado_ = false;
     // The control that had the focus when a run began; it gets it back when
     // the run ends. Disabling the controls moves the focus on to "&Fechar",
     // where the next Enter would close the window and lose the report.

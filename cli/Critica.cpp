@@ -1,6 +1,7 @@
 #include "cli/Critica.h"
 
 #include "listing/FindingListing.h"
+#include "listing/Receipt.h"
 #include "cli/Summary.h"
 #include "base/Error.h"
 #include "platform/Clock.h"
@@ -82,11 +83,6 @@ private:
     bool progressed_ = false;
 };
 
-// An empty --catalogo names the current folder.
-std::string catalogueFolder(const std::string& folder) {
-    return folder.empty() ? "./" : platform::withTrailingSeparator(folder);
-}
-
 // The first output that would write over a file the run reads (an input file,
 // a catalogue file) or over another output, as the user's text; empty when
 // none does (platform/OutputClash.h says how files meet).
@@ -109,6 +105,8 @@ std::optional<std::string> clashingOutput(const Options& o, const std::string& c
         output(named("--detalhes", *o.detailsFile), platform::outputTarget(*o.detailsFile));
     if (o.jsonFile && !o.jsonToStdout())
         output(named("--json", *o.jsonFile), platform::outputTarget(*o.jsonFile));
+    if (o.receiptFile && !o.receiptToStdout())
+        output(named("--comprovante", *o.receiptFile), platform::outputTarget(*o.receiptFile));
 
     std::vector<std::string> readLabels;
     std::vector<std::optional<platform::FileIdentity>> read;
@@ -194,6 +192,12 @@ private:
 
 } // namespace
 
+std::string catalogueFolderOf(const Options& options) {
+    const std::string folder = options.catalogFolder ? *options.catalogFolder : platform::executableFolder();
+    // An empty folder name is the current folder.
+    return folder.empty() ? "./" : platform::withTrailingSeparator(folder);
+}
+
 void writeError(std::ostream& err, std::string_view textCp1252, std::string_view reasonCp1252) {
     if (!reasonCp1252.empty()) err << "qvd-critica: motivo: " << cp1252ToUtf8(reasonCp1252) << '\n';
     err << cp1252ToUtf8(textCp1252) << '\n';
@@ -215,6 +219,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         out << versionText();
         return kExitClean;
     }
+    if (options.checkedReceipt) return runConferir(options, out, err);
     return runCritica(options, out, err);
 }
 
@@ -225,8 +230,7 @@ int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) 
     std::ostream out(&outBuffer);
     const FormatSettings formats = platform::systemFormatSettings();
     const platform::SystemClock clock;
-    const std::string catalogFolder =
-        catalogueFolder(options.catalogFolder ? *options.catalogFolder : platform::executableFolder());
+    const std::string catalogFolder = catalogueFolderOf(options);
 
     // Before anything is read or created: an output must not destroy what
     // the run reads, nor another output.
@@ -248,8 +252,9 @@ int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) 
     env.clock = &clock;
     env.threads = options.threads;
     env.stop = &platform::interruptRequested();
-    // The summary names the catalogue and each input by their digests.
-    env.hashes = options.jsonFile.has_value();
+    // The summary and the receipt name the catalogue and each input by
+    // their digests.
+    env.hashes = options.jsonFile.has_value() || options.receiptFile.has_value();
 
     TerminalHost host(err);
     validation::RunOutcome outcome;
@@ -343,7 +348,7 @@ int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) 
     }
     out.flush();
 
-    int status = runError ? kExitError : outcome.clean() ? kExitClean : kExitFindings;
+    int status = listing::verdictStatus(outcome);
     // What never reached its reader (a full disk, a closed pipe) must not
     // pass for a clean run; the files asked for are still written.
     const auto stdoutFailed = [&] {
@@ -351,10 +356,12 @@ int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) 
                                                  ? "qvd-critica: não foi possível gravar a listagem na saída padrão"
                                              : options.jsonToStdout()
                                                  ? "qvd-critica: não foi possível gravar o resumo JSON na saída padrão"
+                                             : options.receiptToStdout()
+                                                 ? "qvd-critica: não foi possível gravar o comprovante na saída padrão"
                                                  : "qvd-critica: não foi possível gravar o relatório na saída padrão"),
                                 outBuffer.reason()});
     };
-    if (!out && !options.jsonToStdout()) stdoutFailed();
+    if (!out && !options.jsonToStdout() && !options.receiptToStdout()) stdoutFailed();
 
     if (interrupted()) return endInterrupted(detailsFile, err);
     if (options.reportFile && !options.reportToStdout()) {
@@ -379,6 +386,31 @@ int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) 
         } catch (const std::exception& e) {
             outputErrors.push_back(failureOf(e));
             status = kExitError;
+        }
+    }
+    // The receipt comes last: it stands for the whole run, so only a run
+    // that reached a verdict and got every file it asked for has one.
+    if (options.receiptFile) {
+        std::string why;
+        if (!outputErrors.empty()) why = "um arquivo pedido não pôde ser gravado";
+        else listing::receiptPossible(outcome, &why);
+        if (interrupted()) return endInterrupted(detailsFile, err);
+        if (!why.empty()) {
+            err << "qvd-critica: comprovante não gravado: " << why << '\n';
+        } else if (options.receiptToStdout()) {
+            out << listing::receiptJson(outcome, formats);
+            out.flush();
+            if (!out) {
+                stdoutFailed();
+                status = kExitError;
+            }
+        } else {
+            try {
+                platform::writeWholeFile(*options.receiptFile, listing::receiptJson(outcome, formats));
+            } catch (const std::exception& e) {
+                outputErrors.push_back(failureOf(e));
+                status = kExitError;
+            }
         }
     }
     for (const auto& e : outputErrors) writeError(err, e.text, e.reason);

@@ -60,7 +60,7 @@ void requireValue(std::string_view name, std::string_view v) {
     if (v.empty()) throw UsageError("a opção " + std::string(name) + " precisa de um valor não vazio");
 }
 
-const std::array<OptionSpec, 12> kOptions{{
+const std::array<OptionSpec, 14> kOptions{{
     {"--tipo", "TIPO",
      "Tipo de arquivo: 0 ou sobrevivencia, 1 ou morte,\n"
      "2 ou invalidez, 3 ou renda (maiúsculas ou\n"
@@ -113,6 +113,23 @@ const std::array<OptionSpec, 12> kOptions{{
      "documento JSON (UTF-8). Com -, o documento vai\n"
      "para a saída padrão no lugar do relatório.",
      [](Options& o, std::string_view v) { requireValue("--json", v); o.jsonFile = std::string(v); }},
+    {"--comprovante", "ARQUIVO",
+     "Grava o comprovante da crítica (JSON, UTF-8): a\n"
+     "versão do programa, a identidade do catálogo, a\n"
+     "data e hora, a empresa, o período, o nome, o\n"
+     "tamanho e o SHA-256 de cada arquivo, o veredito e\n"
+     "os totais. Só quando a crítica chega a um\n"
+     "veredito (situação 0, 1 ou 3 por erro num\n"
+     "registro). Com -, vai para a saída padrão.",
+     [](Options& o, std::string_view v) { requireValue("--comprovante", v); o.receiptFile = std::string(v); }},
+    {"--conferir", "COMPROVANTE",
+     "Confere um comprovante: critica de novo, com a\n"
+     "data do comprovante como relógio, os arquivos que\n"
+     "ele nomeia (na pasta do comprovante, ou os dados\n"
+     "em --ativos e --saidas) com o catálogo de\n"
+     "--catalogo, e diz se os bytes, o catálogo, o\n"
+     "veredito e os totais são os mesmos.",
+     [](Options& o, std::string_view v) { requireValue("--conferir", v); o.checkedReceipt = std::string(v); }},
     {"--version", nullptr, "Mostra a versão e termina.", [](Options& o, std::string_view) { o.version = true; }},
     {"--help", nullptr, "Mostra esta ajuda e termina.", [](Options& o, std::string_view) { o.help = true; }},
 }};
@@ -173,9 +190,16 @@ Options parseOptions(std::span<const std::string> args) {
     // would silently ignore it.
     if (o.spreadsheet && !(o.detailsFile && listing::listingFormatFor(*o.detailsFile) == listing::ListingFormat::Csv))
         throw UsageError("a opção --planilha só vale com --detalhes ARQUIVO.csv");
+    // A check takes the kind from the receipt and writes nothing.
+    if (o.checkedReceipt)
+        for (const char* name : {"--tipo", "--relatorio", "--detalhes", "--limite-detalhes", "--planilha", "--json", "--comprovante"})
+            if (std::find(given.begin(), given.end(), findOption(name)) != given.end())
+                throw UsageError(std::string("a opção ") + name + " não vale com --conferir");
     // Two outputs on one stream would run into each other.
-    if (Options::toStdout(o.reportFile) + Options::toStdout(o.detailsFile) + Options::toStdout(o.jsonFile) > 1)
-        throw UsageError("só uma das opções --relatorio, --detalhes e --json pode ser - (a saída padrão)");
+    if (Options::toStdout(o.reportFile) + Options::toStdout(o.detailsFile) + Options::toStdout(o.jsonFile)
+            + Options::toStdout(o.receiptFile)
+        > 1)
+        throw UsageError("só uma das opções --relatorio, --detalhes, --json e --comprovante pode ser - (a saída padrão)");
     return o;
 }
 
@@ -184,6 +208,8 @@ std::string versionText() { return std::string("qvd-critica ") + programVersion(
 std::string helpText() {
     std::string out =
         "Uso: qvd-critica --tipo TIPO [--ativos ARQUIVO] [--saidas ARQUIVO] [opções]\n"
+        "     qvd-critica --conferir COMPROVANTE [--ativos ARQUIVO] [--saidas ARQUIVO]\n"
+        "                 [--catalogo PASTA] [--threads N]\n"
         "\n"
         "Critica os arquivos DBF de uma remessa de tábuas biométricas (ativos e\n"
         "saídas) contra o catálogo de regras e escreve o relatório na saída padrão\n"
@@ -225,8 +251,8 @@ std::string helpText() {
         "\n"
         "Sem --tipo, a crítica recusa-se a começar com a sua própria mensagem.\n"
         "As opções aceitam também a forma --opção=VALOR; cada uma vale uma vez.\n"
-        "Um - como ARQUIVO de --relatorio, --detalhes ou --json é a saída padrão\n"
-        "(só numa delas); o relatório em UTF-8 então não é escrito ali.\n"
+        "Um - como ARQUIVO de --relatorio, --detalhes, --json ou --comprovante é a\n"
+        "saída padrão (só numa delas); o relatório em UTF-8 então não é escrito ali.\n"
         "Um arquivo gravado só substitui o anterior quando está completo: se a\n"
         "gravação falha (disco cheio, por exemplo), o anterior fica como estava.\n"
         "\n"
@@ -243,7 +269,17 @@ std::string helpText() {
         "  143  crítica interrompida por SIGTERM\n"
         "  129  crítica interrompida por SIGHUP (no Windows, o console fechado)\n"
         "       Interrompida, a crítica não deixa arquivo temporário, e cada\n"
-        "       arquivo pedido ainda não gravado fica como estava.\n";
+        "       arquivo pedido ainda não gravado fica como estava.\n"
+        "\n"
+        "Com --conferir, sem --ativos e --saidas, os arquivos são procurados pelos\n"
+        "nomes do comprovante na pasta do próprio comprovante; um nome com pasta,\n"
+        "unidade ou \"..\" é recusado. Situação de saída de --conferir:\n"
+        "  0  tudo confere: os mesmos bytes, o mesmo catálogo, o mesmo veredito e\n"
+        "     os mesmos totais\n"
+        "  1  alguma diferença (cada uma é dita)\n"
+        "  2  erro de uso\n"
+        "  3  não foi possível conferir (comprovante ilegível ou inválido, um\n"
+        "     arquivo que não pôde ser lido, um erro fora da crítica de um registro)\n";
     return out;
 }
 

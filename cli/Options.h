@@ -28,6 +28,8 @@ struct Options {
     std::int64_t detailsLimit = listing::kDefaultListingLimit;  // rows per field and rule; 0 = no cap
     bool spreadsheet = false;            // --planilha: the CSV listing in a spreadsheet's form
     std::optional<std::string> jsonFile;
+    std::optional<std::string> receiptFile;  // --comprovante
+    std::optional<std::string> checkedReceipt;  // --conferir: the receipt to check (no run of its own)
     int threads = 0;                     // 0: the run's default for each file's size
     static constexpr int kMaxThreads = 64;
 
@@ -37,7 +39,8 @@ struct Options {
     bool detailsToStdout() const { return toStdout(detailsFile); }
     bool reportToStdout() const { return toStdout(reportFile); }
     bool jsonToStdout() const { return toStdout(jsonFile); }
-    bool anyToStdout() const { return detailsToStdout() || reportToStdout() || jsonToStdout(); }
+    bool receiptToStdout() const { return toStdout(receiptFile); }
+    bool anyToStdout() const { return detailsToStdout() || reportToStdout() || jsonToStdout() || receiptToStdout(); }
     static constexpr const char* kStandardOutput = "-";
 };
 
@@ -58,7 +61,8 @@ std::optional<int> parseKind(std::string_view text);
 // Parses the arguments after the program name. Accepts "--opt VALUE" and
 // "--opt=VALUE". Throws UsageError, also for an option given twice, for
 // --limite-detalhes without --detalhes, for --planilha without a CSV
-// --detalhes and for "-" given to more than one output.
+// --detalhes, for "-" given to more than one output and for an option
+// --conferir does not take.
 Options parseOptions(std::span<const std::string> args);
 
 // The --help text, built from the table.

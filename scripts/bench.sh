@@ -16,6 +16,10 @@
 #   --cpus       pin every timed program to these CPUs with taskset (e.g. 3)
 #   --callgrind  also count instructions per record with callgrind (100,000 records)
 #   --micro      also run the Google Benchmark micro-benchmarks (qvd-micro)
+#   --receipt-runs N  timed runs per line of the receipt's table (default 5; 0 none):
+#                a run with --comprovante against the plain run and against hashing
+#                the larger input alone with the same library (openssl dgst), on one
+#                thread and with each --threads value; sha256sum's time for reference
 # Environment: BUILD_DIR (default build-bench), DATA_DIR (default bench/data).
 #
 # Data are made once per kind and size with qvd-gera and kept under bench/data
@@ -34,6 +38,7 @@ threads_list="1 8"
 callgrind=0
 micro=0
 sequential=0
+receipt_runs=5
 while [ $# -gt 0 ]; do
   case "$1" in
     --micro) micro=1 ;;
@@ -42,11 +47,12 @@ while [ $# -gt 0 ]; do
     --pairs) pairs=$2; shift ;;
     --rounds) rounds=$2; shift ;;
     --peer-runs) peer_runs=$2; shift ;;
+    --receipt-runs) receipt_runs=$2; shift ;;
     --kind) kinds=$2; shift ;;
     --sizes) sizes=$2; shift ;;
     --cpus) cpus=$2; shift ;;
     --threads) threads_list=$2; shift ;;
-    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
   shift
@@ -55,6 +61,7 @@ for v in "$pairs" "$rounds"; do
   case "$v" in ''|*[!0-9]*|0) echo "bench.sh: --pairs and --rounds want a positive number" >&2; exit 2 ;; esac
 done
 case "$peer_runs" in ''|*[!0-9]*) echo "bench.sh: --peer-runs wants a number" >&2; exit 2 ;; esac
+case "$receipt_runs" in ''|*[!0-9]*) echo "bench.sh: --receipt-runs wants a number" >&2; exit 2 ;; esac
 [ "$kinds" = all ] && kinds="sobrevivencia morte invalidez renda"
 # The validator's variants: one thread always (the one-thread targets), and
 # each other thread count asked for.
@@ -315,6 +322,48 @@ done
 if [ "$spread_bad" -eq 1 ]; then
   echo
   echo "bench.sh: the rounds of some row disagree by more than 5 %; run again with more --pairs" >&2
+fi
+
+# The receipt's cost: a run with --comprovante hashes each input beside its
+# walk. Its bound is the larger of 1.3 x the plain run and 1.1 x hashing the
+# larger input alone with the same library (libcrypto, through openssl dgst).
+if [ "$receipt_runs" -gt 0 ]; then
+  wall_of() {  # command... -> median wall seconds over receipt_runs runs
+    local i line w=()
+    for ((i = 0; i < receipt_runs; i++)); do
+      "${pin[@]}" "$bin/qvd-runmeasure" -- "$@" >/dev/null 2>"$tmp/rm.err" || true
+      line=$(grep '^wall_s=' "$tmp/rm.err" | tail -1)
+      line=${line#wall_s=}
+      w+=("${line%% *}")
+    done
+    printf '%s\n' "${w[@]}" | median
+  }
+  echo
+  echo "Receipt (--comprovante): median wall time of $receipt_runs runs; bound = max(1.3 x plain, 1.1 x hash of the larger input)"
+  echo
+  printf '| %-28s | %7s | %9s | %9s | %9s | %9s | %9s | %-6s |\n' files threads "plain s" "receipt s" "hash s" \
+    "bound s" "sha256sum" within
+  printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------------------------ --------- ----------- ----------- ----------- \
+    ----------- ----------- --------
+  receipt_over=0
+  for c in "${configs[@]}"; do
+    set_files "$c"
+    larger=${F[0]}
+    for f in "${F[@]}"; do [ "$(stat -c %s "$f")" -gt "$(stat -c %s "$larger")" ] && larger=$f; done
+    hash=$(wall_of openssl dgst -sha256 "$larger")
+    sum=$(wall_of sha256sum "$larger")
+    for t in $(printf '%s\n' 1 $threads_list | sort -nu); do
+      set_critica "$c" "$t"
+      plain=$(wall_of "$bin/qvd-critica" "${C[@]}")
+      receipt=$(wall_of "$bin/qvd-critica" "${C[@]}" --comprovante "$tmp/comprovante.json")
+      awk -v c="$c" -v t="$t" -v p="$plain" -v r="$receipt" -v h="$hash" -v s="$sum" 'BEGIN {
+        b = 1.3 * p; if (1.1 * h > b) b = 1.1 * h
+        printf "| %-28s | %7d | %9.3f | %9.3f | %9.3f | %9.3f | %9.3f | %-6s |\n", c, t, p, r, h, b, s, (r <= b ? "yes" : "NO") }'
+      awk -v p="$plain" -v r="$receipt" -v h="$hash" 'BEGIN {b = 1.3 * p; if (1.1 * h > b) b = 1.1 * h; exit !(r > b)}' \
+        && receipt_over=1
+    done
+  done
+  [ "$receipt_over" -eq 1 ] && echo "bench.sh: a run with --comprovante is over its bound on some line" >&2
 fi
 
 if [ "$callgrind" -eq 1 ]; then

@@ -129,11 +129,11 @@ for command in "${commands[@]}"; do
   status=$?
   set -e
   rm -f "$folder/leiame-$n.bat"
-  # 0: the help and the catalogue check (the shipped catalogue passes it: its
-  # rows of other product lines are information); 1: the examples, which are
-  # built with findings.
+  # 0: the help, the catalogue check, whose shipped rows of other product
+  # lines are lines of information, and the check of the receipt an
+  # earlier line made; 1: the examples, which are built with findings.
   expected=1
-  case "$command" in *--help*|qvd-catalogo\ --verificar*) expected=0 ;; esac
+  case "$command" in *--help* | qvd-catalogo\ --verificar* | qvd-critica\ --conferir*) expected=0 ;; esac
   if [ "$status" -ne "$expected" ] || [ ! -s "$check/out-$n" ] ||
      { [ -n "$report" ] && [ ! -s "$folder/$report" ]; }; then
     echo "release-windows: from the unpacked zip, '$command' ended with status $status (expected $expected)" >&2

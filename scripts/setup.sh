@@ -10,7 +10,7 @@ want=()
 for g in "${groups[@]}"; do
   case "$g" in
     # fp-utils' chmcmd compiles the help book; libchm-bin's tools read it back.
-    base)    want+=(g++ cmake make libssl-dev libgtest-dev libgmock-dev locales fp-utils-3.2.2 libchm-bin) ;;
+    base)    want+=(g++ cmake make libssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev locales fp-utils-3.2.2 libchm-bin) ;;
     # Qt's Portuguese texts for the window; Noto Mono, whose stand-in for a
     # missing "Courier New" Qt does not report as fixed pitch, so the
     # window's font choice is tested where it matters (test.sh also runs the

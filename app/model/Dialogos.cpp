@@ -17,13 +17,22 @@ constexpr DescricaoDialogo kOcorrencias = {"Exporta ocorr\xC3\xAAncias por regis
                                            {TipoArquivo{"Arquivos CSV (*.csv)", "*.csv"}, kTodosOsArquivos},
                                            "csv",
                                            "ocorr\xC3\xAAncias.csv"};
+constexpr DescricaoDialogo kComprovante = {"Salvar comprovante",
+                                           {TipoArquivo{"Comprovantes (*.json)", "*.json"}, kTodosOsArquivos},
+                                           "json",
+                                           "comprovante.json"};
 
 } // namespace
 
 const DescricaoDialogo& dialogoEntrada(Entrada qual) { return qual == Entrada::Ativos ? kAtivos : kSaidas; }
 
 const DescricaoDialogo& dialogoSaida(Exportacao qual) {
-    return qual == Exportacao::Relatorio ? kRelatorio : kOcorrencias;
+    switch (qual) {
+    case Exportacao::Relatorio: return kRelatorio;
+    case Exportacao::Ocorrencias: return kOcorrencias;
+    case Exportacao::Comprovante: return kComprovante;
+    }
+    return kRelatorio;
 }
 
 std::string pastaExistenteDe(const std::string& caminho) {

@@ -3,7 +3,8 @@
 // two file buttons and the save dialogs of the two exports, each with its
 // title, its list of file types, its default extension and the name its
 // name box starts with; and the rule for the folder each starts in, which
-// the model applies (ModeloJanela). Texts are UTF-8. A view draws these and
+// the model applies (ModeloJanela); the receipt's save dialog starts where the
+// exports' do. Texts are UTF-8. A view draws these and
 // nothing of its own.
 #include "app/model/VisaoJanela.h"
 

@@ -89,8 +89,10 @@ constexpr std::size_t itemComParada(int tipoEscolhido) {
                : 0;
 }
 
-// The report area's context-menu item for the record-level listing.
+// The report area's context-menu items: the record-level listing, and the
+// receipt of a run that reached a verdict (the item is there only then).
 inline constexpr const char* kMenuExportaOcorrencias = "Exportar ocorr\xC3\xAAncias por registro (CSV)...";
+inline constexpr const char* kMenuSalvaComprovante = "Salvar comprovante...";
 
 // Pixels of a layout drawn at 96 dpi on a screen of `escala` times that.
 int escalado(int pixels96, double escala);

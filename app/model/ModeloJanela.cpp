@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "listing/FindingListing.h"
+#include "listing/Receipt.h"
 #include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/FileIdentity.h"
@@ -48,6 +49,7 @@ struct ModeloJanela::Fim {
     std::optional<validation::ErrorPlace> local;  // where a record's checks raised it
     bool iniciada = false;            // not refused for want of a kind
     std::optional<std::string> ocorrencias;  // the listing of a completed run
+    std::shared_ptr<const validation::RunOutcome> comprovante;  // of a run that reached a verdict
 };
 
 // Hands the user's answer from the window's thread to a run waiting on its
@@ -85,6 +87,7 @@ public:
         envia([&m = m_] {
             // From here on the report on screen is this run's.
             m.lidosRelatorio_ = m.lidosEmCurso_;
+            m.comprovante_.reset();
             m.linhas_.clear();
             m.visao_.relatorioLimpo();
         });
@@ -169,6 +172,7 @@ void ModeloJanela::mudaHabilitacao(bool executando) {
     h.criticar = !executando;
     h.exportar = !executando;
     h.exportarOcorrencias = !executando && ocorrencias_.has_value();
+    h.salvarComprovante = !executando && comprovante_ != nullptr;
     habilitacao_ = h;
     visao_.habilita(h);
 }
@@ -239,14 +243,24 @@ void ModeloJanela::critica() {
                 // The report stands; only its listing is not offered.
             }
         }
+        try {
+            if (listing::receiptPossible(resultado, nullptr))
+                fim.comprovante = std::make_shared<const validation::RunOutcome>(std::move(resultado));
+        } catch (const std::bad_alloc&) {
+            // The report stands; only its receipt is not offered.
+        }
         anfitriao.envia([this, fim = std::move(fim)]() mutable { terminaCritica(std::move(fim)); });
     });
 }
 
 void ModeloJanela::terminaCritica(Fim fim) {
     if (trabalho_.joinable()) trabalho_.join();
-    // A run refused for want of a kind leaves the report, and so its listing.
-    if (fim.iniciada) ocorrencias_ = std::move(fim.ocorrencias);
+    // A run refused for want of a kind leaves the report, and so its listing
+    // and its receipt.
+    if (fim.iniciada) {
+        ocorrencias_ = std::move(fim.ocorrencias);
+        comprovante_ = std::move(fim.comprovante);
+    }
     if (fim.erro) {
         visao_.mostraErro(caixaDe(*fim.erro, fim.motivo, fim.local));
     }
@@ -361,6 +375,21 @@ void ModeloJanela::exportaOcorrencias() {
         return;
     }
     exportou(*arquivo);
+}
+
+void ModeloJanela::salvaComprovante() {
+    if (emExecucao() || !comprovante_) return;
+    const auto arquivo = visao_.escolheArquivoSaida(Exportacao::Comprovante, pastaInicialExportacao());
+    if (!arquivo || recusaDestino(*arquivo)) return;
+    try {
+        platform::writeWholeFile(*arquivo, listing::receiptJson(*comprovante_, *formatos_));
+    } catch (const std::exception& e) {
+        visao_.mostraErro(caixaDe(e.what(), reasonOf(e)));
+        return;
+    }
+    if (auto pasta = pastaExistenteDe(*arquivo); !pasta.empty()) ultimaPastaExportacao_ = std::move(pasta);
+    // Not handed to the desktop, unlike the exports: a receipt is for the
+    // regulator's check, not for reading here.
 }
 
 std::string ModeloJanela::arquivoAjuda() {

@@ -25,6 +25,10 @@
 #include <thread>
 #include <vector>
 
+namespace ledra::validation {
+struct RunOutcome;
+}
+
 namespace ledra::app::model {
 
 // Where the window finds its catalogue and help, and the formats and clock
@@ -62,6 +66,13 @@ public:
     // last completed run's record-level listing, as qvd-critica --detalhes
     // writes it to a .csv file (capped alike).
     void exportaOcorrencias();
+    // The report area's "Salvar comprovante...": the receipt of the run
+    // behind the report on screen, from what that run kept of the files it
+    // read (every run of the window hashes them), so nothing is read again.
+    // Only after a run that reached a verdict; the files it refuses are the
+    // exports' ones. The file is not opened: a receipt goes to the
+    // regulator, who checks it with qvd-critica --conferir.
+    void salvaComprovante();
     void ajuda();                       // the help button
     // The window is closing: a run under way is stopped and its thread
     // joined; nothing it queued is shown. Returns at once when idle.
@@ -84,6 +95,9 @@ public:
     // The last completed run's listing (the spreadsheet form of the CSV:
     // UTF-8 with a BOM, the regional list separator); nothing before one.
     const std::optional<std::string>& ocorrencias() const { return ocorrencias_; }
+    // Whether the run behind the report on screen reached a verdict, and so
+    // has a receipt.
+    bool temComprovante() const { return comprovante_ != nullptr; }
     // The file the help button opens, as the desktop stands.
     std::string arquivoAjuda();
     // The folder a file button's dialog starts in: that of the file in its
@@ -128,6 +142,9 @@ private:
     // The folder of the last file chosen in a file button's dialog, and of
     // the last file an export wrote (UTF-8).
     std::string ultimaPastaEntrada_, ultimaPastaExportacao_;
+    // The outcome of the run behind the report on screen, when it reached a
+    // verdict: all a receipt holds.
+    std::shared_ptr<const validation::RunOutcome> comprovante_;
     // The input files a run reads, named as they were when it started
     // (UTF-8): those of the run under way, and those of the run whose report
     // is on screen, which the boxes' later edits do not change. Every run's

@@ -13,13 +13,17 @@ struct Habilitacao {
     bool criticar = true;      // "&Criticar"
     bool exportar = true;      // "Exporta Resultado"
     bool exportarOcorrencias = false;  // the report area's listing export
+    // The report area's "Salvar comprovante...": offered only when the run
+    // behind the report on screen reached a verdict.
+    bool salvarComprovante = false;
     bool operator==(const Habilitacao&) const = default;
 };
 
-// The two save dialogs of the window.
+// The save dialogs of the window.
 enum class Exportacao {
     Relatorio,    // "Exporta Resultado"
     Ocorrencias,  // the record-level listing, CSV
+    Comprovante,  // the run's receipt, JSON
 };
 
 // The input edit boxes.

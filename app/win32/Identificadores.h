@@ -10,6 +10,7 @@
 #define QVD_ID_PRIMEIRO_CONTROLE 100
 #define QVD_ID_ITEM_TIPO 200  // + the item's index, 0 to 3
 #define QVD_ID_MENU_OCORRENCIAS 300
+#define QVD_ID_MENU_COMPROVANTE 301
 
 // Resources.
 #define QVD_ICONE_APLICACAO 1

@@ -483,11 +483,15 @@ void Janela::menuRelatorio(LPARAM ondeTela) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | (modelo_.habilitacao().exportarOcorrencias ? 0 : MF_GRAYED),
                 QVD_ID_MENU_OCORRENCIAS, texto(model::kMenuExportaOcorrencias).c_str());
+    // The receipt is offered only for a run that reached a verdict.
+    if (modelo_.habilitacao().salvarComprovante)
+        AppendMenuW(menu, MF_STRING, QVD_ID_MENU_COMPROVANTE, texto(model::kMenuSalvaComprovante).c_str());
     const UINT escolha = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, p.x, p.y, 0, hwnd_, nullptr);
     DestroyMenu(menu);
     if (escolha == kCopiar) SendMessageW(log, WM_COPY, 0, 0);
     else if (escolha == kSelecionarTudo) SendMessageW(log, EM_SETSEL, 0, -1);
-    else if (escolha == QVD_ID_MENU_OCORRENCIAS) comando(QVD_ID_MENU_OCORRENCIAS, 0);
+    else if (escolha == QVD_ID_MENU_OCORRENCIAS || escolha == QVD_ID_MENU_COMPROVANTE)
+        comando(static_cast<int>(escolha), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -587,6 +591,10 @@ void Janela::comando(int id, int notificacao) {
     }
     if (id == QVD_ID_MENU_OCORRENCIAS) {  // the report area's menu
         modelo_.exportaOcorrencias();
+        return;
+    }
+    if (id == QVD_ID_MENU_COMPROVANTE) {
+        modelo_.salvaComprovante();
         return;
     }
     if (notificacao != BN_CLICKED) return;

@@ -4,6 +4,7 @@
 #include "app/Inicio.h"
 #include "app/model/Disposicao.h"
 #include "dbf/DbfWriter.h"
+#include "listing/Receipt.h"
 #include "base/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
@@ -86,7 +87,8 @@ public:
 
     std::vector<QString> mensagens, erros, detalhes, abertos;
     std::function<void(const QString&)> aoMostrarMensagem;
-    std::deque<std::optional<QString>> respostasEntrada, respostasExportacao, respostasOcorrencias;
+    std::deque<std::optional<QString>> respostasEntrada, respostasExportacao, respostasOcorrencias,
+        respostasComprovante;
     int codigoShell = 42;
     // The window's own dialogs instead of the answers above.
     bool dialogosReais = false;
@@ -118,6 +120,10 @@ protected:
     std::optional<QString> escolheArquivoOcorrencias(const QString& pasta) override {
         if (dialogosReais) return TfrmInicio::escolheArquivoOcorrencias(pasta);
         return proxima(respostasOcorrencias);
+    }
+    std::optional<QString> escolheArquivoComprovante(const QString& pasta) override {
+        if (dialogosReais) return TfrmInicio::escolheArquivoComprovante(pasta);
+        return proxima(respostasComprovante);
     }
     int abreNoShell(const QString& caminho) override {
         abertos.push_back(caminho);
@@ -781,7 +787,10 @@ TEST_F(InicioTest, TheReportAreasMenuExportsTheRecordListingAfterARun) {
         std::unique_ptr<QMenu> menu(j->menuRelatorio());
         QAction* acao = menu->findChild<QAction*>(QStringLiteral("acaoExportaOcorrencias"));
         EXPECT_NE(acao, nullptr);
-        EXPECT_EQ(menu->actions().back(), acao) << "after the text box's own items";
+        // After the text box's own items; only the receipt's may follow it.
+        const auto acoes = menu->actions();
+        const bool comComprovante = acoes.back()->objectName() == QStringLiteral("acaoSalvaComprovante");
+        EXPECT_EQ(acoes.at(acoes.size() - (comComprovante ? 2 : 1)), acao);
         EXPECT_GT(menu->actions().size(), 2);
         return std::make_pair(acao->text(), acao->isEnabled());
     };
@@ -803,6 +812,59 @@ TEST_F(InicioTest, TheReportAreasMenuExportsTheRecordListingAfterARun) {
     QFileDialog* d = j->dialogoOcorrencias();
     EXPECT_EQ(d->defaultSuffix(), QStringLiteral("csv"));
     EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+}
+
+// "Salvar comprovante..." follows the listing's item, and is there only when
+// the run behind the report reached a verdict; it saves that run's receipt
+// through its own dialog and opens nothing.
+TEST_F(InicioTest, TheReportAreasMenuSavesTheReceiptOfARunThatReachedAVerdict) {
+    auto j = janela();
+    const auto acoes = [&] {
+        std::unique_ptr<QMenu> menu(j->menuRelatorio());
+        std::vector<QString> nomes;
+        for (QAction* a : menu->actions()) nomes.push_back(a->objectName());
+        return nomes;
+    };
+    const auto temItem = [&] {
+        const auto nomes = acoes();
+        const bool tem = !nomes.empty() && nomes.back() == QStringLiteral("acaoSalvaComprovante");
+        EXPECT_EQ(nomes.at(nomes.size() - (tem ? 2 : 1)), QStringLiteral("acaoExportaOcorrencias"));
+        return tem;
+    };
+    EXPECT_FALSE(temItem()) << "before any run";
+    escolhe(*j, 0, sub.ativos, sub.saidas);
+    critica(*j);
+    ASSERT_TRUE(temItem());
+
+    TempDir saida;
+    const QString destino = QString::fromStdString(saida.file("comprovante.json"));
+    j->respostasComprovante.push_back(destino);
+    {
+        std::unique_ptr<QMenu> menu(j->menuRelatorio());
+        QAction* acao = menu->findChild<QAction*>(QStringLiteral("acaoSalvaComprovante"));
+        ASSERT_NE(acao, nullptr);
+        EXPECT_EQ(acao->text(), QStringLiteral("Salvar comprovante..."));
+        EXPECT_TRUE(acao->isEnabled());
+        acao->trigger();
+    }
+    const auto d = direto(0, sub.ativos, sub.saidas);
+    EXPECT_EQ(readFile(saida.file("comprovante.json")), listing::receiptJson(d.resultado, formatos));
+    EXPECT_TRUE(j->abertos.empty()) << "a receipt is not opened";
+    EXPECT_TRUE(j->mensagens.empty());
+    EXPECT_TRUE(j->erros.empty());
+
+    // A run an error outside a record ended: no verdict, no item.
+    escolhe(*j, 0, sub.dir.file("FALTA.DBF"), sub.saidas);
+    critica(*j);
+    EXPECT_FALSE(temItem());
+
+    QFileDialog* dialogo = j->dialogoComprovante();
+    EXPECT_EQ(dialogo, j->dialogoComprovante());
+    EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Salvar comprovante"));
+    EXPECT_EQ(dialogo->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialogo->defaultSuffix(), QStringLiteral("json"));
+    EXPECT_EQ(dialogo->nameFilters(),
+              (QStringList{QStringLiteral("Comprovantes (*.json)"), QStringLiteral("Todos os arquivos (*.*)")}));
 }
 
 TEST_F(InicioTest, TheSaveDialogIsSetUpOnceAndAddsTheDefaultExtension) {

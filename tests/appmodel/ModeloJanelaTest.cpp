@@ -3,11 +3,14 @@
 // whenever the view is woken.
 #include "app/model/ModeloJanela.h"
 #include "cli/Critica.h"
+#include "listing/Receipt.h"
 #include "base/Error.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/OutputFile.h"
+#include "platform/ReadOnlyFile.h"
+#include "platform/Sha256.h"
 #include "tests/appmodel/Submissao.h"
 #include "tests/support/TestSupport.h"
 #include "validation/Run.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -182,8 +186,9 @@ protected:
 
 const Habilitacao kParado{true, true, true, false};
 const Habilitacao kExecutando{false, false, false, false};
-// After a completed run its record-level listing can be exported too.
-const Habilitacao kComOcorrencias{true, true, true, true};
+// After a completed run its record-level listing can be exported too, and
+// its receipt saved.
+const Habilitacao kComOcorrencias{true, true, true, true, true};
 
 TEST_F(ModeloJanelaTest, StartsEmptyWithNoKindAndEveryControlOpen) {
     auto m = modelo();
@@ -667,6 +672,143 @@ TEST_F(ModeloJanelaTest, TheRecordListingOfTheLastCompletedRunIsTheCommandLinesS
     critica(*virgula);
     ASSERT_TRUE(virgula->ocorrencias().has_value());
     EXPECT_EQ(*virgula->ocorrencias(), "\xEF\xBB\xBF" + detalhes("comum.csv", false));
+}
+
+// The receipt is made from what the run behind the report kept: the files
+// are not read again (every read of them fails by then, and one has changed
+// since), and it is the receipt of that run, byte for byte. It is saved by
+// the exports' rules, and never handed to the desktop.
+TEST_F(ModeloJanelaTest, TheReceiptOfTheShownRunIsSavedWithoutReadingTheFilesAgain) {
+    { std::ofstream(sub.dir.file("VERSAO.TXT"), std::ios::binary) << "2027.1\r\n"; }
+    auto m = modelo();
+    TempDir saida;
+    const std::string destino = saida.file("comprovante.json");
+    visao.respostasSaida.push_back({Exportacao::Comprovante, destino});
+    m->salvaComprovante();
+    EXPECT_EQ(visao.respostasSaida.size(), 1u) << "no receipt before a run: no dialog";
+    visao.respostasSaida.clear();
+    EXPECT_FALSE(m->habilitacao().salvarComprovante);
+
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    critica(*m);
+    ASSERT_TRUE(m->temComprovante());
+    EXPECT_TRUE(m->habilitacao().salvarComprovante);
+    const Direto d = direto(0, sub.ativos, sub.saidas);
+    ASSERT_TRUE(listing::receiptPossible(d.resultado));
+    ASSERT_EQ(listing::verdictStatus(d.resultado), 1);
+    const std::string esperado = listing::receiptJson(d.resultado, formatos);
+    ASSERT_NE(esperado.find(utf8(platform::hexText(*d.resultado.active.input->sha256))), std::string::npos);
+
+    sub.escreveSaidas({{"01234", "19500101", "20160305", "20160310", "200", "F"}});
+    platform::setReadFault({".DBF", 0, EIO, -1});
+    // Over an existing, longer file: replaced.
+    { std::ofstream(std::filesystem::u8path(destino), std::ios::binary) << std::string(esperado.size() * 2, 'x'); }
+    visao.respostasSaida.push_back({Exportacao::Comprovante, destino});
+    m->salvaComprovante();
+    platform::clearReadFault();
+    EXPECT_EQ(leArquivo(destino), esperado);
+    EXPECT_TRUE(visao.abertos.empty()) << "a receipt is not opened";
+    EXPECT_TRUE(visao.mensagens.empty());
+    EXPECT_TRUE(visao.erros.empty()) << visao.erros.front();
+
+    // Cancelled: nothing written.
+    m->salvaComprovante();
+    EXPECT_EQ(leArquivo(destino), esperado);
+
+    // Never over a file the run read, nor a catalogue file.
+    for (const std::string& alvo : {sub.ativos, sub.saidas, sub.dir.file("tabelas.dbf"), sub.dir.file("VERSAO.TXT")}) {
+        SCOPED_TRACE(alvo);
+        const std::string antes = readFile(alvo);
+        visao.mensagens.clear();
+        visao.respostasSaida.push_back({Exportacao::Comprovante, alvo});
+        m->salvaComprovante();
+        EXPECT_TRUE(readFile(alvo) == antes) << "written over";
+        ASSERT_EQ(visao.mensagens.size(), 1u);
+        EXPECT_EQ(visao.mensagens[0].rfind("O arquivo \"" + utf8(alvo) + "\" \xC3\xA9 um", 0), 0u) << visao.mensagens[0];
+    }
+
+    // A full disk part way: the previous file stays, the error box names it.
+    platform::testing::failOutputWritesAfter(destino, 100);
+    { std::ofstream(std::filesystem::u8path(destino), std::ios::binary) << "anterior"; }
+    visao.respostasSaida.push_back({Exportacao::Comprovante, destino});
+    m->salvaComprovante();
+    platform::testing::clearOutputWriteFaults();
+    EXPECT_EQ(leArquivo(destino), "anterior");
+    ASSERT_EQ(visao.erros.size(), 1u);
+    EXPECT_EQ(visao.erros[0].rfind("Cannot write file \"" + destino + "\". ", 0), 0u) << visao.erros[0];
+    // The text already ends with the system's reason: the box says it once.
+    EXPECT_TRUE(visao.detalhes[0].empty()) << visao.detalhes[0];
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saida.path()), {}), 1);
+    EXPECT_TRUE(visao.abertos.empty());
+}
+
+// A receipt is offered only when the run behind the report on screen reached
+// a verdict: an error raised inside a record is one (status 3); a file that
+// could not be read to its end, or an error outside a record, is none, and
+// the previous run's receipt goes with its report. A run refused for want
+// of a kind leaves the report, and its receipt.
+TEST_F(ModeloJanelaTest, TheReceiptIsOfferedOnlyAfterARunThatReachedAVerdict) {
+    struct Caso {
+        const char* nome;
+        std::function<void(ModeloJanela&)> prepara;
+        bool oferecido;
+    };
+    const std::string faltando = sub.dir.file("FALTA.DBF");
+    const std::vector<Caso> casos = {
+        {"an error inside a record",
+         [&](ModeloJanela&) {
+             sub.escreveSaidas({{"01234", "19500101", "20160305", "20160310", "X00", "M"}});
+         },
+         true},
+        {"a missing input", [&](ModeloJanela& m) { m.defineCaminho(Entrada::Ativos, utf8(faltando)); }, false},
+        {"an input not read to its end", [&](ModeloJanela&) { platform::setReadFault({"SA_SOB.DBF", 0, EIO, -1}); },
+         false},
+        {"no kind", [&](ModeloJanela& m) { m.defineTipo(-1); }, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sub.escreveSaidas({{"01234", "19500101", "20160305", "20160310", "100", "M"}});
+        auto m = modelo();
+        escolhe(*m, 0, sub.ativos, sub.saidas);
+        critica(*m);
+        ASSERT_TRUE(m->temComprovante());
+        c.prepara(*m);
+        critica(*m);
+        platform::clearReadFault();
+        EXPECT_EQ(m->temComprovante(), c.oferecido);
+        EXPECT_EQ(m->habilitacao().salvarComprovante, c.oferecido);
+        TempDir saida;
+        visao.respostasSaida.clear();
+        visao.respostasSaida.push_back({Exportacao::Comprovante, saida.file("c.json")});
+        m->salvaComprovante();
+        EXPECT_EQ(std::filesystem::exists(saida.file("c.json")), c.oferecido);
+        EXPECT_EQ(visao.respostasSaida.empty(), c.oferecido) << "a dialog for a receipt not offered";
+        if (c.oferecido) {
+            EXPECT_NE(readFile(saida.file("c.json")).find("\"versaoDoComprovante\""), std::string::npos);
+        }
+    }
+}
+
+// A run stopped by closing the window reached no verdict: the receipt of the
+// run before it, whose report it cleared, is not offered either.
+TEST_F(ModeloJanelaTest, AStoppedRunLeavesNoReceipt) {
+    auto m = modelo();
+    escolhe(*m, 0, sub.ativos, sub.saidas);
+    critica(*m);
+    ASSERT_TRUE(m->temComprovante());
+    sub.escreveSaidas({{"01234", "19500101", "20160305", "20161310", "100", "M"}});
+    visao.aoMostrarMensagem = [&](const std::string&) { m->fecha(); };
+    m->critica();
+    while (m->emExecucao()) {
+        ASSERT_TRUE(visao.esperaAviso());
+        m->processaPendentes();
+    }
+    EXPECT_FALSE(m->temComprovante());
+    TempDir saida;
+    visao.respostasSaida.push_back({Exportacao::Comprovante, saida.file("c.json")});
+    m->salvaComprovante();
+    EXPECT_EQ(visao.respostasSaida.size(), 1u) << "no dialog";
+    EXPECT_FALSE(std::filesystem::exists(saida.file("c.json")));
 }
 
 TEST_F(ModeloJanelaTest, HelpOpensTheBookTheDesktopCanShowAndTellsTheShellsFailure) {

@@ -75,6 +75,7 @@ struct Submissao {
         RecordingHost host;
         std::optional<std::string> erro;
         std::string motivo;  // the system's reason, when the error has one
+        validation::RunOutcome resultado;
     };
     Direto direto(int tipo, const std::string& arquivoAtivos, const std::string& arquivoSaidas,
                   const FormatSettings& formatos, const platform::Clock& relogio) const {
@@ -84,8 +85,10 @@ struct Submissao {
         env.catalogFolder = dir.folder();
         env.formats = &formatos;
         env.clock = &relogio;
+        // As the window's runs: what a receipt of it needs.
+        env.hashes = true;
         try {
-            validation::executaCritica(in, env, d.host);
+            validation::executaCritica(in, env, d.host, &d.resultado);
         } catch (const Error& e) {
             d.erro = e.what();
             d.motivo = e.reason();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -571,7 +572,7 @@ TEST(CliRun, EachOutputMayBeTheStandardOutput) {
     const Result two = runCli(fx.args({"--relatorio", "-", "--json", "-"}));
     EXPECT_EQ(two.status, 2);
     EXPECT_EQ(two.out, "");
-    EXPECT_NE(two.err.find("qvd-critica: s\xC3\xB3 uma das op\xC3\xA7\xC3\xB5" "es --relatorio, --detalhes e --json pode ser -"),
+    EXPECT_NE(two.err.find("qvd-critica: s\xC3\xB3 uma das op\xC3\xA7\xC3\xB5" "es --relatorio, --detalhes, --json e --comprovante pode ser -"),
               std::string::npos) << two.err;
 }
 
@@ -1139,4 +1140,257 @@ TEST(CliListing, AFileThatDisagreesWithItsHeaderIsToldAndReadAsItsWholeRecords) 
         EXPECT_EQ(size["registrosNoArquivo"].integer(), 2);
         EXPECT_EQ(size["bytesDeRegistroIncompleto"].integer(), c.headerCount ? 0 : 8);
     }
+}
+
+// ---- Receipts ----------------------------------------------------------------
+
+namespace {
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(utf8Path(path), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The file with one byte of its first record's data changed.
+void changeOneByte(const std::string& path, std::size_t intoRecord) {
+    std::string bytes = readFile(path);
+    const std::size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    char& c = bytes[header + 1 + intoRecord];
+    c = c == '0' ? '1' : c == 'A' ? 'B' : '0';
+    writeBytes(path, bytes);
+}
+
+std::string replacedOnce(std::string s, const std::string& from, const std::string& to) {
+    const auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+}
+
+// The check's line about one area ("Catálogo: ..."), or empty.
+std::string areaLine(const Result& r, const std::string& title) {
+    for (const auto& line : r.outLines())
+        if (line.rfind(title, 0) == 0) return line;
+    return {};
+}
+
+struct ReceiptFixture : Fixture {
+    explicit ReceiptFixture(const Submission& s) : Fixture(s) {
+        std::ofstream(utf8Path(dir.file("VERSAO.TXT")), std::ios::binary) << "2026.1\r\n";
+    }
+    std::string receipt() const { return dir.file("comprovante.json"); }
+    std::vector<std::string> check(std::vector<std::string> extra = {}) const {
+        std::vector<std::string> a{"--conferir", receipt(), "--catalogo", dir.folder()};
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    }
+};
+
+} // namespace
+
+// A receipt after each verdict, with the run's own status and sha256sum's
+// digests; its check, unchanged, finds all the same, with the files looked
+// up beside it or given elsewhere.
+TEST(CliReceipt, ARunWritesAReceiptItsCheckAccepts) {
+    for (const auto& [what, submission] : {std::pair{"limpa", cleanSubmission()}, std::pair{"ocorrências", everyRuleSubmission()}}) {
+        SCOPED_TRACE(what);
+        ReceiptFixture fx(submission);
+        const Result plain = runCli(fx.args());
+        const Result r = runCli(fx.args({"--comprovante", fx.receipt()}));
+        EXPECT_EQ(r.status, plain.status) << r.err;
+        EXPECT_EQ(withoutClock(r.out), withoutClock(plain.out));
+        const Json receipt = JsonParser::parse(readFile(fx.receipt()));
+        EXPECT_EQ(receipt["versaoDoComprovante"].integer(), 1);
+        EXPECT_EQ(receipt["veredito"]["statusSaida"].integer(), r.status);
+        EXPECT_EQ(receipt["veredito"]["resultado"].text, r.status == 0 ? "limpa" : "com ocorrências");
+        EXPECT_EQ("qvd-critica " + receipt["programa"]["versao"].text + "\n", runCli({"--version"}).out);
+        EXPECT_EQ(receipt["catalogo"]["rotulo"].text, "2026.1");
+#ifndef _WIN32
+        for (const auto& [key, path] : {std::pair{"ativos", fx.activePath}, std::pair{"saidas", fx.exitsPath}}) {
+            const Result sum = ledra::test::runChild("/usr/bin/sha256sum", {path});
+            ASSERT_EQ(sum.status, 0);
+            EXPECT_EQ(receipt["arquivos"][key]["sha256"].text, sum.out.substr(0, 64)) << key;
+        }
+#endif
+        const Result check = runCli(fx.check());
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        EXPECT_NE(check.out.find("Resultado: o comprovante confere"), std::string::npos) << check.out;
+        EXPECT_NE(check.out.find("como relógio"), std::string::npos) << check.out;
+        EXPECT_NE(areaLine(check, "Catálogo: o mesmo (rótulo \"2026.1\""), "") << check.out;
+
+        // The files under other names in another folder, given by hand.
+        TempDir other;
+        const std::string at = other.file("ativos.dbf"), sa = other.file("saidas.dbf");
+        writeBytes(at, readFile(fx.activePath));
+        writeBytes(sa, readFile(fx.exitsPath));
+        const Result given = runCli(fx.check({"--ativos", at, "--saidas", sa}));
+        EXPECT_EQ(given.status, 0) << given.out << given.err;
+    }
+}
+
+// Each change is found and named: a byte of either file, a catalogue file,
+// another catalogue under the same label, the verdict the receipt claims.
+TEST(CliReceipt, TheCheckNamesEachDifference) {
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::string>(ReceiptFixture&)> change;  // the check's extra arguments
+        const char* area;       // the line that says DIFERENTE
+        const char* detail;     // in the output
+    };
+    const std::vector<Case> cases = {
+        {"a byte of the active file",
+         [](ReceiptFixture& fx) { changeOneByte(fx.activePath, 5 + 11); return std::vector<std::string>{}; },
+         "Arquivo de ativos \"AT_SOB.DBF\": DIFERENTE", "bytes diferentes"},
+        {"a byte of the exits file",
+         [](ReceiptFixture& fx) { changeOneByte(fx.exitsPath, 4); return std::vector<std::string>{}; },
+         "Arquivo de saídas \"SA_SOB.DBF\": DIFERENTE", "bytes diferentes"},
+        {"a catalogue file",
+         [](ReceiptFixture& fx) {
+             DbfWriter orn(textFields({{"COD_SEG", 5}, {"EMPRESA", 130}, {"INIVIG", 4}, {"FIMVIG", 4}}));
+             orn.addRecord({"00001", "Seguradora A\xE7\xE3o", "2023", "2023"});
+             orn.addRecord({"00003", "Outra", "2023", "2023"});
+             orn.writeFile(fx.dir.file("DadosOrn.DBF"));
+             return std::vector<std::string>{};
+         },
+         "Catálogo: DIFERENTE", "\"DadosOrn.DBF\": no comprovante"},
+        {"another catalogue with the same label",
+         [](ReceiptFixture& fx) {
+             static TempDir other;
+             writeCatalogue(other);
+             std::ofstream(utf8Path(other.file("VERSAO.TXT")), std::ios::binary) << "2026.1\r\n";
+             DbfWriter anexos({{"tabela", 'C', 10}, {"ramo", 'C', 10}, {"campo", 'C', 10}, {"valor1", 'C', 8}, {"valor2", 'C', 2}});
+             anexos.addRecord({"AT_SOB", "LEDRA", "PRODUTO", "VGA", ""});
+             anexos.writeFile(other.file("anexos.dbf"));
+             (void)fx;
+             return std::vector<std::string>{"--catalogo", other.folder()};
+         },
+         "Catálogo: DIFERENTE", "agora rótulo \"2026.1\""},
+        {"the verdict",
+         [](ReceiptFixture& fx) {
+             std::string text = readFile(fx.receipt());
+             text = replacedOnce(text, "\"resultado\": \"limpa\"", "\"resultado\": \"com ocorrências\"");
+             text = replacedOnce(text, "\"statusSaida\": 0", "\"statusSaida\": 1");
+             writeBytes(fx.receipt(), text);
+             return std::vector<std::string>{};
+         },
+         "Veredito: DIFERENTE", "veredito.statusSaida: 1 no comprovante, 0 agora"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReceiptFixture fx(cleanSubmission());
+        const Result r = runCli(fx.args({"--comprovante", fx.receipt()}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> args = fx.check();
+        const auto extra = c.change(fx);
+        // A later --catalogo replaces the fixture's.
+        if (!extra.empty()) args = {"--conferir", fx.receipt(), extra[0], extra[1]};
+        const Result check = runCli(args);
+        EXPECT_EQ(check.status, 1) << check.out << check.err;
+        EXPECT_NE(areaLine(check, c.area), "") << check.out;
+        EXPECT_NE(check.out.find(c.detail), std::string::npos) << check.out;
+        EXPECT_NE(check.out.find("Resultado: o comprovante NÃO confere"), std::string::npos) << check.out;
+    }
+}
+
+// A receipt is outside input: a name in it that is more than a file name is
+// refused, and nothing is checked.
+TEST(CliReceipt, AReceiptNamingAPathIsRefused) {
+    ReceiptFixture fx(cleanSubmission());
+    ASSERT_EQ(runCli(fx.args({"--comprovante", fx.receipt()})).status, 0);
+    const std::string good = readFile(fx.receipt());
+    // The receipt in a folder below the files: the file such a name would
+    // reach is there, so only the refusal stops it.
+    const std::string inner = fx.dir.file("sub");
+    std::filesystem::create_directory(utf8Path(inner));
+    writeBytes(fx.dir.file("x.dbf"), readFile(fx.activePath));
+    // The absolute path, as JSON spells it.
+    std::string absolute;
+    for (const char c : std::filesystem::absolute(utf8Path(fx.activePath)).u8string()) {
+        if (c == '\\') absolute += '\\';
+        absolute += static_cast<char>(c);
+    }
+    for (const std::string& name : {std::string("..\\\\x.dbf"), std::string("../x.dbf"), absolute}) {
+        SCOPED_TRACE(name);
+        const std::string receipt = inner + "/comprovante.json";
+        writeBytes(receipt, replacedOnce(good, "\"nome\": \"AT_SOB.DBF\"", "\"nome\": \"" + name + "\""));
+        const Result check = runCli({"--conferir", receipt, "--catalogo", fx.dir.folder()});
+        EXPECT_EQ(check.status, 3) << check.out << check.err;
+        EXPECT_NE(check.err.find("não é um simples nome de arquivo"), std::string::npos) << check.err;
+        EXPECT_NE(check.err.find("não foi possível conferir"), std::string::npos) << check.err;
+    }
+}
+
+// No verdict, no receipt: an input that cannot be read leaves the file that
+// was there as it was, and says why. An error a record raised is a verdict,
+// and its receipt checks.
+TEST(CliReceipt, OnlyAVerdictGetsAReceipt) {
+    ReceiptFixture fx(cleanSubmission());
+    writeBytes(fx.receipt(), "anterior");
+    const Result missing = runCli({"--tipo", "0", "--ativos", fx.activePath, "--saidas", fx.dir.file("NADA.DBF"),
+                                   "--catalogo", fx.dir.folder(), "--comprovante", fx.receipt()});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(readFile(fx.receipt()), "anterior");
+    EXPECT_NE(missing.err.find("qvd-critica: comprovante não gravado: um erro fora da crítica de um registro"),
+              std::string::npos) << missing.err;
+    // The run's error is still the last line.
+    EXPECT_NE(missing.errLines().back().find("NADA.DBF"), std::string::npos) << missing.err;
+
+    Submission s = cleanSubmission();
+    s.active[1].first[1] = "1234567A901";  // a CPF whose check raises an error
+    ReceiptFixture bad(s);
+    const Result r = runCli(bad.args({"--comprovante", bad.receipt()}));
+    ASSERT_EQ(r.status, 3) << r.err;
+    const Json receipt = JsonParser::parse(readFile(bad.receipt()));
+    EXPECT_EQ(receipt["veredito"]["resultado"].text, "erro");
+    EXPECT_EQ(receipt["veredito"]["statusSaida"].integer(), 3);
+    EXPECT_EQ(receipt["veredito"]["localErro"]["registro"].integer(), 2);
+    EXPECT_TRUE(receipt["arquivos"]["saidas"].isNull());
+    const Result check = runCli(bad.check());
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+
+    // A file that is gone cannot be checked.
+    std::filesystem::remove(utf8Path(fx.activePath));
+    ASSERT_EQ(runCli(fx.args({"--comprovante", fx.dir.file("c2.json")})).status, 3);
+    ReceiptFixture gone(cleanSubmission());
+    ASSERT_EQ(runCli(gone.args({"--comprovante", gone.receipt()})).status, 0);
+    std::filesystem::remove(utf8Path(gone.exitsPath));
+    const Result cannot = runCli(gone.check());
+    EXPECT_EQ(cannot.status, 3) << cannot.out << cannot.err;
+    EXPECT_NE(cannot.err.find("não foi possível conferir"), std::string::npos) << cannot.err;
+}
+
+// The check judges with the receipt's date: the year window of the dates
+// moves with the clock, so another year may judge the same files otherwise.
+TEST(CliReceipt, TheCheckJudgesWithTheReceiptsDate) {
+    ReceiptFixture fx(cleanSubmission());
+    ASSERT_EQ(runCli(fx.args({"--comprovante", fx.receipt()})).status, 0);
+    const std::string good = readFile(fx.receipt());
+    const Json receipt = JsonParser::parse(good);
+    const std::string when = receipt["dataHora"].text;
+    // Far enough back that the files' dates are outside its window.
+    writeBytes(fx.receipt(), replacedOnce(good, "\"dataHora\": \"" + when, "\"dataHora\": \"1990" + when.substr(4)));
+    const Result check = runCli(fx.check());
+    EXPECT_EQ(check.status, 1) << check.out << check.err;
+    EXPECT_NE(areaLine(check, "Veredito: DIFERENTE"), "") << check.out;
+    EXPECT_NE(check.out.find("1990"), std::string::npos) << check.out;
+}
+
+TEST(CliReceipt, UsageAndClashes) {
+    ReceiptFixture fx(cleanSubmission());
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--conferir", fx.receipt(), "--tipo", "0"},
+             {"--conferir", fx.receipt(), "--json", "x.json"},
+             {"--conferir", fx.receipt(), "--comprovante", "x.json"},
+             {"--conferir", ""},
+             fx.args({"--comprovante", "-", "--json", "-"}),
+         }) {
+        const Result r = runCli(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+    }
+    const Result clash = runCli(fx.args({"--comprovante", fx.activePath}));
+    EXPECT_EQ(clash.status, 2) << clash.err;
+    EXPECT_NE(clash.err.find("--comprovante"), std::string::npos) << clash.err;
+    // On the standard output, in place of the report.
+    const Result out = runCli(fx.args({"--comprovante", "-"}));
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(JsonParser::parse(out.out)["veredito"]["statusSaida"].integer(), 0);
 }

@@ -121,19 +121,20 @@ TEST(ParseOptions, TheStandardOutputForAnyOneOutput) {
         {{"--detalhes=-", "--relatorio", "r.txt"}, false, true, false},
         {{"--json", "-", "--detalhes", "d.csv", "--relatorio", "./-"}, false, false, true},
         {{"--json", "s.json"}, false, false, false},
+        {{"--comprovante", "-"}, false, false, false},
     };
     for (const Case& c : cases) {
         const Options o = parse(c.args);
         EXPECT_EQ(o.reportToStdout(), c.report) << c.args.front();
         EXPECT_EQ(o.detailsToStdout(), c.details) << c.args.front();
         EXPECT_EQ(o.jsonToStdout(), c.json) << c.args.front();
-        EXPECT_EQ(o.anyToStdout(), c.report || c.details || c.json) << c.args.front();
+        EXPECT_EQ(o.anyToStdout(), c.report || c.details || c.json || o.receiptToStdout()) << c.args.front();
     }
     try {
         parse({"--relatorio", "-", "--json=-"});
         ADD_FAILURE();
     } catch (const UsageError& e) {
-        EXPECT_EQ(std::string(e.what()), "só uma das opções --relatorio, --detalhes e --json pode ser - (a saída padrão)");
+        EXPECT_EQ(std::string(e.what()), "só uma das opções --relatorio, --detalhes, --json e --comprovante pode ser - (a saída padrão)");
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/win32/Identificadores.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/Regional.h"
+#include "platform/Sha256.h"
 #include "platform/WideText_win.h"
 #include "tests/appmodel/Submissao.h"
 #include "tests/support/ChildProcess.h"
@@ -936,6 +937,70 @@ TEST_F(JanelaWin32, TheDialogsShowTheirTypesAndStartInTheFolderTheModelGives) {
     EXPECT_TRUE(fs::exists(listagem));
     SendMessageW(c, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(espera([&] { return !IsWindow(c); }, 5s));
+}
+
+// The report area's context menu as the user opens it from the keyboard
+// (Shift+F10: no point given), then keys pressed in it: "Salvar
+// comprovante...", when there, is its last item, below the listing's.
+void usaMenuRelatorio(HWND log, std::initializer_list<UINT> teclas) {
+    PostMessageW(log, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(log), static_cast<LPARAM>(-1));
+    HWND menu = nullptr;
+    ASSERT_TRUE(espera([&] { return (menu = FindWindowW(L"#32768", nullptr)) != nullptr && IsWindowVisible(menu); }, 10s))
+        << "no context menu";
+    for (UINT vk : teclas) {
+        PostMessageW(menu, WM_KEYDOWN, vk, 0x00000001);
+        PostMessageW(menu, WM_KEYUP, vk, 0xC0000001);
+    }
+}
+
+// "Salvar comprovante..." only after a run that reached a verdict: after a
+// run an error outside a record ended, the menu's last item is the listing's
+// (two steps up from the bottom is "Selecionar tudo"); after a run with
+// findings it is the receipt's, which saves through its dialog a receipt
+// naming the files' SHA-256.
+TEST_F(JanelaWin32, TheReportAreasMenuSavesAReceiptOnlyAfterAVerdict) {
+    HWND log = controle(Controle::edLog);
+    const std::string ativos = exemplo("AT_SOB.DBF"), saidas = exemplo("SA_SOB.DBF");
+    // An exits file that is no table: the run ends at its open, after the
+    // active file's block.
+    std::ofstream(pasta_.path() / L"ruim.DBF", std::ios::binary) << std::string(200, 'x');
+    critica(ativos, narrow((pasta_.path() / L"ruim.DBF").wstring()), 0);
+    const LRESULT tamanho = SendMessageW(log, WM_GETTEXTLENGTH, 0, 0);
+    ASSERT_GT(tamanho, 0);
+    ASSERT_LT(tamanho, 0x10000) << "the selection's ends are read from the reply's two words";
+    usaMenuRelatorio(log, {VK_UP, VK_UP, VK_RETURN});
+    const bool tudo = espera([&] {
+        const auto selecao = static_cast<DWORD>(SendMessageW(log, EM_GETSEL, 0, 0));
+        return LOWORD(selecao) == 0 && HIWORD(selecao) == static_cast<DWORD>(tamanho);
+    }, 10s);
+    if (!tudo) usaMenuRelatorio(log, {VK_ESCAPE});
+    ASSERT_TRUE(tudo) << "the menu's items are not the text box's own and the listing's alone";
+    EXPECT_EQ(caixa(widen(app::model::dialogoSaida(app::model::Exportacao::Comprovante).titulo)), nullptr);
+
+    critica(ativos, saidas, 0);
+    usaMenuRelatorio(log, {VK_UP, VK_RETURN});
+    HWND dialogo = nullptr;
+    ASSERT_TRUE(espera([&] { return (dialogo = caixa(widen(app::model::dialogoSaida(app::model::Exportacao::Comprovante).titulo))) != nullptr; }));
+    HWND nome = GetDlgItem(dialogo, 0x47C);  // the file name box (cmb13)
+    if (!nome) nome = GetDlgItem(dialogo, 0x480);  // edt1
+    ASSERT_NE(nome, nullptr);
+    EXPECT_EQ(narrow(textoDe(nome)), app::model::dialogoSaida(app::model::Exportacao::Comprovante).nomeInicial);
+    // A name without extension gets ".json".
+    const fs::path semExtensao = pasta_.path() / L"recibo";
+    SendMessageW(nome, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(semExtensao.wstring().c_str()));
+    PostMessageW(dialogo, WM_COMMAND, IDOK, 0);
+    const fs::path comprovante = pasta_.path() / L"recibo.json";
+    ASSERT_TRUE(espera([&] {
+        return caixa(widen(app::model::dialogoSaida(app::model::Exportacao::Comprovante).titulo)) == nullptr && fs::exists(comprovante);
+    }));
+    const std::string texto = readFile(comprovante);
+    EXPECT_NE(texto.find("\"versaoDoComprovante\""), std::string::npos) << texto;
+    for (const std::string& arquivo : {ativos, saidas}) {
+        SCOPED_TRACE(arquivo);
+        EXPECT_NE(texto.find("\"" + platform::hexText(platform::sha256(readFile(utf8Path(arquivo)))) + "\""),
+                  std::string::npos);
+    }
+    EXPECT_EQ(caixa(widen(app::model::kTituloAplicacao)), nullptr) << "no box after the save";
 }
 
 // The next file half typed in the box after the run, then the export onto
