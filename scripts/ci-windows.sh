@@ -301,6 +301,28 @@ for f in "$active" "$exits"; do
     { echo "ci-windows: $f.DBF: the summary's digest is not sha256sum's" >&2; exit 1; }
 done
 echo "digests: the same on both, and sha256sum's"
+# The receipt: one made on each system is checked on the other, the files
+# looked up beside it.
+step "receipts, Linux against Windows"
+set +e
+(cd "$work/sobrevivencia" && "$host_bin/qvd-critica" --tipo sobrevivencia --ativos "examples/$active.DBF" \
+   --saidas "examples/$exits.DBF" --comprovante examples/comprovante-linux.json >/dev/null 2>&1)
+(cd "$work/sobrevivencia" && "${wine_env[@]}" "$wine" "$win_bin/qvd-critica.exe" --tipo sobrevivencia \
+   --ativos "examples/$active.DBF" --saidas "examples/$exits.DBF" \
+   --comprovante examples/comprovante-windows.json >/dev/null 2>&1)
+(cd "$work/sobrevivencia" && "$host_bin/qvd-critica" --conferir examples/comprovante-windows.json \
+   >"$work/receipt-linux.out" 2>&1)
+linux_status=$?
+(cd "$work/sobrevivencia" && "${wine_env[@]}" "$wine" "$win_bin/qvd-critica.exe" \
+   --conferir examples/comprovante-linux.json >"$work/receipt-windows.out" 2>&1)
+windows_status=$?
+set -e
+if [ "$linux_status" -ne 0 ] || [ "$windows_status" -ne 0 ]; then
+  echo "ci-windows: receipts: Windows's checked on Linux: status $linux_status; Linux's on Windows: $windows_status" >&2
+  cat "$work/receipt-linux.out" "$work/receipt-windows.out" >&2
+  exit 1
+fi
+echo "receipts: each system's checks on the other"
 # The regional formats of two more user locales, with wine's defaults for
 # them (a change of locale resets the regional options). The first process
 # after the change rewrites them, so one runs before the check.
