@@ -2,6 +2,8 @@
 
 #include "dbf/DbfTable.h"
 #include "base/Error.h"
+#include "platform/ReadOnlyFile.h"
+#include "platform/Sha256.h"
 #include "rulebook/CatalogueIdentity.h"
 #include "rulebook/ValueText.h"
 #include "validation/CompanyChecks.h"
@@ -13,9 +15,14 @@
 #include "validation/RunContext.h"
 #include "validation/StructureCheck.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace ledra::validation {
 
@@ -130,9 +137,97 @@ private:
     std::exception_ptr error_;
 };
 
-// counts: the file's, from 0; its walk counts into it.
+// The exits file's SHA-256 begun while the active file is still walked, so
+// that a run with hashes takes the time of its larger input's pass, not of
+// both passes in turn. The pass reads through an open of its own, made at the
+// run's start and shared with readers like the table's; its digest is taken
+// only when the table later opens the same bytes: the same size and last
+// write time, and the name still leading to the file this pass reads (the
+// table's own check after its walk then covers both). Anything else (no such
+// file yet, a file changed in between, a read that fails) leaves the digest
+// to the table's own pass, and every error to the table's open and walk, in
+// their order.
+class EarlyHash {
+public:
+    EarlyHash() = default;
+    EarlyHash(const EarlyHash&) = delete;
+    EarlyHash& operator=(const EarlyHash&) = delete;
+    ~EarlyHash() { abandon(); }
+
+    void start(const platform::FilePath& path, const std::atomic<bool>* runStop) {
+        if (!file_.open(path) || !(stamp_ = file_.stamp())) {
+            file_.close();
+            return;
+        }
+        try {
+            thread_ = std::thread([this, runStop] { pass(runStop); });
+        } catch (const std::system_error&) {
+            file_.close();  // no thread to be had: the table's own pass does it
+        }
+    }
+
+    // Whether the pass reads the bytes `table` opened; if not it is given up.
+    bool adopt(const dbf::DbfTable& table) {
+        if (!thread_.joinable()) return false;
+        const auto opened = table.StampAtOpen();
+        const auto named = file_.stateByName();
+        if (!opened || !(*opened == *stamp_) || !named || !named->sameFile) {
+            abandon();
+            return false;
+        }
+        return true;
+    }
+
+    // The digest of an adopted pass, once it has ended; none when it could
+    // not read the file to its end as it was.
+    std::optional<platform::Sha256Digest> finish() {
+        if (thread_.joinable()) thread_.join();
+        const auto now = file_.stamp();
+        file_.close();
+        if (!done_ || !now || !(*now == *stamp_)) return std::nullopt;
+        return digest_;
+    }
+
+private:
+    void pass(const std::atomic<bool>* runStop) {
+        try {
+            platform::Sha256 hash;
+            std::vector<char> buffer(std::size_t{1} << 20);
+            for (std::uint64_t at = 0; at < stamp_->size;) {
+                if (abandoned_.load(std::memory_order_relaxed)
+                    || (runStop && runStop->load(std::memory_order_relaxed)))
+                    return;
+                const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), stamp_->size - at));
+                const std::size_t got = file_.readAt(at, buffer.data(), want);
+                if (got < want) return;
+                hash.update(buffer.data(), got);
+                at += got;
+            }
+            digest_ = hash.finish();
+            done_ = true;
+        } catch (...) {
+            // Left to the table's own reads, which say it in their words.
+        }
+    }
+    void abandon() {
+        abandoned_.store(true);
+        if (thread_.joinable()) thread_.join();
+        file_.close();
+    }
+
+    platform::ReadOnlyFile file_;
+    std::optional<platform::ReadOnlyFile::Stamp> stamp_;
+    std::thread thread_;
+    std::atomic<bool> abandoned_{false};
+    bool done_ = false;
+    platform::Sha256Digest digest_{};
+};
+
+// counts: the file's, from 0; its walk counts into it. early: a pass of this
+// file's hash begun before its turn, if any.
 void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath& file,
-             dbf::DbfTable& dados, CompanyList& companies, FileCounts& counts, FileOutcome* out, bool hashes) {
+             dbf::DbfTable& dados, CompanyList& companies, FileCounts& counts, FileOutcome* out, bool hashes,
+             EarlyHash* early) {
     const std::string& path = file.text;
     ctx.nomeTabela = entry.tabela;
     ctx.role = entry.role;
@@ -150,7 +245,8 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
     dados.SetFileName(file);
     dados.Open();
     InputHash hash;
-    if (hashes) hash.start(dados, ctx.stop);
+    const bool adopted = hashes && early && early->adopt(dados);
+    if (hashes && !adopted) hash.start(dados, ctx.stop);
     if (out) {
         out->opened = true;
         out->input = InputFile{platform::FilePath::fromNative(file.native.filename()), dados.SizeAtOpen(), {}};
@@ -158,6 +254,16 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
     // The pass ends before the file is checked unchanged, so the check
     // covers the bytes hashed too.
     const auto hashed = [&] {
+        if (adopted) {
+            std::optional<platform::Sha256Digest> digest = early->finish();
+            ctx.checkStop();
+            // The early pass could not read the file as the table opened it:
+            // the table's own reads do, and fail in their own words if the
+            // file is no longer so.
+            if (!digest) digest = hashTableFile(dados);
+            if (out) out->input->sha256 = *digest;
+            return;
+        }
         if (!hash.started()) return;
         const platform::Sha256Digest digest = hash.finish(ctx);
         if (out) out->input->sha256 = digest;
@@ -197,7 +303,7 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
             // An error a record's checks raised is the run's verdict on
             // files read to their end: the pass goes on to give their digest.
             // Any other (a read error, a changed file) leaves none.
-            if (ctx.errorPlace && hash.started()) {
+            if (ctx.errorPlace && (adopted || hash.started())) {
                 try {
                     hashed();
                     dados.CheckUnchanged();
@@ -293,13 +399,16 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         }
         escreveCabecalho(host, timeStamp(clock, fs, outcome ? &outcome->startedAt : nullptr), ctx.anoAnalise);
 
+        EarlyHash earlyExits;
+        if (env.hashes && !trimView(input.exitsPath.text).empty()) earlyExits.start(input.exitsPath, env.stop);
         for (const TableEntry& entry : catalogue.tables()) {
             const bool active = entry.role == Role::Active;
             const platform::FilePath& path = active ? input.activePath : input.exitsPath;
             current = outcome ? (active ? &outcome->active : &outcome->exits) : nullptr;
             currentCounts = &counts[active ? 0 : 1];
             ctx.checkStop();
-            runFile(ctx, entry, path, dados, companies, *currentCounts, current, env.hashes);
+            runFile(ctx, entry, path, dados, companies, *currentCounts, current, env.hashes,
+                    active ? nullptr : &earlyExits);
             if (outcome) {
                 outcome->codEmpresa = ctx.codEmpresa;
                 outcome->nomeEmpresa = ctx.nomeEmpresa;
