@@ -192,6 +192,33 @@ TEST(RunIdentity, NamesTheCatalogueAndEachInputByTheBytesItJudged) {
     }
 }
 
+// The exits file's pass begins at the run's start; a file put in its place
+// before its turn is judged and hashed as the table then opens it, never by
+// the bytes the early pass read.
+TEST(RunIdentity, AnExitsFileReplacedBeforeItsTurnIsHashedAsItIsJudged) {
+    RunFixture fx;
+    survivalCatalogue(fx);
+    fx.hashes = true;
+    const auto at = fx.writeInput("AT_SOB.DBF", atSobFields(), many(kGoodActive, 3000));
+    const auto sa = fx.writeInput("SA_SOB.DBF", saSobFields(), many(kGoodExit, 700));
+    const auto other = fx.writeInput("OUTRO.DBF", saSobFields(), many(kGoodExit, 300));
+    bool replaced = false;
+    platform::setReadChange({"SA_SOB.DBF", 0, [&] {
+                                 std::error_code ec;
+                                 std::filesystem::rename(std::filesystem::u8path(other), std::filesystem::u8path(sa), ec);
+                                 replaced = !ec;
+                             }});
+    fx.run(0, at, sa);
+    platform::clearReadChange();
+#ifndef _WIN32
+    ASSERT_TRUE(replaced);
+#endif
+    // On Windows the early open keeps the rename out: the file stays as it was.
+    EXPECT_EQ(fx.outcome.exits.records, replaced ? 300 : 700);
+    ASSERT_TRUE(fx.outcome.exits.input && fx.outcome.exits.input->sha256);
+    EXPECT_EQ(hexText(*fx.outcome.exits.input->sha256), hexText(sha256(readFile(sa))));
+}
+
 // The walk may stop early; the digest is still of every byte of the file.
 TEST(RunIdentity, AWalkThatStopsEarlyStillHashesTheWholeFile) {
     RunFixture fx;
