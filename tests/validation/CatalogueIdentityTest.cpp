@@ -203,7 +203,8 @@ TEST(RunIdentity, AnExitsFileReplacedBeforeItsTurnIsHashedAsItIsJudged) {
     const auto sa = fx.writeInput("SA_SOB.DBF", saSobFields(), many(kGoodExit, 700));
     const auto other = fx.writeInput("OUTRO.DBF", saSobFields(), many(kGoodExit, 300));
     bool replaced = false;
-    platform::setReadChange({"SA_SOB.DBF", 0, [&] {
+    // While the active file is read: after the exits file's early open, before its table's.
+    platform::setReadChange({"AT_SOB.DBF", 1, [&] {
                                  std::error_code ec;
                                  std::filesystem::rename(std::filesystem::u8path(other), std::filesystem::u8path(sa), ec);
                                  replaced = !ec;
