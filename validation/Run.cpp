@@ -19,6 +19,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -224,10 +225,13 @@ private:
 };
 
 // counts: the file's, from 0; its walk counts into it. early: a pass of this
-// file's hash begun before its turn, if any.
+// file's hash begun before its turn, if any. later: where a file whose walk
+// ended well may leave its pass to end while the next file is walked (the
+// table then stays open, for the caller to finish, check and close); null:
+// the pass ends here.
 void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath& file,
              dbf::DbfTable& dados, CompanyList& companies, FileCounts& counts, FileOutcome* out, bool hashes,
-             EarlyHash* early) {
+             EarlyHash* early, std::unique_ptr<InputHash>* later) {
     const std::string& path = file.text;
     ctx.nomeTabela = entry.tabela;
     ctx.role = entry.role;
@@ -242,9 +246,11 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
 
     ctx.named = NamedFields{};
     ctx.named.depende.assign(ctx.catalogue.rows().size(), nullptr);
+    ctx.dados = &dados;
     dados.SetFileName(file);
     dados.Open();
-    InputHash hash;
+    auto owned = std::make_unique<InputHash>();
+    InputHash& hash = *owned;
     const bool adopted = hashes && early && early->adopt(dados);
     if (hashes && !adopted) hash.start(dados, ctx.stop);
     if (out) {
@@ -315,10 +321,13 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
             }
             throw;
         }
-        hashed();
         // Before anything is said of its records: a file that changed while
-        // it was walked gives no count.
+        // it was walked gives no count. A pass left to end later is checked
+        // again once it has.
+        const bool leaveThePass = later && hash.started();
+        if (!leaveThePass) hashed();
         dados.CheckUnchanged();
+        if (leaveThePass) *later = std::move(owned);
 
         if (out) fillFileOutcome(ctx, counts, *out);
         if (ctx.arquivoValido) {
@@ -326,6 +335,7 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
             if (out) out->blockWritten = true;
         }
         if (ctx.outcome && ctx.role == Role::Exits) ctx.outcome->monthly = counts.monthly;
+        if (later && *later) return;
     } else {
         hashed();
         dados.CheckUnchanged();
@@ -369,9 +379,20 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
     std::array<FileCounts, kRoles.size()> counts;
     FileCounts* currentCounts = nullptr;
     CompanyList companies(&fs);
-    dbf::DbfTable dados("tbDados", true);
-    dados.SetFormats(&fs);
-    ctx.dados = &dados;
+    // One table a file: the active file's may stay open while the exits
+    // file is walked, its pass of the hash still going.
+    dbf::DbfTable dadosAtivos("tbDados", true), dadosSaidas("tbDados", true);
+    dadosAtivos.SetFormats(&fs);
+    dadosSaidas.SetFormats(&fs);
+    ctx.dados = &dadosAtivos;
+    // The active file's pass, left to end beside the exits file's walk
+    // (before the tables, so it is given up before they close).
+    std::unique_ptr<InputHash> activePass;
+    const auto closeBoth = [&] {
+        activePass.reset();
+        dadosAtivos.Close();
+        dadosSaidas.Close();
+    };
     FileOutcome* current = nullptr;
 
     try {
@@ -399,16 +420,17 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
         }
         escreveCabecalho(host, timeStamp(clock, fs, outcome ? &outcome->startedAt : nullptr), ctx.anoAnalise);
 
+        const bool exitsGiven = !trimView(input.exitsPath.text).empty();
         EarlyHash earlyExits;
-        if (env.hashes && !trimView(input.exitsPath.text).empty()) earlyExits.start(input.exitsPath, env.stop);
+        if (env.hashes && exitsGiven) earlyExits.start(input.exitsPath, env.stop);
         for (const TableEntry& entry : catalogue.tables()) {
             const bool active = entry.role == Role::Active;
             const platform::FilePath& path = active ? input.activePath : input.exitsPath;
             current = outcome ? (active ? &outcome->active : &outcome->exits) : nullptr;
             currentCounts = &counts[active ? 0 : 1];
             ctx.checkStop();
-            runFile(ctx, entry, path, dados, companies, *currentCounts, current, env.hashes,
-                    active ? nullptr : &earlyExits);
+            runFile(ctx, entry, path, active ? dadosAtivos : dadosSaidas, companies, *currentCounts, current,
+                    env.hashes, active ? nullptr : &earlyExits, active && exitsGiven ? &activePass : nullptr);
             if (outcome) {
                 outcome->codEmpresa = ctx.codEmpresa;
                 outcome->nomeEmpresa = ctx.nomeEmpresa;
@@ -416,13 +438,25 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             current = nullptr;
             currentCounts = nullptr;
         }
+        if (activePass) {
+            // The active file's pass, and its check once more: it is read to
+            // its end as it was when its records were counted.
+            current = outcome ? &outcome->active : nullptr;
+            ctx.dados = &dadosAtivos;
+            const platform::Sha256Digest digest = activePass->finish(ctx);
+            activePass.reset();
+            dadosAtivos.CheckUnchanged();
+            dadosAtivos.Close();
+            if (current) current->input->sha256 = digest;
+            current = nullptr;
+        }
         ctx.checkStop();
         host.setProgress(75);
         escreveFechamento(ctx, clock, companies, {counts[0].records, counts[1].records});
         host.setProgress(0);
         if (outcome) outcome->completed = true;
     } catch (const RunStopped&) {
-        dados.Close();
+        closeBoth();
         companies.close();
         if (outcome) outcome->stopped = true;
         throw;
@@ -431,12 +465,23 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             Finding f;
             f.role = ctx.role;
             f.tableName = ctx.nomeTabela;
-            f.recordNumber = ctx.failedAt ? *ctx.failedAt : dados.Active() ? dados.RecNo() : 0;
+            f.recordNumber = ctx.failedAt ? *ctx.failedAt : ctx.dados->Active() ? ctx.dados->RecNo() : 0;
             f.rule = Rule::RunError;
             f.errorText = e.what();
             ctx.observer->onFinding(f);
         }
-        dados.Close();
+        // An error a record's checks raised is a verdict on files read to
+        // their end: the active file's pass, left to end beside the exits
+        // file's walk, still gives its digest.
+        if (activePass && ctx.errorPlace && outcome && outcome->active.input) {
+            try {
+                const platform::Sha256Digest digest = activePass->finish(ctx);
+                dadosAtivos.CheckUnchanged();
+                outcome->active.input->sha256 = digest;
+            } catch (const std::exception&) {
+            }
+        }
+        closeBoth();
         companies.close();
         if (outcome) {
             outcome->error = e.what();
