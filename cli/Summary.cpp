@@ -1,10 +1,10 @@
 #include "cli/Summary.h"
 
 #include "listing/FindingListing.h"
+#include "listing/OutcomeJson.h"
 #include "listing/TextFormats.h"
 #include "platform/Encoding.h"
 #include "base/FormatSettings.h"
-#include "base/Version.h"
 #include "platform/Sha256.h"
 
 #include <string_view>
@@ -12,6 +12,9 @@
 namespace ledra::cli {
 
 using listing::JsonWriter;
+using listing::writeCatalogueIdentity;
+using listing::writeMonthlyTable;
+using listing::writeProgram;
 
 using platform::cp1252ToUtf8;
 using validation::FileOutcome;
@@ -19,7 +22,6 @@ using validation::RunOutcome;
 
 namespace {
 
-const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
 
 void percentage(JsonWriter& w, const char* numberKey, const char* textKey, std::int32_t count, std::int32_t total,
                 const FormatSettings& fs) {
@@ -102,30 +104,6 @@ void file(JsonWriter& w, const FileOutcome& f, validation::Role role, int kind, 
     w.endObject();
 }
 
-void monthly(JsonWriter& w, const RunOutcome& o) {
-    const validation::Kind& kind = validation::kindOf(o.kind);
-    w.beginObject();
-    w.key("meses").beginArray();
-    for (const char* m : kMonths) w.string(m);
-    w.endArray();
-    w.key("motivos").beginArray();
-    // The income kind counts reasons 4 to 9 too, but the report shows 1 to 3.
-    for (int reason = 1; reason <= kind.monthlyReasons; ++reason) {
-        w.beginObject();
-        w.key("motivo").number(kind.reasonLabel(reason));
-        for (const bool male : {true, false}) {
-            w.key(male ? "M" : "F").beginArray();
-            for (int month = 0; month < 12; ++month) {
-                const auto& cell = o.monthly[static_cast<std::size_t>(month)][static_cast<std::size_t>(reason - 1)];
-                w.number(male ? cell.qtdM : cell.qtdF);
-            }
-            w.endArray();
-        }
-        w.endObject();
-    }
-    w.endArray();
-    w.endObject();
-}
 
 } // namespace
 
@@ -135,30 +113,11 @@ std::string summaryJson(const RunOutcome& o, const FormatSettings& fs, int exitS
     // The document's own layout has a number of its own, raised whenever a
     // field changes meaning or goes (fields are only ever added within one).
     w.key("versaoDoResumo").number(kSummaryVersion);
-    w.key("programa").beginObject();
-    w.key("nome").string("qvd-critica");
-    w.key("versao").string(programVersion());
-    w.endObject();
+    w.key("programa");
+    writeProgram(w);
     // The catalogue judged by; null when the run ended before reading it.
     w.key("catalogo");
-    if (o.catalogue) {
-        w.beginObject();
-        w.key("rotulo");
-        o.catalogue->label ? w.string(cp1252ToUtf8(*o.catalogue->label)) : w.null();
-        w.key("sha256").string(platform::hexText(o.catalogue->digest));
-        w.key("arquivos").beginArray();
-        for (const auto& f : o.catalogue->files) {
-            w.beginObject();
-            w.key("nome").string(f.name);
-            w.key("bytes").number(static_cast<std::int64_t>(f.size));
-            w.key("sha256").string(platform::hexText(f.sha256));
-            w.endObject();
-        }
-        w.endArray();
-        w.endObject();
-    } else {
-        w.null();
-    }
+    writeCatalogueIdentity(w, o.catalogue);
     w.key("tipo").beginObject();
     w.key("codigo").number(o.kind);
     w.key("nome");
@@ -190,7 +149,7 @@ std::string summaryJson(const RunOutcome& o, const FormatSettings& fs, int exitS
     w.endObject();
 
     w.key("tabelaMensal");
-    if (o.exits.blockWritten) monthly(w, o);
+    if (o.exits.blockWritten) writeMonthlyTable(w, o);
     else w.null();
 
     w.key("errosDeArquivo").beginArray();

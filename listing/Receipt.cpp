@@ -1,6 +1,6 @@
 #include "listing/Receipt.h"
 
-#include "base/Version.h"
+#include "listing/OutcomeJson.h"
 #include "listing/TextFormats.h"
 #include "platform/Encoding.h"
 #include "platform/Sha256.h"
@@ -16,7 +16,6 @@ using validation::RunOutcome;
 
 namespace {
 
-const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
 
 // yyyy-mm-ddThh:mm:ss, whatever the machine's regional settings.
 std::string isoDateTime(const DateTime& t) {
@@ -63,29 +62,6 @@ void file(JsonWriter& w, const FileOutcome& f, validation::Role role, int kind) 
     w.endObject();
 }
 
-void monthly(JsonWriter& w, const RunOutcome& o) {
-    const validation::Kind& kind = validation::kindOf(o.kind);
-    w.beginObject();
-    w.key("meses").beginArray();
-    for (const char* m : kMonths) w.string(m);
-    w.endArray();
-    w.key("motivos").beginArray();
-    for (int reason = 1; reason <= kind.monthlyReasons; ++reason) {
-        w.beginObject();
-        w.key("motivo").number(kind.reasonLabel(reason));
-        for (const bool male : {true, false}) {
-            w.key(male ? "M" : "F").beginArray();
-            for (int month = 0; month < 12; ++month) {
-                const auto& cell = o.monthly[static_cast<std::size_t>(month)][static_cast<std::size_t>(reason - 1)];
-                w.number(male ? cell.qtdM : cell.qtdF);
-            }
-            w.endArray();
-        }
-        w.endObject();
-    }
-    w.endArray();
-    w.endObject();
-}
 
 } // namespace
 
@@ -118,30 +94,11 @@ std::string receiptJson(const RunOutcome& o, const FormatSettings& fs) {
     JsonWriter w(true);
     w.beginObject();
     w.key("versaoDoComprovante").number(kReceiptVersion);
-    w.key("programa").beginObject();
-    w.key("nome").string("qvd-critica");
-    w.key("versao").string(programVersion());
-    w.endObject();
+    w.key("programa");
+    writeProgram(w);
 
     w.key("catalogo");
-    if (o.catalogue) {
-        w.beginObject();
-        w.key("rotulo");
-        o.catalogue->label ? w.string(cp1252ToUtf8(*o.catalogue->label)) : w.null();
-        w.key("sha256").string(platform::hexText(o.catalogue->digest));
-        w.key("arquivos").beginArray();
-        for (const auto& f : o.catalogue->files) {
-            w.beginObject();
-            w.key("nome").string(f.name);
-            w.key("bytes").number(static_cast<std::int64_t>(f.size));
-            w.key("sha256").string(platform::hexText(f.sha256));
-            w.endObject();
-        }
-        w.endArray();
-        w.endObject();
-    } else {
-        w.null();
-    }
+    writeCatalogueIdentity(w, o.catalogue);
 
     // The run's clock: the start the report stamps. A check judges again
     // with it, since the dates' year window moves with the clock.
@@ -176,7 +133,7 @@ std::string receiptJson(const RunOutcome& o, const FormatSettings& fs) {
     w.endObject();
 
     w.key("tabelaMensal");
-    if (o.exits.blockWritten) monthly(w, o);
+    if (o.exits.blockWritten) writeMonthlyTable(w, o);
     else w.null();
 
     const int status = verdictStatus(o);

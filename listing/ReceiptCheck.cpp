@@ -1,5 +1,6 @@
 #include "listing/ReceiptCheck.h"
 
+#include "listing/OutcomeJson.h"
 #include "listing/Receipt.h"
 
 #include <nlohmann/json.hpp>
@@ -12,7 +13,6 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kMonths[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
 
 // Deeper than any receipt goes: past it two values are only compared whole.
 constexpr int kMostDepth = 12;
@@ -63,7 +63,7 @@ std::string elementName(const std::string& key, const json& array, std::size_t i
     const json& e = array[i];
     if (e.is_object() && e.contains("campo") && e["campo"].is_string()) return "[" + e["campo"].get<std::string>() + "]";
     if (e.is_object() && e.contains("motivo")) return "[motivo " + e["motivo"].dump() + "]";
-    if ((key == "M" || key == "F") && i < 12) return std::string("[") + kMonths[i] + "]";
+    if ((key == "M" || key == "F") && i < 12) return std::string("[") + kMonthNames[i] + "]";
     return "[" + std::to_string(i + 1) + "]";
 }
 
