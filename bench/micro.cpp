@@ -293,19 +293,11 @@ const std::string& submissionFolder(std::int64_t records) {
     return made.emplace(records, dir + "/").first->second;
 }
 
-class SilentHost final : public validation::RunHost {
-public:
-    void clearReport() override {}
-    void appendLine(std::string_view) override {}
-    void replaceLine(int, std::string_view) override {}
-    void setProgress(int) override {}
-    void showMessage(std::string_view) override {}
-};
 
 // The state a run has when its record loop reaches the active file's
 // fields: catalogue loaded, file open and past its structure check.
 struct RuleBench {
-    SilentHost host;
+    validation::SilentHost host;
     FormatSettings formats = FormatSettings::brazilian();
     validation::Catalogue catalogue = loaded(formats);
     validation::RunContext ctx{host, formats, catalogue, validation::kindOf(0)};
@@ -407,7 +399,7 @@ struct RunCount {
 };
 
 std::uint64_t allocationsOfRun(std::int64_t records, RunCount& visited) {
-    SilentHost host;
+    validation::SilentHost host;
     const FormatSettings formats = FormatSettings::brazilian();
     const platform::FixedClock clock(DateTime{{2026, 6, 30}, 12, 0, 0});
     validation::RunInput in;

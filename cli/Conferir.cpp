@@ -21,16 +21,6 @@ namespace {
 using platform::cp1252ToUtf8;
 using platform::pathTextUtf8;
 
-// The check shows no report: the run's lines and message boxes stay here
-// (the boxes are in the outcome too, which is what is compared).
-class QuietHost final : public validation::RunHost {
-public:
-    void clearReport() override {}
-    void appendLine(std::string_view) override {}
-    void replaceLine(int, std::string_view) override {}
-    void setProgress(int) override {}
-    void showMessage(std::string_view) override {}
-};
 
 // The receipt's bytes, at most kMostReceiptBytes of them. Throws Error
 // (Windows-1252) naming the receipt.
@@ -115,7 +105,9 @@ int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
         << "; a crítica é refeita com elas como relógio (a janela de anos das datas acompanha o relógio)\n";
     out << std::flush;
 
-    QuietHost host;
+    // The check shows no report: the run's message boxes are in the outcome
+    // too, which is what is compared.
+    validation::SilentHost host;
     validation::RunOutcome outcome;
     try {
         validation::executaCritica(input, env, host, &outcome);

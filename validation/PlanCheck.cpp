@@ -152,20 +152,10 @@ private:
     FindingObserver* next_;
 };
 
-// The general checks' lines and message boxes are the plan's again: the run
-// has them from the plan.
-class PlanCheck::Silent final : public RunHost {
-public:
-    void clearReport() override {}
-    void appendLine(std::string_view) override {}
-    void replaceLine(int, std::string_view) override {}
-    void setProgress(int) override {}
-    void showMessage(std::string_view) override {}
-};
 
 PlanCheck::PlanCheck(RunContext& ctx, FileCounts& planCounts, ShadowMaker makeShadow)
     : ctx_(ctx), planCounts_(planCounts), shadowCounts_(static_cast<std::size_t>(ctx.dados->FieldCount())),
-      runObserver_(ctx.observer), silent_(std::make_unique<Silent>()) {
+      runObserver_(ctx.observer), silent_(std::make_unique<SilentHost>()) {
     // Without an observer neither way reports anything: counts and errors
     // alone are compared.
     if (runObserver_) {

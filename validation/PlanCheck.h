@@ -97,13 +97,14 @@ public:
 
 private:
     class Recorder;
-    class Silent;
     RunContext& ctx_;
     FileCounts& planCounts_;
     FileCounts shadowCounts_;
     FindingObserver* const runObserver_;
     std::unique_ptr<Recorder> planSeen_, generalSeen_;
-    std::unique_ptr<Silent> silent_;
+    // The general checks' lines and message boxes are the plan's again:
+    // the run has them from the plan.
+    std::unique_ptr<SilentHost> silent_;
     std::unique_ptr<RunContext> shadow_;
     std::vector<std::string> fieldNames_;
     WalkCounts before_, after_;

@@ -44,17 +44,6 @@ private:
 
 constexpr std::uint32_t kCheckEvery = 4096;  // records; a power of two
 
-// A host that keeps nothing: the checks of a record looked at again say
-// nothing to anyone.
-class SilentHost final : public RunHost {
-public:
-    void clearReport() override {}
-    void appendLine(std::string_view) override {}
-    void replaceLine(int, std::string_view) override {}
-    void setProgress(int) override {}
-    void showMessage(std::string_view) override {}
-};
-
 // The state a range or a second look starts from: the run's, sharing its
 // catalogue; the findings go to `observer` (none: nobody hears them).
 std::unique_ptr<RunContext> freshContext(const RunContext& main, RunHost& host, FindingObserver* observer) {

@@ -19,4 +19,15 @@ public:
     virtual void showMessage(std::string_view text) = 0;
 };
 
+// A host that keeps and shows nothing: for a run, or a record judged again,
+// whose lines and boxes are said elsewhere or not at all.
+class SilentHost final : public RunHost {
+public:
+    void clearReport() override {}
+    void appendLine(std::string_view) override {}
+    void replaceLine(int, std::string_view) override {}
+    void setProgress(int) override {}
+    void showMessage(std::string_view) override {}
+};
+
 } // namespace ledra::validation
