@@ -11,6 +11,7 @@
 #include "platform/Interrupt.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/Regional.h"
+#include "submission/Conference.h"
 #include "validation/Run.h"
 
 #include <string>
@@ -22,40 +23,6 @@ using platform::cp1252ToUtf8;
 using platform::pathTextUtf8;
 
 
-// The receipt's bytes, at most kMostReceiptBytes of them. Throws Error
-// (Windows-1252) naming the receipt.
-std::string readReceiptFile(const platform::FilePath& path) {
-    const std::string cannot = "qvd-critica: não foi possível ler o comprovante '" + cp1252ToUtf8(path.text) + "'";
-    platform::ReadOnlyFile file;
-    if (!file.open(path)) throw Error(platform::utf8ToCp1252(cannot), file.failureReason());
-    std::string text(listing::kMostReceiptBytes + 1, '\0');
-    std::size_t got = 0;
-    try {
-        while (got < text.size()) {
-            const std::size_t n = file.readAt(got, text.data() + got, text.size() - got);
-            if (n == 0) break;
-            got += n;
-        }
-    } catch (const platform::ReadFailure& e) {
-        throw Error(platform::utf8ToCp1252(cannot), e.what());
-    }
-    if (got > listing::kMostReceiptBytes)
-        throw Error(platform::utf8ToCp1252(cannot + ": passa de "
-                                           + std::to_string(listing::kMostReceiptBytes / 1024)
-                                           + " KiB, maior que qualquer comprovante"));
-    text.resize(got);
-    return text;
-}
-
-// A file the receipt names, in the receipt's own folder; never a path the
-// receipt gives (parseReceipt refused any that is more than a name).
-platform::FilePath besideReceipt(const platform::FilePath& receipt, const std::optional<std::string>& name) {
-    if (!name) return {};
-    const std::filesystem::path folder = receipt.native.parent_path();
-    const std::filesystem::path file = platform::FilePath::fromUtf8(*name).native;
-    return platform::FilePath::fromNative(folder.empty() ? file : folder / file);
-}
-
 std::string upperFirst(std::string s) {
     if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
     return s;
@@ -65,73 +32,53 @@ std::string upperFirst(std::string s) {
 
 int runConferir(const Options& options, std::ostream& out, std::ostream& err) {
     const FormatSettings formats = platform::systemFormatSettings();
-    const platform::FilePath receiptPath = platform::FilePath::fromUtf8(*options.checkedReceipt);
-    std::string given;
-    listing::ReceiptFacts facts;
+    submission::ConferenceRequest request;
+    request.receipt = platform::FilePath::fromUtf8(*options.checkedReceipt);
+    if (!options.activePath.empty()) request.active = platform::FilePath::fromUtf8(options.activePath);
+    if (!options.exitsPath.empty()) request.exits = platform::FilePath::fromUtf8(options.exitsPath);
+    request.catalogFolder = platform::FilePath::fromUtf8(catalogueFolderOf(options));
+    request.formats = &formats;
+    request.threads = options.threads;
+    request.stop = &platform::interruptRequested();
+
+    // The heading comes before the run: a long check shows at once what it is
+    // about. A receipt that cannot be read or parsed is said by the check.
+    const platform::FilePath& receiptPath = request.receipt;
     try {
-        given = readReceiptFile(receiptPath);
-        facts = listing::parseReceipt(given);
-    } catch (const listing::ReceiptError& e) {
-        err << "qvd-critica: comprovante '" << cp1252ToUtf8(receiptPath.text) << "' recusado: " << pathTextUtf8(e.what())
+        std::string bytes = submission::readReceiptFile(receiptPath);
+        const listing::ReceiptFacts facts = listing::parseReceipt(bytes);
+        out << "Comprovante: '" << cp1252ToUtf8(receiptPath.text) << "', feito pelo qvd-critica "
+            << pathTextUtf8(facts.programVersion) << "; conferido pelo qvd-critica " << programVersion() << '\n';
+        out << "Data e hora da crítica no comprovante: " << cp1252ToUtf8(formatDateTime(facts.clock, formats))
+            << "; a crítica é refeita com elas como relógio (a janela de anos das datas acompanha o relógio)\n";
+        out << std::flush;
+        request.receiptBytes = std::move(bytes);
+    } catch (const std::exception&) {
+        // Said below, as the check finds it.
+    }
+
+    const submission::Conference c = submission::checkReceipt(request);
+    using State = submission::Conference::State;
+    switch (c.state) {
+    case State::Refused:
+        err << "qvd-critica: comprovante '" << cp1252ToUtf8(receiptPath.text) << "' recusado: " << pathTextUtf8(c.error)
             << "\nqvd-critica: não foi possível conferir\n";
         return kExitError;
-    } catch (const std::exception& e) {
-        writeError(err, e.what(), reasonOf(e));
+    case State::Unreadable:
+        writeError(err, c.error, c.reason);
         err << "qvd-critica: não foi possível conferir\n";
         return kExitError;
-    }
-
-    validation::RunInput input;
-    input.kind = facts.kind;
-    input.activePath = options.activePath.empty() ? besideReceipt(receiptPath, facts.activeName)
-                                                  : platform::FilePath::fromUtf8(options.activePath);
-    input.exitsPath = options.exitsPath.empty() ? besideReceipt(receiptPath, facts.exitsName)
-                                                : platform::FilePath::fromUtf8(options.exitsPath);
-    // The receipt's moment is the run's clock: the year window of the dates
-    // moves with the clock, so today's year could judge the same files
-    // otherwise.
-    const platform::FixedClock clock(facts.clock);
-    validation::RunEnvironment env;
-    env.catalogFolder = platform::FilePath::fromUtf8(catalogueFolderOf(options));
-    env.formats = &formats;
-    env.clock = &clock;
-    env.threads = options.threads;
-    env.stop = &platform::interruptRequested();
-    env.hashes = true;
-
-    out << "Comprovante: '" << cp1252ToUtf8(receiptPath.text) << "', feito pelo qvd-critica "
-        << pathTextUtf8(facts.programVersion) << "; conferido pelo qvd-critica " << programVersion() << '\n';
-    out << "Data e hora da crítica no comprovante: " << cp1252ToUtf8(formatDateTime(facts.clock, formats))
-        << "; a crítica é refeita com elas como relógio (a janela de anos das datas acompanha o relógio)\n";
-    out << std::flush;
-
-    // The check shows no report: the run's message boxes are in the outcome
-    // too, which is what is compared.
-    validation::SilentHost host;
-    validation::RunOutcome outcome;
-    try {
-        validation::executaCritica(input, env, host, &outcome);
-    } catch (const validation::RunStopped&) {
+    case State::Stopped:
         err << "qvd-critica: conferência interrompida (" << platform::interruptName() << ")\n";
         return platform::interruptExitStatus();
-    } catch (const std::exception&) {
-        // The outcome holds the error; whether it is a verdict is asked below.
-    }
-    std::string why;
-    if (!listing::receiptPossible(outcome, &why)) {
-        err << "qvd-critica: não foi possível conferir: " << why << '\n';
-        if (outcome.error) writeError(err, *outcome.error, outcome.errorReason);
+    case State::NoVerdict:
+        err << "qvd-critica: não foi possível conferir: " << c.error << '\n';
+        if (c.outcome.error) writeError(err, *c.outcome.error, c.outcome.errorReason);
         return kExitError;
+    case State::Checked:
+        break;
     }
-
-    std::vector<listing::CheckArea> areas;
-    try {
-        areas = listing::compareReceipts(given, listing::receiptJson(outcome, formats));
-    } catch (const listing::ReceiptError& e) {
-        err << "qvd-critica: comprovante '" << cp1252ToUtf8(receiptPath.text) << "' recusado: " << pathTextUtf8(e.what())
-            << "\nqvd-critica: não foi possível conferir\n";
-        return kExitError;
-    }
+    const std::vector<listing::CheckArea>& areas = c.areas;
     std::string differing;  // the titles of the areas that differ
     for (const auto& a : areas) {
         const std::string title = upperFirst(pathTextUtf8(a.title));

@@ -2,7 +2,6 @@
 
 #include "listing/FindingListing.h"
 #include "listing/Receipt.h"
-#include "cli/Summary.h"
 #include "base/Error.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
@@ -18,6 +17,7 @@
 #include "rulebook/Catalogue.h"
 #include "rulebook/CatalogueIdentity.h"
 #include "validation/ReportFile.h"
+#include "submission/Submission.h"
 #include "validation/Run.h"
 
 #include <cerrno>
@@ -56,32 +56,6 @@ void interruptPoint(std::string_view point, std::ostream& err) {
     err << "qvd-critica: teste: " << point << '\n' << std::flush;
     while (!platform::interruptRequested().load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
-
-// The run's host for a terminal: the report is kept (the run rewrites its
-// third line, so it cannot stream) and message boxes go to stderr as they come.
-class TerminalHost final : public validation::RunHost {
-public:
-    explicit TerminalHost(std::ostream& err) : err_(err) {}
-    std::vector<std::string> lines;
-
-    void clearReport() override { lines.clear(); }
-    void appendLine(std::string_view line) override { lines.emplace_back(line); }
-    void replaceLine(int index, std::string_view line) override {
-        if (index >= 0 && static_cast<std::size_t>(index) < lines.size())
-            lines[static_cast<std::size_t>(index)] = std::string(line);
-    }
-    // The run's first step of progress comes as the first file's records
-    // are about to be read.
-    void setProgress(int) override {
-        if (!progressed_) interruptPoint("walk", err_);
-        progressed_ = true;
-    }
-    void showMessage(std::string_view text) override { err_ << cp1252ToUtf8(text) << '\n' << std::flush; }
-
-private:
-    std::ostream& err_;
-    bool progressed_ = false;
-};
 
 // The first output that would write over a file the run reads (an input file,
 // a catalogue file) or over another output, as the user's text; empty when
@@ -127,23 +101,11 @@ std::optional<std::string> clashingOutput(const Options& o, const std::string& c
            (clash->overRead ? readLabels : outputLabels)[clash->other] + "; nada foi criticado nem gravado";
 }
 
-// A file that could not be written: its text and the system's reason, both
-// in Windows-1252, for writeError.
-struct Failure {
-    std::string text;
-    std::string reason;
-};
-
-Failure failureOf(const std::exception& e) { return {e.what(), reasonOf(e)}; }
-
-bool interrupted() { return platform::interruptRequested().load(); }
-
-// An interrupt ends the command where it stands: the listing's temporary
-// file is removed, the files not yet in place keep their old content (the
-// ones already in place are complete), and the report, the summary and the
+// An interrupt ends the command where it stands: the files not yet in place
+// keep their old content (the ones already in place are complete), the
+// listing's temporary file is gone, and the report, the summary and the
 // run's own lines are not written.
-int endInterrupted(std::unique_ptr<platform::OutputFile>& detailsFile, std::ostream& err) {
-    if (detailsFile) detailsFile->discard();
+int endInterrupted(std::ostream& err) {
     err << "qvd-critica: crítica interrompida (" << platform::interruptName() << ")\n" << std::flush;
     return platform::interruptExitStatus();
 }
@@ -239,80 +201,52 @@ int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) 
         return kExitUsage;
     }
 
-    validation::RunInput input;
-    input.kind = options.kind;
+    submission::Request request;
+    request.input.kind = options.kind;
     // Opened by the names exactly as given; the Windows-1252 text is only
     // what the report and the messages show.
-    input.activePath = platform::FilePath::fromUtf8(options.activePath);
-    input.exitsPath = platform::FilePath::fromUtf8(options.exitsPath);
+    request.input.activePath = platform::FilePath::fromUtf8(options.activePath);
+    request.input.exitsPath = platform::FilePath::fromUtf8(options.exitsPath);
+    request.env.catalogFolder = platform::FilePath::fromUtf8(catalogFolder);
+    request.env.formats = &formats;
+    request.env.clock = &clock;
+    request.env.threads = options.threads;
+    request.env.stop = &platform::interruptRequested();
+    request.onMessage = [&err](std::string_view text) { err << cp1252ToUtf8(text) << '\n' << std::flush; };
+    request.checkpoint = [&err](std::string_view point) { interruptPoint(point, err); };
 
-    validation::RunEnvironment env;
-    env.catalogFolder = platform::FilePath::fromUtf8(catalogFolder);
-    env.formats = &formats;
-    env.clock = &clock;
-    env.threads = options.threads;
-    env.stop = &platform::interruptRequested();
-    // The summary and the receipt name the catalogue and each input by
-    // their digests.
-    env.hashes = options.jsonFile.has_value() || options.receiptFile.has_value();
+    const auto output = [&out](const std::string& path, bool toStdout) {
+        return toStdout ? submission::Output::to(out) : submission::Output::file(path);
+    };
+    if (options.detailsFile) {
+        request.listing = output(*options.detailsFile, options.detailsToStdout());
+        request.listingFormat = listingFormatFor(*options.detailsFile);
+        request.listingLimit = options.detailsLimit;
+        // The spreadsheet form is the same on every machine: a script's
+        // file does not depend on whose regional settings ran it.
+        if (options.spreadsheet) request.csv = listing::CsvStyle::spreadsheet(';');
+    }
+    // The report goes to the standard output unless another output took it;
+    // `--relatorio -` puts it there as its file would hold it.
+    if (options.reportFile) request.report = output(*options.reportFile, options.reportToStdout());
+    if (!options.anyToStdout()) request.terminalReport = &out;
+    if (options.reportToStdout()) platform::binaryStandardOutput();
+    if (options.jsonFile) request.summary = output(*options.jsonFile, options.jsonToStdout());
+    if (options.receiptFile) request.receipt = output(*options.receiptFile, options.receiptToStdout());
 
-    TerminalHost host(err);
-    validation::RunOutcome outcome;
-
+    const submission::Result r = submission::runSubmission(request);
+    const validation::RunOutcome& outcome = r.outcome;
     if (options.kind < 0) {
-        // The run refuses by itself, with its own message box text.
-        try {
-            validation::executaCritica(input, env, host, &outcome);
-        } catch (const std::exception& e) {
-            writeError(err, e.what(), reasonOf(e));
-        }
+        // The run refused by itself, with its own message box text.
+        if (outcome.error) writeError(err, *outcome.error, outcome.errorReason);
         return kExitUsage;
     }
-
-    // Output files the run streams into are started first, so a bad name
-    // fails before the run has done any work. The listing goes to a
-    // temporary file that replaces the target only once it is complete, or
-    // to the standard output as it comes.
-    std::unique_ptr<platform::OutputFile> detailsFile;
-    std::unique_ptr<FindingListing> listing;
-    try {
-        if (options.detailsFile) {
-            std::ostream* stream = &out;
-            if (!options.detailsToStdout()) {
-                detailsFile = std::make_unique<platform::OutputFile>(*options.detailsFile);
-                stream = &detailsFile->stream();
-            }
-            // The spreadsheet form is the same on every machine: a script's
-            // file does not depend on whose regional settings ran it.
-            const listing::CsvStyle csv =
-                options.spreadsheet ? listing::CsvStyle::spreadsheet(';') : listing::CsvStyle{};
-            listing = std::make_unique<FindingListing>(*stream, listingFormatFor(*options.detailsFile),
-                                                       options.detailsLimit, options.kind, csv);
-            env.observer = listing.get();
-        }
-    } catch (const std::exception& e) {
-        writeError(err, e.what(), reasonOf(e));
+    if (r.notStarted) {
+        writeError(err, r.failures.front().text, r.failures.front().reason);
         return kExitError;
     }
+    if (r.stopped) return endInterrupted(err);
 
-    std::optional<std::string> runError;
-    std::string runErrorReason;
-    try {
-        validation::executaCritica(input, env, host, &outcome);
-    } catch (const validation::RunStopped&) {
-        // Only an interrupt stops this run.
-    } catch (const std::exception& e) {
-        runError = e.what();
-        runErrorReason = reasonOf(e);
-    }
-    // From here to the last file in place an interrupt is looked at before
-    // each step, so it leaves each file either old or complete, never cut.
-    interruptPoint("commit", err);
-    if (interrupted()) return endInterrupted(detailsFile, err);
-    if (runError && !outcome.error) {
-        outcome.error = runError;
-        outcome.errorReason = runErrorReason;
-    }
     // The report keeps its fixed lines; a file whose size does not
     // agree with its header is told here.
     for (const validation::FileOutcome* f : {&outcome.active, &outcome.exits})
@@ -320,107 +254,30 @@ int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) 
             err << "qvd-critica: aviso: tamanho do arquivo de " << (f == &outcome.active ? "ativos" : "saídas")
                 << " '" << cp1252ToUtf8(f->path) << "' não confere com o cabeçalho ("
                 << listing::fileSizeText(*f->fileSize) << "); só os registros inteiros foram lidos\n";
+    if (!r.receiptWithheld.empty()) err << "qvd-critica: comprovante não gravado: " << r.receiptWithheld << '\n';
 
-    // Failures to write the requested files are reported, and make the exit
-    // status say so, but never hide the run's own error line, which comes last.
-    std::vector<Failure> outputErrors;
-    // A run that an error ended still gets its listing: its last row is that
-    // error, so the file is complete for what the run saw.
-    if (listing) {
-        try {
-            listing->finish(outcome.error);
-            if (interrupted()) return endInterrupted(detailsFile, err);
-            if (detailsFile) detailsFile->commit();
-        } catch (const std::exception& e) {
-            outputErrors.push_back(failureOf(e));
+    // Failures to write the requested files are reported, but never hide the
+    // run's own error line, which comes last. What never reached the
+    // standard output is worded by what was meant to go there.
+    for (const auto& f : r.failures) {
+        if (!f.text.empty()) {
+            writeError(err, f.text, f.reason);
+            continue;
         }
+        const char* what = options.detailsToStdout() ? "a listagem"
+                         : options.jsonToStdout()    ? "o resumo JSON"
+                         : options.receiptToStdout() ? "o comprovante"
+                                                     : "o relatório";
+        writeError(err, utf8ToCp1252(std::string("qvd-critica: não foi possível gravar ") + what + " na saída padrão"),
+                   outBuffer.reason());
     }
-    interruptPoint("written", err);
-    if (interrupted()) return endInterrupted(detailsFile, err);
-
-    // The report goes to the standard output unless another output took it;
-    // `--relatorio -` puts it there as its file would hold it.
-    if (options.reportToStdout()) {
-        platform::binaryStandardOutput();
-        out << validation::reportFileText(host.lines);
-    } else if (!options.anyToStdout()) {
-        for (const auto& line : host.lines) out << cp1252ToUtf8(line) << '\n';
-    }
-    out.flush();
-
-    int status = listing::verdictStatus(outcome);
-    // What never reached its reader (a full disk, a closed pipe) must not
-    // pass for a clean run; the files asked for are still written.
-    const auto stdoutFailed = [&] {
-        outputErrors.push_back({utf8ToCp1252(options.detailsToStdout()
-                                                 ? "qvd-critica: não foi possível gravar a listagem na saída padrão"
-                                             : options.jsonToStdout()
-                                                 ? "qvd-critica: não foi possível gravar o resumo JSON na saída padrão"
-                                             : options.receiptToStdout()
-                                                 ? "qvd-critica: não foi possível gravar o comprovante na saída padrão"
-                                                 : "qvd-critica: não foi possível gravar o relatório na saída padrão"),
-                                outBuffer.reason()});
-    };
-    if (!out && !options.jsonToStdout() && !options.receiptToStdout()) stdoutFailed();
-
-    if (interrupted()) return endInterrupted(detailsFile, err);
-    if (options.reportFile && !options.reportToStdout()) {
-        try {
-            validation::writeReportFile(*options.reportFile, host.lines);
-        } catch (const std::exception& e) {
-            outputErrors.push_back(failureOf(e));
-        }
-    }
-    if (!outputErrors.empty()) status = kExitError;
-    if (interrupted()) return endInterrupted(detailsFile, err);
-    if (options.jsonToStdout()) {
-        out << summaryJson(outcome, formats, status);
-        out.flush();
-        if (!out) {
-            stdoutFailed();
-            status = kExitError;
-        }
-    } else if (options.jsonFile) {
-        try {
-            platform::writeWholeFile(*options.jsonFile, summaryJson(outcome, formats, status));
-        } catch (const std::exception& e) {
-            outputErrors.push_back(failureOf(e));
-            status = kExitError;
-        }
-    }
-    // The receipt comes last: it stands for the whole run, so only a run
-    // that reached a verdict and got every file it asked for has one.
-    if (options.receiptFile) {
-        std::string why;
-        if (!outputErrors.empty()) why = "um arquivo pedido não pôde ser gravado";
-        else listing::receiptPossible(outcome, &why);
-        if (interrupted()) return endInterrupted(detailsFile, err);
-        if (!why.empty()) {
-            err << "qvd-critica: comprovante não gravado: " << why << '\n';
-        } else if (options.receiptToStdout()) {
-            out << listing::receiptJson(outcome, formats);
-            out.flush();
-            if (!out) {
-                stdoutFailed();
-                status = kExitError;
-            }
-        } else {
-            try {
-                platform::writeWholeFile(*options.receiptFile, listing::receiptJson(outcome, formats));
-            } catch (const std::exception& e) {
-                outputErrors.push_back(failureOf(e));
-                status = kExitError;
-            }
-        }
-    }
-    for (const auto& e : outputErrors) writeError(err, e.text, e.reason);
     if (outcome.error) {
         // Where a record's checks raised it, before its reason and its text.
         if (outcome.errorPlace) err << "qvd-critica: local: " << listing::errorPlaceText(*outcome.errorPlace) << '\n';
         writeError(err, *outcome.error, outcome.errorReason);
     }
     err.flush();
-    return status;
+    return r.status;
 }
 
 } // namespace ledra::cli

@@ -1,5 +1,5 @@
 // The JSON summary of runs that tests of the process do not reach.
-#include "cli/Summary.h"
+#include "listing/SummaryJson.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 TEST(Summary, ARunWithoutAKindWordsOnlyTheExitsBirthDateCheck) {
     validation::RunOutcome o;
     o.messages.emplace_back("\xC9 necess\xE1rio especificar o tipo de arquivo a ser criticado !");
-    const std::string json = cli::summaryJson(o, FormatSettings::brazilian(), 2);
+    const std::string json = listing::summaryJson(o, FormatSettings::brazilian(), 2);
     const auto active = json.find("\"ativos\"");
     const auto exits = json.find("\"saidas\"");
     ASSERT_NE(active, std::string::npos);

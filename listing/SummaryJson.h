@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace ledra::cli {
+namespace ledra::listing {
 
 // The layout's number, "versaoDoResumo" in the document.
 inline constexpr int kSummaryVersion = 1;
@@ -15,4 +15,4 @@ inline constexpr int kSummaryVersion = 1;
 // report.
 std::string summaryJson(const validation::RunOutcome& outcome, const FormatSettings& fs, int exitStatus);
 
-} // namespace ledra::cli
+} // namespace ledra::listing

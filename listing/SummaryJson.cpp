@@ -1,4 +1,4 @@
-#include "cli/Summary.h"
+#include "listing/SummaryJson.h"
 
 #include "listing/FindingListing.h"
 #include "listing/OutcomeJson.h"
@@ -9,12 +9,7 @@
 
 #include <string_view>
 
-namespace ledra::cli {
-
-using listing::JsonWriter;
-using listing::writeCatalogueIdentity;
-using listing::writeMonthlyTable;
-using listing::writeProgram;
+namespace ledra::listing {
 
 using platform::cp1252ToUtf8;
 using validation::FileOutcome;
@@ -191,4 +186,4 @@ std::string summaryJson(const RunOutcome& o, const FormatSettings& fs, int exitS
     return out;
 }
 
-} // namespace ledra::cli
+} // namespace ledra::listing
