@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those that are missing.
-# Usage: scripts/setup.sh [base] [qt] [windows] [fuzz] [bench] [profile] [coverage]   (default: base qt)
+# Usage: scripts/setup.sh [base] [qt] [windows] [fuzz] [bench] [profile] [coverage] [browser]   (default: base qt)
 set -euo pipefail
 
 groups=("$@")
@@ -10,7 +10,8 @@ want=()
 for g in "${groups[@]}"; do
   case "$g" in
     # fp-utils' chmcmd compiles the help book; libchm-bin's tools read it back.
-    base)    want+=(g++ cmake make libssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev locales fp-utils-3.2.2 libchm-bin) ;;
+    # libmicrohttpd is the service's HTTP server.
+    base)    want+=(g++ cmake make libssl-dev nlohmann-json3-dev libmicrohttpd-dev libgtest-dev libgmock-dev locales fp-utils-3.2.2 libchm-bin) ;;
     # Qt's Portuguese texts for the window; Noto Mono, whose stand-in for a
     # missing "Courier New" Qt does not report as fixed pitch, so the
     # window's font choice is tested where it matters (test.sh also runs the
@@ -24,6 +25,9 @@ for g in "${groups[@]}"; do
     profile) want+=(valgrind) ;;
     # gcovr reads the counts gcc's --coverage leaves and sums lines and branches.
     coverage) want+=(gcovr) ;;
+    # A real browser for the batch's page and the service's pages: headless
+    # Chromium, driven by Selenium where a test clicks.
+    browser) want+=(chromium chromium-driver python3-selenium python3 curl) ;;
     *) echo "setup.sh: unknown group '$g'" >&2; exit 2 ;;
   esac
 done
