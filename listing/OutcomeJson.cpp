@@ -35,6 +35,31 @@ void writeCatalogueIdentity(JsonWriter& w, const std::optional<validation::Catal
     w.endObject();
 }
 
+void writeKind(JsonWriter& w, int code) {
+    w.beginObject();
+    w.key("codigo").number(code);
+    w.key("nome");
+    const validation::Kind* kind = validation::findKind(code);
+    kind ? w.string(platform::cp1252ToUtf8(kind->displayName)) : w.null();
+    w.endObject();
+}
+
+void writeCompany(JsonWriter& w, const validation::RunOutcome& o) {
+    w.beginObject();
+    w.key("codigo").string(platform::cp1252ToUtf8(o.codEmpresa));
+    w.key("nome").string(platform::cp1252ToUtf8(o.nomeEmpresa));
+    w.endObject();
+}
+
+void writePeriod(JsonWriter& w, const validation::RunOutcome& o) {
+    const std::string year = platform::cp1252ToUtf8(o.anoAnalise);
+    w.beginObject();
+    w.key("ano").string(year);
+    w.key("inicio").string("01/01/" + year);
+    w.key("fim").string("31/12/" + year);
+    w.endObject();
+}
+
 void writeMonthlyTable(JsonWriter& w, const validation::RunOutcome& o) {
     const validation::Kind& kind = validation::kindOf(o.kind);
     w.beginObject();

@@ -18,6 +18,12 @@ void writeProgram(JsonWriter& w);
 // {"rotulo", "sha256", "arquivos": [{"nome", "bytes", "sha256"}]}, or null
 // when the run ended before the catalogue was read.
 void writeCatalogueIdentity(JsonWriter& w, const std::optional<validation::CatalogueIdentity>& identity);
+// {"codigo", "nome"} of a kind; the name null for a code that is no kind.
+void writeKind(JsonWriter& w, int code);
+// {"codigo", "nome"} of the company the run read.
+void writeCompany(JsonWriter& w, const validation::RunOutcome& o);
+// {"ano", "inicio", "fim"}: the year analysed and its first and last days.
+void writePeriod(JsonWriter& w, const validation::RunOutcome& o);
 // {"meses", "motivos": [{"motivo", "M": [...], "F": [...]}]}: the exits by
 // month, reason and sex, the reasons the report shows.
 void writeMonthlyTable(JsonWriter& w, const validation::RunOutcome& o);

@@ -107,23 +107,14 @@ std::string receiptJson(const RunOutcome& o, const FormatSettings& fs) {
     w.key("dataHoraTexto");
     o.startedAt ? w.string(cp1252ToUtf8(formatDateTime(*o.startedAt, fs))) : w.null();
 
-    w.key("tipo").beginObject();
-    w.key("codigo").number(o.kind);
-    const validation::Kind* kind = validation::findKind(o.kind);
-    w.key("nome");
-    kind ? w.string(cp1252ToUtf8(kind->displayName)) : w.null();
-    w.endObject();
+    w.key("tipo");
+    writeKind(w, o.kind);
 
-    w.key("empresa").beginObject();
-    w.key("codigo").string(cp1252ToUtf8(o.codEmpresa));
-    w.key("nome").string(cp1252ToUtf8(o.nomeEmpresa));
-    w.endObject();
+    w.key("empresa");
+    writeCompany(w, o);
 
-    w.key("periodo").beginObject();
-    w.key("ano").string(cp1252ToUtf8(o.anoAnalise));
-    w.key("inicio").string("01/01/" + cp1252ToUtf8(o.anoAnalise));
-    w.key("fim").string("31/12/" + cp1252ToUtf8(o.anoAnalise));
-    w.endObject();
+    w.key("periodo");
+    writePeriod(w, o);
 
     w.key("arquivos").beginObject();
     w.key("ativos");
