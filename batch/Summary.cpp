@@ -4,6 +4,7 @@
 
 #include "base/Version.h"
 #include "listing/TextFormats.h"
+#include "platform/Encoding.h"
 #include "rulebook/Kind.h"
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,11 @@ constexpr int kSummaryVersion = 1;
 std::string kindName(int kind) {
     const validation::Kind* k = validation::findKind(kind);
     return k ? k->name : "";
+}
+
+std::string kindDisplayName(int kind) {
+    const validation::Kind* k = validation::findKind(kind);
+    return k ? platform::cp1252ToUtf8(k->displayName) : "";
 }
 
 Json rowObject(const Row& r) {
@@ -175,20 +181,25 @@ h1{font-size:1.45em;margin:0 0 .2em}
 h2{font-size:1.15em;margin:1.4em 0 .5em}
 p.facts{margin:.2em 0;color:#46505c;font-size:.92em}
 .totais{display:flex;flex-wrap:wrap;gap:.6em;margin:1em 0}
-.totais div{border:1px solid #c8d0d9;border-radius:4px;padding:.45em .8em;min-width:8em}
+.totais div{border:1px solid #c8d0d9;border-radius:4px;padding:.4em .7em;min-width:6em;font-size:.9em}
 .totais b{display:block;font-size:1.35em}
 table{border-collapse:collapse;width:100%;font-size:.86em}
-th,td{border:1px solid #c8d0d9;padding:.3em .45em;text-align:left;vertical-align:top}
+th,td{border:1px solid #c8d0d9;padding:.3em .45em;text-align:left;vertical-align:top;overflow-wrap:break-word}
 th{background:#e9eef3}
 th button{all:unset;cursor:pointer;font-weight:bold}
 th button:focus{outline:2px solid #2a6fb0}
 th[aria-sort=ascending] button::after{content:" \25B2"}
 th[aria-sort=descending] button::after{content:" \25BC"}
 td.n{text-align:right;white-space:nowrap}
+td.v{white-space:nowrap}
+td.v div{white-space:normal}
 tr.s0 td.v{color:#16632d;font-weight:bold}
 tr.s1 td.v{color:#8a5300;font-weight:bold}
 tr.s3 td.v{color:#a8101c;font-weight:bold}
-td.erro{color:#a8101c}
+.erro{color:#a8101c;font-weight:normal;font-size:.92em;overflow-wrap:anywhere}
+.detalhe{font-size:.85em;color:#46505c;overflow-wrap:anywhere;max-width:26em}
+td.saidas a{display:block;white-space:nowrap}
+td.emp{min-width:10em}
 .difere{color:#a8101c;font-weight:bold}
 a{color:#1f5d99}
 svg text{font-family:"DejaVu Sans",Arial,Helvetica,sans-serif;font-size:12px;fill:#1d232b}
@@ -233,7 +244,7 @@ const char* kScript = R"(
 )";
 
 std::string chartSvg(const std::vector<RuleTotal>& bars) {
-    constexpr std::size_t kMostBars = 30;
+    constexpr std::size_t kMostBars = 24;
     const std::size_t shown = std::min(bars.size(), kMostBars);
     if (shown == 0) return "<p>Nenhuma ocorrência de preenchimento ou de domínio no lote.</p>\n";
     const int labelWidth = 250, barWidth = 560, rowHeight = 22, top = 8;
@@ -264,6 +275,37 @@ std::string chartSvg(const std::vector<RuleTotal>& bars) {
              + " ocorrências ao todo (ver lote.csv e os relatórios).</p>\n";
     }
     return s;
+}
+
+// The titles of the areas a receipt's check found different, out of its
+// words ("title: difference; ... | title: ..."), for a table's cell; the
+// whole text is in lote.csv and lote.json.
+std::string differingAreas(const std::string& text) {
+    std::string titles;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(" | ", at);
+        if (end == std::string::npos) end = text.size();
+        const std::string part = text.substr(at, end - at);
+        const std::size_t colon = part.find(": ");
+        titles += (titles.empty() ? "" : ", ") + part.substr(0, colon == std::string::npos ? std::min<std::size_t>(part.size(), 80) : colon);
+        at = end + 3;
+    }
+    return titles;
+}
+
+// "2027-01-01T02:06:36" as a person reads it here: "01/01/2027 02:06:36".
+std::string readableMoment(const std::string& iso) {
+    if (iso.size() != 19 || iso[10] != 'T') return iso;
+    return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) + " " + iso.substr(11);
+}
+
+const char* linkWord(const std::string& output) {
+    if (output == kReportFile) return "relatório";
+    if (output == kSummaryFile) return "resumo";
+    if (output == kListingFile) return "ocorrências";
+    if (output == kReceiptFile) return "comprovante";
+    return output.c_str();
 }
 
 std::string partText(const SummaryFacts& f) {
@@ -355,7 +397,7 @@ std::string summaryCsv(const std::vector<Row>& rows) {
                           style);
     for (const Row& r : rows)
         listing::appendCsvRow(out,
-                              {r.id, r.companyCode, r.companyName, kindName(r.kind), std::to_string(r.activeRecords),
+                              {r.id, r.companyCode, r.companyName, kindDisplayName(r.kind), std::to_string(r.activeRecords),
                                std::to_string(r.exitsRecords), verdictText(r.status), std::to_string(r.status),
                                std::to_string(r.nulls), std::to_string(r.domain), std::to_string(r.birthMissing),
                                std::to_string(r.birthAfter), std::to_string(r.messages), receiptWords(r), r.error,
@@ -376,7 +418,7 @@ std::string summaryHtml(const SummaryFacts& f, const std::vector<Row>& rows) {
     s += "<p class=\"facts\">" + html(partText(f)) + "; catálogo "
          + html(f.catalogueLabel ? *f.catalogueLabel + " (" + f.catalogueSha256.substr(0, 16) + ")" : f.catalogueSha256.substr(0, 16))
          + "; qvd-lote " + html(programVersion()) + "</p>\n";
-    s += "<p class=\"facts\">Início " + html(f.startedAt) + ", fim " + html(f.endedAt) + "; lote de " + html(f.source)
+    s += "<p class=\"facts\">Início " + html(readableMoment(f.startedAt)) + ", fim " + html(readableMoment(f.endedAt)) + "; lote de " + html(f.source)
          + " " + html(f.digest.substr(0, 16)) + "</p>\n";
     s += "<div class=\"totais\">";
     const auto box = [&](const std::string& label, std::int64_t n) {
@@ -395,11 +437,6 @@ std::string summaryHtml(const SummaryFacts& f, const std::vector<Row>& rows) {
                                      : "há envios que não puderam ser criticados")
          + "</b> (status " + std::to_string(status) + ").</p>\n";
 
-    s += "<h2>Ocorrências por campo e regra</h2>\n<p class=\"legenda\">"
-         "<span style=\"background:#2a6fb0\"></span>não preenchido<span style=\"background:#d9822b\"></span>fora do "
-         "domínio</p>\n";
-    s += chartSvg(chartTotals(rows));
-
     s += "<h2>Envios</h2>\n<p class=\"semimpressao\">Clique no título de uma coluna para ordenar.</p>\n";
     s += "<table id=\"envios\">\n<thead><tr><th>Identificador</th><th>Empresa</th><th>Tipo</th><th>Registros</th>"
          "<th>Veredito</th><th>Não preenchidos</th><th>Fora do domínio</th><th>Sem data de nascimento</th>"
@@ -408,24 +445,38 @@ std::string summaryHtml(const SummaryFacts& f, const std::vector<Row>& rows) {
         const auto num = [&](std::int64_t n) {
             return "<td class=\"n\" data-v=\"" + std::to_string(n) + "\">" + thousands(n) + "</td>";
         };
-        s += "<tr class=\"s" + std::to_string(r.status) + "\"><td>" + html(r.id) + "</td>";
-        s += "<td>" + html(r.companyCode.empty() ? std::string() : r.companyCode + " - " + r.companyName) + "</td>";
+        // A long identifier may break after each "/".
+        std::string id = html(r.id);
+        for (std::size_t at = id.find('/'); at != std::string::npos; at = id.find('/', at + 6)) id.insert(at + 1, "<wbr>");
+        s += "<tr class=\"s" + std::to_string(r.status) + "\"><td data-v=\"" + html(r.id) + "\">" + id + "</td>";
+        s += "<td class=\"emp\">" + html(r.companyCode.empty() ? std::string() : r.companyCode + " - " + r.companyName) + "</td>";
         const validation::Kind* k = validation::findKind(r.kind);
-        s += "<td>" + html(k ? k->name : "") + "</td>";
+        s += "<td>" + html(k ? platform::cp1252ToUtf8(k->displayName) : std::string()) + "</td>";
         s += num(r.activeRecords + r.exitsRecords);
-        s += "<td class=\"v\" data-v=\"" + std::to_string(r.status) + "\">" + html(verdictText(r.status)) + "</td>";
-        s += num(r.nulls) + num(r.domain) + num(r.birthMissing) + num(r.birthAfter);
-        s += "<td" + std::string(r.receiptState == "difere" ? " class=\"difere\"" : "") + ">" + html(receiptWords(r)) + "</td>";
-        s += "<td>";
+        s += "<td class=\"v\" data-v=\"" + std::to_string(r.status) + "\">" + html(verdictText(r.status));
         if (!r.error.empty()) s += "<div class=\"erro\">" + html(r.error) + "</div>";
+        s += "</td>";
+        s += num(r.nulls) + num(r.domain) + num(r.birthMissing) + num(r.birthAfter);
+        s += "<td data-v=\"" + r.receiptState + "\">";
+        if (r.receiptState == "difere")
+            s += "<span class=\"difere\" title=\"" + html(r.receiptText) + "\">não confere</span><div class=\"detalhe\">"
+                 + html(differingAreas(r.receiptText)) + "</div>";
+        else
+            s += html(receiptWords(r));
+        s += "</td><td class=\"saidas\">";
         bool first = true;
         for (const std::string& name : r.outputs) {
-            s += std::string(first ? "" : " ") + "<a href=\"" + href(r.folder + "/" + name) + "\">" + html(name) + "</a>";
+            s += std::string(first ? "" : " ") + "<a href=\"" + href(r.folder + "/" + name) + "\">" + html(linkWord(name)) + "</a>";
             first = false;
         }
         s += "</td></tr>\n";
     }
-    s += "</tbody>\n</table>\n<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
+    s += "</tbody>\n</table>\n";
+    s += "<h2>Ocorrências por campo e regra</h2>\n<p class=\"legenda\">"
+         "<span style=\"background:#2a6fb0\"></span>não preenchido<span style=\"background:#d9822b\"></span>fora do "
+         "domínio</p>\n";
+    s += chartSvg(chartTotals(rows));
+    s += "<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
     return s;
 }
 
