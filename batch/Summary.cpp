@@ -207,7 +207,12 @@ svg rect.nulo{fill:#2a6fb0}
 svg rect.dominio{fill:#d9822b}
 .legenda span{display:inline-block;width:.9em;height:.9em;margin:0 .3em 0 1em;vertical-align:middle}
 @media print{
- body{margin:0;font-size:9pt}
+ body{margin:0;font-size:8.5pt}
+ table{font-size:7.5pt}
+ th,td{padding:.2em .3em}
+ td.emp{min-width:0}
+ .saidas{display:none}
+ .totais div{min-width:0;padding:.2em .5em}
  th button::after{content:""!important}
  a{color:#000;text-decoration:none}
  tr{break-inside:avoid}
@@ -440,7 +445,7 @@ std::string summaryHtml(const SummaryFacts& f, const std::vector<Row>& rows) {
     s += "<h2>Envios</h2>\n<p class=\"semimpressao\">Clique no título de uma coluna para ordenar.</p>\n";
     s += "<table id=\"envios\">\n<thead><tr><th>Identificador</th><th>Empresa</th><th>Tipo</th><th>Registros</th>"
          "<th>Veredito</th><th>Não preenchidos</th><th>Fora do domínio</th><th>Sem data de nascimento</th>"
-         "<th>Nascimento posterior</th><th>Comprovante</th><th>Saídas</th></tr></thead>\n<tbody>\n";
+         "<th>Nascimento posterior</th><th>Comprovante</th><th class=\"saidas\">Saídas</th></tr></thead>\n<tbody>\n";
     for (const Row& r : rows) {
         const auto num = [&](std::int64_t n) {
             return "<td class=\"n\" data-v=\"" + std::to_string(n) + "\">" + thousands(n) + "</td>";

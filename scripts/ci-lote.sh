@@ -74,4 +74,32 @@ for f in lote.png lote.pdf; do
   [ -s "$shots/$f" ] || { echo "ci-lote: chromium wrote no $f" >&2; cat "$work/chrome.err" >&2; exit 1; }
 done
 head -c 5 "$shots/lote.pdf" | grep -q '%PDF-' || { echo "ci-lote: lote.pdf is no PDF" >&2; exit 1; }
+# Sorting where scripts run: a press on a heading orders the rows by it,
+# numbers as numbers, and a second press turns the order round; the table
+# stays in identifier order until then.
+/usr/bin/python3 - "$page" <<'PY' || { echo "ci-lote: lote.html does not sort its table" >&2; exit 1; }
+import sys
+from selenium import webdriver
+from selenium.webdriver.common.by import By
+o = webdriver.ChromeOptions()
+for a in ("--headless", "--no-sandbox", "--disable-gpu", "--window-size=1280,900"):
+    o.add_argument(a)
+d = webdriver.Chrome(options=o)
+try:
+    d.get(sys.argv[1])
+    def column(i):
+        return [r.find_elements(By.TAG_NAME, "td")[i].get_attribute("data-v")
+                for r in d.find_elements(By.CSS_SELECTOR, "#envios tbody tr")]
+    ids = column(0)
+    assert ids == sorted(ids), ids
+    heading = d.find_elements(By.CSS_SELECTOR, "#envios thead th button")[3]
+    heading.click()
+    up = [int(v) for v in column(3)]
+    assert up == sorted(up), up
+    heading.click()
+    down = [int(v) for v in column(3)]
+    assert down == sorted(up, reverse=True), down
+finally:
+    d.quit()
+PY
 echo "ci-lote: $n submissions (status $status), ${shots#$root/}/lote.png and lote.pdf: $((SECONDS - start)) s"
