@@ -7,6 +7,7 @@
 #include "platform/FilePath.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,14 @@ Listing listFolders(const std::vector<std::string>& rootsUtf8, const std::option
 // ledra::Error when the manifest cannot be read.
 Listing readManifest(const std::string& pathUtf8);
 
+// A whole file's bytes, read to its end (a file that changes while it is
+// read is refused). Throws ledra::Error (Windows-1252) naming it as what
+// (UTF-8: "o manifesto", "o resumo do lote"), with the system's reason.
+std::string readWholeFile(const platform::FilePath& path, const std::string& whatUtf8);
+
+// A path's names joined by "/" on every system, in UTF-8.
+std::string slashedUtf8(const std::filesystem::path& path);
+
 // Why a manifest's identifier cannot name an output folder; empty when it
 // can.
 std::string identifierProblem(std::string_view id);
@@ -91,6 +100,8 @@ struct Row {
     // What the row was judged on (hex): the catalogue and each input; the
     // receipt checked. Empty when not known.
     std::string catalogueSha256, activeSha256, exitsSha256, receiptSha256;
+    // The cap of its ocorrencias.csv (rows per field and rule, 0 none).
+    std::int64_t listingLimit = 0;
     friend bool operator==(const Row&, const Row&) = default;
 };
 

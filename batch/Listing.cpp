@@ -121,7 +121,7 @@ Listing listFolders(const std::vector<std::string>& rootsUtf8, const std::option
 
         for (auto& [rel, files] : folders) {
             if (files.tables.empty()) continue;
-            const std::string folderId = joinId(rootName, utf8Text(rel.generic_string()));
+            const std::string folderId = joinId(rootName, slashedUtf8(rel));
             const bool several = files.tables.size() > 1;
             for (auto& [kind, pair] : files.tables) {
                 const validation::Kind& k = validation::kindOf(kind);
@@ -130,7 +130,7 @@ Listing listFolders(const std::vector<std::string>& rootsUtf8, const std::option
                 entry.id = several ? folderId + "#" + std::to_string(kind) : folderId;
                 entry.outputFolder = several ? folderId + "/" + k.activeTable : folderId;
                 const auto shown = [&](const fs::path& p) {
-                    return joinId(rootName, utf8Text(p.lexically_relative(root).generic_string()));
+                    return joinId(rootName, slashedUtf8(p.lexically_relative(root)));
                 };
                 for (int role = 0; role < 2; ++role) {
                     std::vector<fs::path>& found = pair[static_cast<std::size_t>(role)];
@@ -259,8 +259,18 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(a, b - a + 1));
 }
 
-std::string readWhole(const platform::FilePath& path) {
-    const std::string cannot = "qvd-lote: não foi possível ler o manifesto '" + platform::pathTextUtf8(utf8Text(path.native)) + "'";
+} // namespace
+
+std::string slashedUtf8(const fs::path& path) {
+    std::string s = utf8Text(path);
+#ifdef _WIN32
+    std::replace(s.begin(), s.end(), '\\', '/');
+#endif
+    return s;
+}
+
+std::string readWholeFile(const platform::FilePath& path, const std::string& what) {
+    const std::string cannot = "qvd-lote: não foi possível ler " + what + " '" + platform::pathTextUtf8(utf8Text(path.native)) + "'";
     platform::ReadOnlyFile file;
     if (!file.open(path)) throw Error(platform::utf8ToCp1252(cannot), file.failureReason());
     std::string text;
@@ -278,12 +288,10 @@ std::string readWhole(const platform::FilePath& path) {
     return text;
 }
 
-} // namespace
-
 Listing readManifest(const std::string& pathUtf8) {
     const platform::FilePath path = platform::FilePath::fromUtf8(pathUtf8);
     const std::string name = platform::pathTextUtf8(pathUtf8);
-    std::string text = readWhole(path);
+    std::string text = readWholeFile(path, "o manifesto");
     Listing listing;
     listing.source = "manifesto";
     listing.digest = hexDigestOf(text);

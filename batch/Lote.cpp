@@ -369,11 +369,12 @@ std::optional<Row> resumable(const Entry& e, const Context& ctx, const fs::path&
     if (!fs::is_regular_file(rowPath.native, ec)) return std::nullopt;
     Row row;
     try {
-        row = rowFromJson(submission::readReceiptFile(rowPath));
+        row = rowFromJson(readWholeFile(rowPath, "a linha do envio"));
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (row.id != e.id || row.kind != e.kind || row.catalogueSha256 != ctx.catalogueSha256 || row.activeSha256.empty()
+    if (row.id != e.id || row.kind != e.kind || row.catalogueSha256 != ctx.catalogueSha256
+        || row.listingLimit != ctx.options->listingLimit || row.activeSha256.empty()
         || row.exitsSha256.empty() || row.activeFile != e.activeShown || row.exitsFile != e.exitsShown
         || row.receiptFile != e.receiptShown)
         return std::nullopt;
@@ -481,6 +482,7 @@ Outcome runOne(const Entry& e, const Context& ctx) {
         return result;
     }
     fillFromRun(row, r.outcome, r.status);
+    row.listingLimit = ctx.options->listingLimit;
     row.outputs = {kReportFile, kSummaryFile, kListingFile};
     if (r.receiptWithheld.empty()) {
         row.outputs.push_back(kReceiptFile);
@@ -549,7 +551,7 @@ void sayRows(const std::vector<Row>& rows, std::size_t resumed, std::ostream& ou
 }
 
 std::string readText(const fs::path& file) {
-    return submission::readReceiptFile(platform::FilePath::fromNative(file));
+    return readWholeFile(platform::FilePath::fromNative(file), "o resumo do lote");
 }
 
 int runJoin(const Options& o, std::ostream& out, std::ostream& err) {
@@ -596,7 +598,12 @@ int runJoin(const Options& o, std::ostream& out, std::ostream& err) {
         facts.endedAt = std::max(facts.endedAt, s.facts.endedAt);
         facts.seconds = std::max(facts.seconds, s.facts.seconds);
         const fs::path partWhole = fs::weakly_canonical(fs::absolute(part, ec), ec);
-        std::string relative = utf8Text(partWhole.lexically_relative(targetWhole).generic_string());
+        if (partWhole == targetWhole) {
+            err << "qvd-lote: --saida '" << pathTextUtf8(*o.output) << "' é a pasta da parte '" << shown
+                << "', cujo lote.json o resumo juntado substituiria\n";
+            return kExitUsage;
+        }
+        std::string relative = slashedUtf8(partWhole.lexically_relative(targetWhole));
         if (relative.empty()) relative = ".";
         facts.joinedParts.push_back(relative);
         for (Row& r : s.rows) {

@@ -59,6 +59,7 @@ Json rowObject(const Row& r) {
                    {"ativos", r.activeSha256},
                    {"saidas", r.exitsSha256},
                    {"comprovante", r.receiptSha256}};
+    j["limiteDetalhes"] = r.listingLimit;
     return j;
 }
 
@@ -93,6 +94,7 @@ Row rowOf(const Json& j) {
     r.activeSha256 = h.at("ativos").get<std::string>();
     r.exitsSha256 = h.at("saidas").get<std::string>();
     r.receiptSha256 = h.at("comprovante").get<std::string>();
+    r.listingLimit = j.at("limiteDetalhes").get<std::int64_t>();
     return r;
 }
 

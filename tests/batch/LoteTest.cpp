@@ -315,6 +315,10 @@ TEST(LoteTest, JoinRefusesAMissingOrRepeatedPartAndPartsOfAnotherBatchOrCatalogu
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(utf8Path(t.out("junto")) / "lote.json"));
     }
+    // Into a part's own folder, whose lote.json the join would replace.
+    const Result over = ledra::test::runChild(lotePath(), {"--juntar", "--saida", t.out("p1"), t.out("p2"), t.out("p1")});
+    EXPECT_EQ(over.status, 2) << over.err;
+    EXPECT_NE(over.err.find("cujo lote.json"), std::string::npos) << over.err;
     const Result good = ledra::test::runChild(lotePath(), {"--juntar", "--saida", t.out("junto"), t.out("p2"), t.out("p1")});
     EXPECT_EQ(good.status, 1) << good.err;
 }
@@ -370,23 +374,43 @@ TEST(LoteTest, InterruptThenResumeEndsWithTheOutputsOfOneUninterruptedRun) {
     }
 }
 
-TEST(LoteTest, ResumeRedoesASubmissionWhoseFileChanged) {
+TEST(LoteTest, ResumeRedoesWhatChangedSinceTheOutputsWereWritten) {
     Tree t;
     t.everyKind();
     const std::string rootArg = ledra::platform::utf8Text(t.root);
     ASSERT_EQ(t.lote({"--saida", t.out("s"), rootArg}).status, 1);
-    // The survival pair replaced by the death example's files of the same
-    // kind's names would not validate; the survival active file with one
-    // byte more past its end does, and is other bytes.
-    {
-        std::ofstream(t.root / "sob" / "SA_SOB.DBF", std::ios::binary | std::ios::app) << '\x1A';
+    struct Step {
+        const char* what;
+        void (*change)(const Tree&);
+        std::vector<std::string> more;
+        const char* said;  // the resumed count, or "" for none
+    };
+    const Step steps[] = {
+        {"nothing changed", [](const Tree&) {}, {}, "4 retomados"},
+        // One byte more past the exits file's end marker: the same records,
+        // other bytes.
+        {"a file's bytes",
+         [](const Tree& tree) { std::ofstream(tree.root / "sob" / "SA_SOB.DBF", std::ios::binary | std::ios::app) << '\x1A'; },
+         {}, "3 retomados"},
+        {"a receipt handed in", [](const Tree& tree) { writeText(tree.root / "mor" / "comprovante.json", "{}"); }, {}, "3 retomados"},
+        {"the listing's cap", [](const Tree&) {}, {"--limite-detalhes", "5"}, ""},
+        // The catalogue's label is not its identity.
+        {"the catalogue's label", [](const Tree& tree) { writeText(tree.catalog / "VERSAO.TXT", "outro\r\n"); }, {"--limite-detalhes", "5"},
+         "4 retomados"},
+        {"the catalogue's bytes",
+         [](const Tree& tree) { std::ofstream(tree.catalog / "DadosOrn.DBF", std::ios::binary | std::ios::app) << ' '; },
+         {"--limite-detalhes", "5"}, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(t);
+        std::vector<std::string> args = {"--retomar", "--saida", t.out("s"), rootArg};
+        args.insert(args.end(), step.more.begin(), step.more.end());
+        const Result r = t.lote(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        if (*step.said) EXPECT_NE(r.out.find(step.said), std::string::npos) << r.out;
+        else EXPECT_EQ(r.out.find("retomados"), std::string::npos) << r.out;
     }
-    const Result again = t.lote({"--retomar", "--saida", t.out("s"), rootArg});
-    EXPECT_NE(again.out.find("3 retomados"), std::string::npos) << again.out;
-    const auto s = summaryOf(t.out("s"));
-    const Row& sob = s.rows.back();
-    EXPECT_EQ(sob.id, "envios/sob");
-    EXPECT_EQ(sob.exitsSha256.size(), 64u);
 }
 
 TEST(LoteTest, AnOutputThatCannotBeWrittenEndsTheBatchKeepingWhatIsComplete) {
