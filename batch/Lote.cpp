@@ -509,12 +509,13 @@ Outcome runOne(const Entry& e, const Context& ctx) {
     return result;
 }
 
-// Writes lote.json, lote.csv and lote.html, each complete or not at all;
-// false (the failure said) when one could not be written.
+// Writes lote.csv, lote.html and lote.json, each complete or not at all;
+// false (the failure said) when one could not be written. lote.json comes
+// last: the join reads it, and it is there only beside the other two.
 bool writeSummary(const fs::path& folder, const SummaryFacts& facts, const std::vector<Row>& rows, std::ostream& err) {
-    const std::pair<const char*, std::string> files[] = {{"lote.json", summaryJson(facts, rows)},
-                                                         {"lote.csv", summaryCsv(rows)},
-                                                         {"lote.html", summaryHtml(facts, rows)}};
+    const std::pair<const char*, std::string> files[] = {{"lote.csv", summaryCsv(rows)},
+                                                         {"lote.html", summaryHtml(facts, rows)},
+                                                         {"lote.json", summaryJson(facts, rows)}};
     for (const auto& [name, text] : files) {
         if (platform::interruptRequested().load()) return true;
         try {

@@ -427,6 +427,22 @@ TEST(LoteTest, AnOutputThatCannotBeWrittenEndsTheBatchKeepingWhatIsComplete) {
     EXPECT_FALSE(fs::exists(utf8Path(t.out("s")) / "lote.json"));
 }
 
+TEST(LoteTest, AnOutputFolderThatIsTheInputsFolderNeverWritesOverTheReceipt) {
+    Tree t;
+    copyPair(t.root / "sob", "AT_SOB", "SA_SOB");
+    writeText(t.root / "sob" / "comprovante.json", t.receipt());
+    copyPair(t.root / "mor", "AT_MOR", "SA_MOR");
+    const std::string receipt = ledra::test::readFile(t.root / "sob" / "comprovante.json");
+    // --saida the roots' parent: each submission's folder is its own.
+    const Result r = t.lote({"--saida", ledra::platform::utf8Text(t.dir.path()), ledra::platform::utf8Text(t.root)});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(ledra::test::readFile(t.root / "sob" / "comprovante.json"), receipt);
+    EXPECT_NE(r.err.find("envios/sob: não criticado: as saídas do envio"), std::string::npos) << r.err;
+    const auto s = summaryOf(ledra::platform::utf8Text(t.dir.path()));
+    ASSERT_EQ(s.rows.size(), 2u);
+    EXPECT_EQ(s.rows[0].status, 1);  // envios/mor, no receipt to meet
+}
+
 TEST(LoteTest, ManifestNamesSubmissionsAndRefusesABadIdentifier) {
     Tree t;
     copyPair(t.dir.path() / "dados" / "a", "AT_SOB", "SA_SOB");
