@@ -3,7 +3,8 @@
 # (every kind, clean ones, a missing file, a receipt that does not match)
 # run by qvd-lote, and its lote.html opened in a real browser (Debian's
 # chromium, headless): a screenshot and a printed page in build/screenshots/
-# (lote.png, lote.pdf). The page must stand alone: it names no file outside
+# (lote.png, lote.pdf, and lote-impressao.png: the print layout as a
+# picture). The page must stand alone: it names no file outside
 # itself but the submissions' outputs.
 # Environment: BUILD_DIR (default build), reused when it holds qvd-lote.
 set -euo pipefail
@@ -74,10 +75,11 @@ for f in lote.png lote.pdf; do
   [ -s "$shots/$f" ] || { echo "ci-lote: chromium wrote no $f" >&2; cat "$work/chrome.err" >&2; exit 1; }
 done
 head -c 5 "$shots/lote.pdf" | grep -q '%PDF-' || { echo "ci-lote: lote.pdf is no PDF" >&2; exit 1; }
-# Sorting where scripts run: a press on a heading orders the rows by it,
+# Sorting where scripts run (and the print layout as a picture, which can
+# be looked at where no PDF viewer is): a press on a heading orders the rows by it,
 # numbers as numbers, and a second press turns the order round; the table
 # stays in identifier order until then.
-/usr/bin/python3 - "$page" <<'PY' || { echo "ci-lote: lote.html does not sort its table" >&2; exit 1; }
+/usr/bin/python3 - "$page" "$shots/lote-impressao.png" <<'PY' || { echo "ci-lote: lote.html does not sort its table" >&2; exit 1; }
 import sys
 from selenium import webdriver
 from selenium.webdriver.common.by import By
@@ -99,7 +101,12 @@ try:
     heading.click()
     down = [int(v) for v in column(3)]
     assert down == sorted(up, reverse=True), down
+    # The print layout at an A4 page's width, for a look beside the PDF.
+    d.get(sys.argv[1])
+    d.set_window_size(794, 1123)
+    d.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+    d.save_screenshot(sys.argv[2])
 finally:
     d.quit()
 PY
-echo "ci-lote: $n submissions (status $status), ${shots#$root/}/lote.png and lote.pdf: $((SECONDS - start)) s"
+echo "ci-lote: $n submissions (status $status), ${shots#$root/}/lote.png, lote.pdf and lote-impressao.png: $((SECONDS - start)) s"
