@@ -699,8 +699,11 @@ int runBatch(const Options& o, std::ostream& out, std::ostream& err) {
     }
 
     const int processors = platform::usableProcessors();
-    const int workers = std::max(1, std::min<int>(o.workers ? o.workers : processors, static_cast<int>(std::max<std::size_t>(entries.size(), 1))));
-    ctx.threads = o.threads ? o.threads : std::max(1, processors / (o.workers ? o.workers : processors));
+    // No more workers than submissions; the processors are shared among
+    // the workers there are.
+    const int workers = std::max(1, std::min<int>(o.workers ? o.workers : processors,
+                                                  static_cast<int>(std::min<std::size_t>(entries.size(), kMostWorkers))));
+    ctx.threads = o.threads ? o.threads : std::max(1, processors / workers);
     InterruptSeam seam(err);
     ctx.seam = &seam;
 

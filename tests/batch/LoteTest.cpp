@@ -374,6 +374,32 @@ TEST(LoteTest, InterruptThenResumeEndsWithTheOutputsOfOneUninterruptedRun) {
     }
 }
 
+struct Interrupt {
+    const char* seamName;  // as the test seam takes it
+    int status;
+    const char* shown;     // as the stderr line names it
+};
+#ifdef _WIN32
+const Interrupt kInterrupts[] = {{"ctrl-c", 130, "Ctrl+C"}, {"ctrl-break", 130, "Ctrl+Break"}};
+#else
+const Interrupt kInterrupts[] = {{"SIGINT", 130, "SIGINT"}, {"SIGTERM", 143, "SIGTERM"}, {"SIGHUP", 129, "SIGHUP"}};
+#endif
+
+TEST(LoteTest, EveryInterruptEndsTheBatchWithItsOwnStatus) {
+    Tree t;
+    t.everyKind();
+    for (const Interrupt& i : kInterrupts) {
+        SCOPED_TRACE(i.seamName);
+        const std::string out = t.out(std::string("s-") + i.seamName);
+        SeamVariable seam(std::string("walk@2:") + i.seamName);
+        const Result r = t.lote({"--trabalhos", "2", "--saida", out, ledra::platform::utf8Text(t.root)});
+        EXPECT_EQ(r.status, i.status) << r.err;
+        EXPECT_NE(r.err.find(std::string("qvd-lote: lote interrompido (") + i.shown + ")"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(utf8Path(out) / "lote.json"));
+        EXPECT_EQ(temporaries(utf8Path(out)), std::vector<std::string>{});
+    }
+}
+
 TEST(LoteTest, ResumeRedoesWhatChangedSinceTheOutputsWereWritten) {
     Tree t;
     t.everyKind();
