@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -123,10 +124,11 @@ struct SummaryFacts {
     double seconds = 0;
 };
 
-// The three documents. rows in identifier order.
-std::string summaryJson(const SummaryFacts& facts, const std::vector<Row>& rows);
-std::string summaryCsv(const std::vector<Row>& rows);
-std::string summaryHtml(const SummaryFacts& facts, const std::vector<Row>& rows);
+// The three documents, rows in identifier order, written as they are made
+// (the batch's whole document is never held at once).
+void writeSummaryJson(std::ostream& out, const SummaryFacts& facts, const std::vector<Row>& rows);
+void writeSummaryCsv(std::ostream& out, const std::vector<Row>& rows);
+void writeSummaryHtml(std::ostream& out, const SummaryFacts& facts, const std::vector<Row>& rows);
 
 // A row as lote.json and a submission's own linha.json hold it, and back.
 // rowFromJson throws std::runtime_error (UTF-8) for a document that is not

@@ -513,13 +513,20 @@ Outcome runOne(const Entry& e, const Context& ctx) {
 // false (the failure said) when one could not be written. lote.json comes
 // last: the join reads it, and it is there only beside the other two.
 bool writeSummary(const fs::path& folder, const SummaryFacts& facts, const std::vector<Row>& rows, std::ostream& err) {
-    const std::pair<const char*, std::string> files[] = {{"lote.csv", summaryCsv(rows)},
-                                                         {"lote.html", summaryHtml(facts, rows)},
-                                                         {"lote.json", summaryJson(facts, rows)}};
-    for (const auto& [name, text] : files) {
+    // Each document goes to its file as it is made, the file put in place
+    // once complete.
+    using Writer = void (*)(std::ostream&, const SummaryFacts&, const std::vector<Row>&);
+    const std::pair<const char*, Writer> files[] = {
+        {"lote.csv", [](std::ostream& out, const SummaryFacts&, const std::vector<Row>& r) { writeSummaryCsv(out, r); }},
+        {"lote.html", writeSummaryHtml},
+        {"lote.json", writeSummaryJson}};
+    for (const auto& [name, write] : files) {
         if (platform::interruptRequested().load()) return true;
         try {
-            platform::writeWholeFile(nativeText(folder / name), text);
+            platform::OutputFile file(nativeText(folder / name));
+            write(file.stream(), facts, rows);
+            if (platform::interruptRequested().load()) return true;
+            file.commit();
         } catch (const std::exception& x) {
             writeFailure(err, failureOf(x));
             return false;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <ostream>
 #include <cstdio>
 #include <map>
 
@@ -346,7 +347,7 @@ Row rowFromJson(std::string_view text) {
     }
 }
 
-std::string summaryJson(const SummaryFacts& f, const std::vector<Row>& rows) {
+void writeSummaryJson(std::ostream& out, const SummaryFacts& f, const std::vector<Row>& rows) {
     const Counts c = countsOf(rows);
     Json j;
     j["versaoDoLote"] = kSummaryVersion;
@@ -362,10 +363,24 @@ std::string summaryJson(const SummaryFacts& f, const std::vector<Row>& rows) {
                    {"naoCriticados", c.errors},  {"comprovantesConferem", c.same}, {"comprovantesDiferem", c.differ},
                    {"registros", c.records}};
     j["status"] = batchStatus(rows);
-    Json list = Json::array();
-    for (const Row& r : rows) list.push_back(rowObject(r));
-    j["envios"] = std::move(list);
-    return j.dump(2) + "\n";
+    j["envios"] = Json::array();
+    // The rows are put in one by one, each as the whole document's dump
+    // would indent it, so that the batch's document is never held as a tree.
+    std::string text = j.dump(2);
+    const std::string emptyList = "\"envios\": []\n}";
+    text.resize(text.size() - emptyList.size());
+    text += "\"envios\": [";
+    out << text;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        text = i ? ",\n    " : "\n    ";
+        const std::string row = rowObject(rows[i]).dump(2);
+        for (const char ch : row) {
+            text += ch;
+            if (ch == '\n') text += "    ";
+        }
+        out << text;
+    }
+    out << (rows.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
 
 ReadSummary readSummaryJson(std::string_view text) {
@@ -394,7 +409,7 @@ ReadSummary readSummaryJson(std::string_view text) {
     }
 }
 
-std::string summaryCsv(const std::vector<Row>& rows) {
+void writeSummaryCsv(std::ostream& stream, const std::vector<Row>& rows) {
     const listing::CsvStyle style = listing::CsvStyle::spreadsheet(';');
     std::string out(listing::kUtf8ByteOrderMark);
     listing::appendCsvRow(out,
@@ -402,7 +417,9 @@ std::string summaryCsv(const std::vector<Row>& rows) {
                            "registros de saídas", "veredito", "status", "não preenchidos", "fora do domínio",
                            "sem data de nascimento", "nascimento posterior", "mensagens", "comprovante", "erro", "pasta"},
                           style);
-    for (const Row& r : rows)
+    for (const Row& r : rows) {
+        stream << out;
+        out.clear();
         listing::appendCsvRow(out,
                               {r.id, r.companyCode, r.companyName, kindDisplayName(r.kind), std::to_string(r.activeRecords),
                                std::to_string(r.exitsRecords), verdictText(r.status), std::to_string(r.status),
@@ -410,10 +427,11 @@ std::string summaryCsv(const std::vector<Row>& rows) {
                                std::to_string(r.birthAfter), std::to_string(r.messages), receiptWords(r), r.error,
                                r.folder},
                               style);
-    return out;
+    }
+    stream << out;
 }
 
-std::string summaryHtml(const SummaryFacts& f, const std::vector<Row>& rows) {
+void writeSummaryHtml(std::ostream& out, const SummaryFacts& f, const std::vector<Row>& rows) {
     const Counts c = countsOf(rows);
     const int status = batchStatus(rows);
     std::string s = "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -449,6 +467,8 @@ std::string summaryHtml(const SummaryFacts& f, const std::vector<Row>& rows) {
          "<th>Veredito</th><th>Não preenchidos</th><th>Fora do domínio</th><th>Sem data de nascimento</th>"
          "<th>Nascimento posterior</th><th>Comprovante</th><th class=\"saidas\">Saídas</th></tr></thead>\n<tbody>\n";
     for (const Row& r : rows) {
+        out << s;
+        s.clear();
         const auto num = [&](std::int64_t n) {
             return "<td class=\"n\" data-v=\"" + std::to_string(n) + "\">" + thousands(n) + "</td>";
         };
@@ -484,7 +504,7 @@ std::string summaryHtml(const SummaryFacts& f, const std::vector<Row>& rows) {
          "domínio</p>\n";
     s += chartSvg(chartTotals(rows));
     s += "<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
-    return s;
+    out << s;
 }
 
 } // namespace ledra::batch
