@@ -336,10 +336,14 @@ void checkTheReceipt(const Entry& e, const Context& ctx, Row& row, Outcome& resu
         row.receiptState = "difere";
         row.receiptText = "comprovante recusado: " + pathTextUtf8(c.error);
         return;
-    case State::Unreadable:
+    case State::Unreadable: {
+        // The check words it for qvd-critica's stderr; the row is the batch's.
+        std::string text = cp1252ToUtf8(c.error);
+        if (text.rfind("qvd-critica: ", 0) == 0) text.erase(0, 13);
         row.receiptState = "difere";
-        row.receiptText = cp1252ToUtf8(c.error) + (c.reason.empty() ? "" : " (motivo: " + cp1252ToUtf8(c.reason) + ")");
+        row.receiptText = text + (c.reason.empty() ? "" : " (motivo: " + cp1252ToUtf8(c.reason) + ")");
         return;
+    }
     case State::NoVerdict:
         row.receiptState = "difere";
         row.receiptText = "não foi possível conferir: " + c.error;

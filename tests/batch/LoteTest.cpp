@@ -480,6 +480,16 @@ TEST(LoteTest, ManifestNamesSubmissionsAndRefusesABadIdentifier) {
                                                "cia_1.x;0;dados/a/AT_SOB.DBF;\"dados/a/SA_SOB.DBF\";dados/a/recibo.json\r\n");
     const Result good = t.lote({"--saida", t.out("s"), "--manifesto", t.out("m.csv")});
     EXPECT_EQ(good.status, 1) << good.err;
+    // A receipt the manifest names that is not there differs, with the
+    // file's name and the system's reason.
+    writeText(t.dir.path() / "falta.csv", "identificador,tipo,ativos,saidas,comprovante\nx,0,dados/a/AT_SOB.DBF,dados/a/SA_SOB.DBF,nada.json\n");
+    const Result missing = t.lote({"--saida", t.out("f"), "--manifesto", t.out("falta.csv")});
+    EXPECT_EQ(missing.status, 1) << missing.err;
+    const auto f = summaryOf(t.out("f"));
+    ASSERT_EQ(f.rows.size(), 1u);
+    EXPECT_EQ(f.rows[0].receiptState, "difere");
+    EXPECT_EQ(f.rows[0].receiptText.rfind("não foi possível ler o comprovante '", 0), 0u) << f.rows[0].receiptText;
+    EXPECT_NE(f.rows[0].receiptText.find("nada.json' (motivo: "), std::string::npos) << f.rows[0].receiptText;
     const auto s = summaryOf(t.out("s"));
     ASSERT_EQ(s.rows.size(), 2u);
     EXPECT_EQ(s.rows[0].id, "cia_1.x");
