@@ -447,6 +447,8 @@ Outcome runOne(const Entry& e, const Context& ctx) {
     std::vector<std::optional<platform::FileIdentity>> read = {platform::fileIdentity(nativeText(e.active.native)),
                                                                platform::fileIdentity(nativeText(e.exits.native))};
     if (e.receipt) read.push_back(platform::fileIdentity(nativeText(e.receipt->native)));
+    for (const char* name : validation::kCatalogueFolderFiles)
+        read.push_back(platform::fileIdentity(nativeText(ctx.catalogFolder.native / name)));
     if (platform::firstOutputClash(outputs, read)) {
         row.status = 3;
         row.error = "as saídas do envio em '" + pathTextUtf8(nativeText(folder))
@@ -755,6 +757,15 @@ int runBatch(const Options& o, std::ostream& out, std::ostream& err) {
         if (oc.ended == Ended::Resumed) ++resumed;
         rows.push_back(std::move(oc.row));
     }
+    // The summary names one catalogue: a run that read another (the files
+    // replaced while the batch ran) would be misreported by it.
+    for (const Row& r : rows)
+        if (!r.catalogueSha256.empty() && r.catalogueSha256 != ctx.catalogueSha256) {
+            err << "qvd-lote: o catálogo em '" << pathTextUtf8(utf8Text(ctx.catalogFolder.native))
+                << "' mudou durante o lote (o envio " << r.id << " foi criticado com outro); nenhum resumo foi gravado, "
+                << "e --retomar critica de novo os envios do catálogo antigo\n";
+            return kExitError;
+        }
     seam.reach("lote");
     if (platform::interruptRequested().load()) return endInterrupted(err);
     facts.endedAt = isoText(clock.now());

@@ -157,25 +157,37 @@ if [ -n "$batch_sizes" ]; then
   printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' -------------- ----------- -------------- -------------- ------------ \
     ------------ ----------- --------
   for n in $batch_sizes; do
-    d=$data/lote-$batch_records/envios
-    stamp=$data/lote-$batch_records/stamp
-    have=$(cat "$stamp" 2>/dev/null || true)
-    if [ "$have" != "$catalog_sum $n" ]; then
-      echo "Making $n submissions of $batch_records records in $d ..." >&2
-      i=0
-      while [ "$i" -lt "$n" ]; do
-        k=${all_kinds[$((i % 4))]}
-        f=$(printf '%s/e%04d' "$d" "$i")
-        if [ ! -d "$f" ]; then
-          "$bin/qvd-gera" --tipo "$k" --registros "$batch_records" --semente $((i + 1)) --taxa-falhas 0.01 \
-            --quieto --saida "$f"
-        fi
-        i=$((i + 1))
-      done
-      # A batch of fewer takes the first ones of a larger.
-      find "$d" -mindepth 1 -maxdepth 1 -name 'e*' | sort | tail -n +$((n + 1)) | xargs -r rm -rf
-      echo "$catalog_sum $n" >"$stamp"
+    # The submissions are made once, in a pool of their own; a batch of N is
+    # the pool's first N, hard-linked into a root of its own.
+    pool=$data/lote-$batch_records/pool
+    if [ "$(cat "$pool/stamp" 2>/dev/null || true)" != "$catalog_sum" ]; then
+      rm -rf "$pool"
+      mkdir -p "$pool"
+      echo "$catalog_sum" >"$pool/stamp"
     fi
+    i=0
+    while [ "$i" -lt "$n" ]; do
+      f=$(printf '%s/e%04d' "$pool" "$i")
+      if [ ! -f "$f/done" ]; then
+        [ "$i" -eq 0 ] || [ -f "$(printf '%s/e%04d' "$pool" $((i - 1)))/done" ] ||
+          echo "Making submissions $i to $((n - 1)) of $batch_records records in $pool ..." >&2
+        rm -rf "$f"
+        "$bin/qvd-gera" --tipo "${all_kinds[$((i % 4))]}" --registros "$batch_records" --semente $((i + 1)) \
+          --taxa-falhas 0.01 --quieto --saida "$f"
+        : >"$f/done"
+      fi
+      i=$((i + 1))
+    done
+    d=$data/lote-$batch_records/n$n/envios
+    rm -rf "$data/lote-$batch_records/n$n"
+    mkdir -p "$d"
+    i=0
+    while [ "$i" -lt "$n" ]; do
+      f=$(printf 'e%04d' "$i")
+      mkdir "$d/$f"
+      ln "$pool/$f"/*.DBF "$d/$f/"
+      i=$((i + 1))
+    done
     records_total=0
     # The single runs, warmed by a first pass over the files.
     cat "$d"/*/*.DBF >/dev/null
@@ -206,7 +218,7 @@ if [ -n "$batch_sizes" ]; then
     awk -v n="$n" -v r="$records_total" -v s="$single" -v wk="$batch_workers" -v b="$w" -v m="$rss" 'BEGIN {
       per = s / wk; printf "| %12d | %9d | %12.2f | %12.2f | %10.2f | %10.3f | %9.1f | %-6s |\n",
         n, r, s, per, b, b / per, m / 1024, (b <= 1.25 * per ? "yes" : "NO") }'
-    rm -rf "$tmp/lote" "$tmp/single"
+    rm -rf "$tmp/lote" "$tmp/single" "$data/lote-$batch_records/n$n"
   done
   [ "$batch_only" -eq 1 ] && exit 0
 fi
