@@ -106,6 +106,11 @@ struct Row {
     friend bool operator==(const Row&, const Row&) = default;
 };
 
+// The titles of the areas a receipt's check found different, out of the
+// row's words for it ("title: difference; ... | title: ..."): what a table's
+// cell and a terminal line show; the whole text is in lote.csv and lote.json.
+std::string differingAreas(const std::string& receiptText);
+
 // The verdict's word for a status.
 const char* verdictText(int status);
 

@@ -556,7 +556,8 @@ void sayRows(const std::vector<Row>& rows, std::size_t resumed, std::ostream& ou
         if (r.receiptState == "difere") ++differ;
         if (r.status == 3) err << "qvd-lote: " << r.id << ": não criticado: " << r.error << '\n';
         if (r.receiptState == "difere")
-            err << "qvd-lote: " << r.id << ": o comprovante não confere: " << r.receiptText << '\n';
+            err << "qvd-lote: " << r.id << ": o comprovante não confere (difere: " << differingAreas(r.receiptText)
+                << "; cada diferença em lote.csv)\n";
     }
     out << "Lote: " << rows.size() << " envios: " << clean << " limpos, " << findings << " com ocorrências, " << errors
         << " não criticados; " << differ << " comprovantes não conferem";

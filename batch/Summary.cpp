@@ -285,23 +285,6 @@ std::string chartSvg(const std::vector<RuleTotal>& bars) {
     return s;
 }
 
-// The titles of the areas a receipt's check found different, out of its
-// words ("title: difference; ... | title: ..."), for a table's cell; the
-// whole text is in lote.csv and lote.json.
-std::string differingAreas(const std::string& text) {
-    std::string titles;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find(" | ", at);
-        if (end == std::string::npos) end = text.size();
-        const std::string part = text.substr(at, end - at);
-        const std::size_t colon = part.find(": ");
-        titles += (titles.empty() ? "" : ", ") + part.substr(0, colon == std::string::npos ? std::min<std::size_t>(part.size(), 80) : colon);
-        at = end + 3;
-    }
-    return titles;
-}
-
 // "2027-01-01T02:06:36" as a person reads it here: "01/01/2027 02:06:36".
 std::string readableMoment(const std::string& iso) {
     if (iso.size() != 19 || iso[10] != 'T') return iso;
@@ -335,6 +318,20 @@ int batchStatus(const std::vector<Row>& rows) {
         if (r.status == 1 || r.receiptState == "difere") status = 1;
     }
     return status;
+}
+
+std::string differingAreas(const std::string& text) {
+    std::string titles;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(" | ", at);
+        if (end == std::string::npos) end = text.size();
+        const std::string part = text.substr(at, end - at);
+        const std::size_t colon = part.find(": ");
+        titles += (titles.empty() ? "" : ", ") + part.substr(0, colon == std::string::npos ? std::min<std::size_t>(part.size(), 80) : colon);
+        at = end + 3;
+    }
+    return titles;
 }
 
 std::string rowJson(const Row& row) { return rowObject(row).dump(2) + "\n"; }
