@@ -20,6 +20,14 @@
 #                a run with --comprovante against the plain run and against hashing
 #                the larger input alone with the same library (openssl dgst), on one
 #                thread and with each --threads value; sha256sum's time for reference
+#   --batch "N1 N2 ..."  also time qvd-lote on batches of N generated submissions
+#                (kinds in turn, each its own seed) against the sum of the single runs
+#                (qvd-critica writing the same four outputs, one process each, with the
+#                same threads) divided by the workers, and give its peak memory
+#   --batch-records N  records in each file of a batch's submission (default 20000)
+#   --batch-workers N  qvd-lote --trabalhos (default 4); threads per run as qvd-lote
+#                gives them: max(1, processors / workers)
+#   --batch-only  the batch's table alone
 # Environment: BUILD_DIR (default build-bench), DATA_DIR (default bench/data).
 #
 # Data are made once per kind and size with qvd-gera and kept under bench/data
@@ -39,6 +47,10 @@ callgrind=0
 micro=0
 sequential=0
 receipt_runs=5
+batch_sizes=
+batch_records=20000
+batch_workers=4
+batch_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --micro) micro=1 ;;
@@ -48,11 +60,15 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift ;;
     --peer-runs) peer_runs=$2; shift ;;
     --receipt-runs) receipt_runs=$2; shift ;;
+    --batch) batch_sizes=$2; shift ;;
+    --batch-records) batch_records=$2; shift ;;
+    --batch-workers) batch_workers=$2; shift ;;
+    --batch-only) batch_only=1 ;;
     --kind) kinds=$2; shift ;;
     --sizes) sizes=$2; shift ;;
     --cpus) cpus=$2; shift ;;
     --threads) threads_list=$2; shift ;;
-    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,34p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
   shift
@@ -83,6 +99,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQVD_BUILD_BENCH=ON \
 # The catalogue files are what qvd-critica validates against and what the
 # data are stamped with; a fresh build folder has none until they are built.
 targets=(qvd_catalog_files qvd-critica qvd-gera qvd-bytescan qvd-runmeasure)
+[ -n "$batch_sizes" ] && targets+=(qvd-lote)
 peer=0
 if [ "$peer_runs" -gt 0 ]; then targets+=(qvd-shp-peer); peer=1; fi
 [ "$micro" -eq 1 ] && targets+=(qvd-micro)
@@ -119,6 +136,92 @@ make_data() {  # kind records -> folder
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+header_records() { od -An -t u4 -j4 -N4 "$1" | tr -d ' '; }
+
+# The batch: qvd-lote on N submissions against N single runs of qvd-critica
+# writing the same four outputs, one after the other; the bound is the sum
+# of the single runs divided by the workers, times 1.25. The peak memory is
+# qvd-lote's whole process (its workers are threads), which must not grow
+# with N.
+if [ -n "$batch_sizes" ]; then
+  # The processors this process may use (nproc honours the affinity mask,
+  # as qvd-lote does); --cpus pins both sides to its list.
+  procs=$(nproc)
+  [ -n "$cpus" ] && procs=$(taskset -c "$cpus" nproc)
+  batch_threads=$(( procs / batch_workers )); [ "$batch_threads" -ge 1 ] || batch_threads=1
+  all_kinds=(sobrevivencia morte invalidez renda)
+  echo
+  echo "Batch: $batch_records records in each file, --trabalhos $batch_workers, --threads $batch_threads ($procs processors)"
+  printf '| %12s | %9s | %12s | %12s | %10s | %10s | %9s | %-6s |\n' submissions records "single s" "single/W s" \
+    "qvd-lote s" "ratio" "peak MiB" "within"
+  printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' -------------- ----------- -------------- -------------- ------------ \
+    ------------ ----------- --------
+  for n in $batch_sizes; do
+    # The submissions are made once, in a pool of their own; a batch of N is
+    # the pool's first N, hard-linked into a root of its own.
+    pool=$data/lote-$batch_records/pool
+    if [ "$(cat "$pool/stamp" 2>/dev/null || true)" != "$catalog_sum" ]; then
+      rm -rf "$pool"
+      mkdir -p "$pool"
+      echo "$catalog_sum" >"$pool/stamp"
+    fi
+    i=0
+    while [ "$i" -lt "$n" ]; do
+      f=$(printf '%s/e%04d' "$pool" "$i")
+      if [ ! -f "$f/done" ]; then
+        [ "$i" -eq 0 ] || [ -f "$(printf '%s/e%04d' "$pool" $((i - 1)))/done" ] ||
+          echo "Making submissions $i to $((n - 1)) of $batch_records records in $pool ..." >&2
+        rm -rf "$f"
+        "$bin/qvd-gera" --tipo "${all_kinds[$((i % 4))]}" --registros "$batch_records" --semente $((i + 1)) \
+          --taxa-falhas 0.01 --quieto --saida "$f"
+        : >"$f/done"
+      fi
+      i=$((i + 1))
+    done
+    d=$data/lote-$batch_records/n$n/envios
+    rm -rf "$data/lote-$batch_records/n$n"
+    mkdir -p "$d"
+    i=0
+    while [ "$i" -lt "$n" ]; do
+      f=$(printf 'e%04d' "$i")
+      mkdir "$d/$f"
+      ln "$pool/$f"/*.DBF "$d/$f/"
+      i=$((i + 1))
+    done
+    records_total=0
+    # The single runs, warmed by a first pass over the files.
+    cat "$d"/*/*.DBF >/dev/null
+    single=0
+    for f in "$d"/e*; do
+      set -- "$f"/*.DBF
+      case "$(basename "$1")" in AT_SOB.DBF) k=0 ;; AT_MOR.DBF) k=1 ;; AT_INV.DBF) k=2 ;; BE_REN.DBF) k=3 ;; *) k=x ;; esac
+      [ "$k" != x ] || { echo "bench.sh: $f holds no known pair" >&2; exit 1; }
+      o=$tmp/single
+      mkdir -p "$o"
+      status=0
+      "${pin[@]}" "$bin/qvd-runmeasure" -- "$bin/qvd-critica" --tipo "$k" --threads "$batch_threads" --ativos "$1" \
+        --saidas "$2" --catalogo "$bin" --relatorio "$o/relatorio.txt" --json "$o/resumo.json" \
+        --detalhes "$o/ocorrencias.csv" --comprovante "$o/comprovante.json" >/dev/null 2>"$tmp/err" || status=$?
+      [ "$status" -le 1 ] || { echo "bench.sh: qvd-critica failed on $f" >&2; cat "$tmp/err" >&2; exit 1; }
+      line=$(grep '^wall_s=' "$tmp/err" | tail -1); w=${line#wall_s=}; w=${w%% *}
+      single=$(awk -v a="$single" -v b="$w" 'BEGIN {printf "%.6f", a + b}')
+      records_total=$((records_total + $(header_records "$1") + $(header_records "$2")))
+    done
+    rm -rf "$tmp/lote"
+    status=0
+    "${pin[@]}" "$bin/qvd-runmeasure" -- "$bin/qvd-lote" --trabalhos "$batch_workers" --threads "$batch_threads" \
+      --catalogo "$bin" --saida "$tmp/lote" "$d" >/dev/null 2>"$tmp/err" || status=$?
+    [ "$status" -le 1 ] || { echo "bench.sh: qvd-lote failed with status $status" >&2; cat "$tmp/err" >&2; exit 1; }
+    line=$(grep '^wall_s=' "$tmp/err" | tail -1)
+    w=${line#wall_s=}; w=${w%% *}
+    rss=${line#*maxrss_kib=}; rss=${rss%% *}
+    awk -v n="$n" -v r="$records_total" -v s="$single" -v wk="$batch_workers" -v b="$w" -v m="$rss" 'BEGIN {
+      per = s / wk; printf "| %12d | %9d | %12.2f | %12.2f | %10.2f | %10.3f | %9.1f | %-6s |\n",
+        n, r, s, per, b, b / per, m / 1024, (b <= 1.25 * per ? "yes" : "NO") }'
+    rm -rf "$tmp/lote" "$tmp/single" "$data/lote-$batch_records/n$n"
+  done
+  [ "$batch_only" -eq 1 ] && exit 0
+fi
 results=$tmp/results   # lines: round pair config program wall_s rss_kib cpu_s
 
 # One timed run through qvd-runmeasure (fork and exec by argument vector):
@@ -146,7 +249,6 @@ measure() {
 # submission (active and exits files).
 configs=()
 declare -A fa fs records bytes kind_of   # active path, exits path (empty: none)
-header_records() { od -An -t u4 -j4 -N4 "$1" | tr -d ' '; }
 for k in $kinds; do
   read -r at st <<<"$(tables_of "$k")"
   for n in $sizes; do

@@ -101,7 +101,7 @@ fi
 
 # A stand-alone program: nothing but system DLLs may be imported.
 # Stand-alone programs: nothing but system DLLs may be imported.
-for exe in qvd-critica.exe qvd.exe; do
+for exe in qvd-critica.exe qvd-lote.exe qvd.exe; do
   [ -f "$win_bin/$exe" ] || { echo "ci-windows: $exe did not build" >&2; exit 1; }
   step "imports of $exe ($(stat -c %s "$win_bin/$exe") bytes before strip)"
   imports=$(x86_64-w64-mingw32-objdump -p "$win_bin/$exe" | sed -n 's/^\s*DLL Name: //p')
@@ -336,6 +336,36 @@ for pair in "de_DE.UTF-8:d.m.yyyy|hh:nn:ss|,|.|;" "en_US.UTF-8:m/d/yyyy|h:nn:ss|
 done
 # Leave the prefix as the suites expect it.
 brazilian_formats
+
+# The batch: the same tree of the four kinds' examples, a receipt made on
+# Linux beside one of them, gives the same lote.csv and status on both.
+step "the batch, Linux against Windows"
+[ -f "$win_bin/qvd-lote.exe" ] || { echo "ci-windows: qvd-lote.exe did not build" >&2; exit 1; }
+cmake --build "$host_dir" -j"$jobs" --target qvd-lote >>"$host_dir/windows-tools.log" 2>&1 ||
+  { tail -20 "$host_dir/windows-tools.log" >&2; exit 1; }
+mkdir -p "$work/lote"
+for kind in sobrevivencia morte invalidez renda; do
+  read -r active exits <<<"$("$host_bin/qvd-gera" --tipo "$kind" --tabelas)"
+  mkdir -p "$work/lote/envios/$kind"
+  cp "$host_bin/examples/$active.DBF" "$host_bin/examples/$exits.DBF" "$work/lote/envios/$kind/"
+done
+cp "$work/sobrevivencia/examples/comprovante-linux.json" "$work/lote/envios/sobrevivencia/comprovante.json"
+set +e
+(cd "$work/lote" && "$host_bin/qvd-lote" --saida linux envios >/dev/null 2>"$work/lote-linux.err")
+linux_status=$?
+(cd "$work/lote" && "${wine_env[@]}" "$wine" "$win_bin/qvd-lote.exe" --saida windows envios >/dev/null \
+   2>"$work/lote-windows.err")
+windows_status=$?
+set -e
+if [ "$linux_status" -ne "$windows_status" ] || [ "$linux_status" -ne 1 ] ||
+   ! cmp "$work/lote/linux/lote.csv" "$work/lote/windows/lote.csv" >/dev/null ||
+   ! grep -q '"estado": "confere"' "$work/lote/windows/lote.json"; then
+  echo "ci-windows: batch: status $linux_status on Linux, $windows_status on Windows" >&2
+  cat "$work/lote-linux.err" "$work/lote-windows.err" >&2
+  diff "$work/lote/linux/lote.csv" "$work/lote/windows/lote.csv" >&2 || true
+  exit 1
+fi
+echo "batch: the same lote.csv (exit status $linux_status), the Linux receipt confere on Windows"
 
 # --- 6. The release folder, as its LEIAME.txt says -------------------------
 step "release folder and zip"

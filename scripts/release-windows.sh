@@ -4,6 +4,7 @@
 # examples and LEIAME.txt, in build-win/release/ledra-qvd-<version>-win64/,
 # and its zip, and the installer made of the same files,
 # ledra-qvd-<version>-win64.msi (packaging/windows/msi.py, with wixl).
+# (qvd-lote.exe, the batch, beside qvd-critica.exe.)
 # Builds through scripts/ci-windows.sh --build-only, unless --no-build (the
 # cross tree is already built; ci-windows.sh ends with that).
 #
@@ -35,7 +36,7 @@ rm -rf "$out"
 mkdir -p "$out/examples"
 # strip writes the time into the PE header unless told a fixed one; 0, as
 # the linker leaves it.
-for exe in qvd.exe qvd-critica.exe qvd-catalogo.exe; do
+for exe in qvd.exe qvd-critica.exe qvd-lote.exe qvd-catalogo.exe; do
   cp "$bin/$exe" "$out/"
   SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip "$out/$exe"
 done
@@ -105,7 +106,7 @@ trap cleanup EXIT
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$check"
 folder=$check/$name
 mapfile -t commands < <(iconv -f WINDOWS-1252 -t UTF-8 "$folder/LEIAME.txt" | tr -d '\r' |
-  sed -n 's/^ \{2,\}\(qvd-c\(ritica\|atalogo\)\( .*\)\{0,1\}\)$/\1/p')
+  sed -n 's/^ \{2,\}\(qvd-\(critica\|catalogo\|lote\)\( .*\)\{0,1\}\)$/\1/p')
 if [ ${#commands[@]} -eq 0 ]; then
   echo "release-windows: LEIAME.txt shows no qvd-critica command" >&2
   exit 1
