@@ -147,7 +147,7 @@ void appendFacts(std::string& out, const ResultView& view) {
 
 void appendReport(std::string& out, const submission::Result& r) {
     out += "<section class=\"painel\" aria-labelledby=\"t-relatorio\">\n<h2 id=\"t-relatorio\">Relatório</h2>\n"
-           "<div class=\"rolagem\" tabindex=\"0\" role=\"region\" aria-label=\"Relatório da crítica\">"
+           "<div class=\"rolagem caixa\" tabindex=\"0\" role=\"region\" aria-label=\"Relatório da crítica\">"
            "<pre class=\"relatorio\" id=\"relatorio\">";
     // As the command line prints it: each line, then a line feed.
     for (const auto& line : r.reportLines) {
@@ -220,7 +220,7 @@ void appendChart(std::string& out, const validation::RunOutcome& o) {
     };
 
     out += "<section class=\"painel\" aria-labelledby=\"t-grafico\">\n<h2 id=\"t-grafico\">Saídas por "
-           "mês</h2>\n<figure class=\"grafico\">\n<svg id=\"grafico\" xmlns=\"http://www.w3.org/2000/svg\" "
+           "mês</h2>\n<figure class=\"grafico\">\n<div class=\"rolagem\"><svg id=\"grafico\" xmlns=\"http://www.w3.org/2000/svg\" "
            "viewBox=\"0 0 " + number(kWidth) + " " + number(kHeight) + "\" role=\"img\" aria-labelledby=\"g-titulo\">\n"
            "<title id=\"g-titulo\">Saídas por mês e sexo";
     std::int64_t all = 0;
@@ -259,7 +259,7 @@ void appendChart(std::string& out, const validation::RunOutcome& o) {
         out += "<text x=\"" + fixed(x0 + kGroup / 2) + "\" y=\"" + number(kHeight - 8) + "\" text-anchor=\"middle\">"
                + listing::kMonthNames[m] + "</text>\n";
     }
-    out += "</svg>\n<ul class=\"legenda\"><li><span class=\"m\"></span>Masculino</li><li><span class=\"f\"></span>"
+    out += "</svg></div>\n<ul class=\"legenda\"><li><span class=\"m\"></span>Masculino</li><li><span class=\"f\"></span>"
            "Feminino</li></ul>\n<figcaption>As saídas do arquivo de saídas em cada mês, "
            "por sexo, somados os motivos da tabela mensal do relatório.</figcaption>\n</figure>\n</section>\n";
 }
