@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <set>
+#include <utility>
 #include <string>
 
 namespace ledra::web {
@@ -81,6 +83,22 @@ TEST(OpenApi, ResolvesEveryReference) {
         ASSERT_EQ(ref.substr(0, 2), "#/") << ref;
         EXPECT_TRUE(doc.contains(json::json_pointer(ref.substr(1)))) << ref;
     }
+}
+
+// The help book shows the very description the service serves, its markup
+// escaped (tests run in the build's bin folder, beside the book).
+TEST(OpenApi, IsTheOneTheHelpBookShows) {
+    const std::string page = test::readFile("ajuda/servico.html");
+    ASSERT_FALSE(page.empty());
+    const std::string open = "<pre id=\"openapi-texto\">";
+    const std::size_t at = page.find(open);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = page.find("</pre>", at);
+    std::string shown = page.substr(at + open.size(), end - at - open.size());
+    EXPECT_EQ(shown.find('<'), std::string::npos);
+    for (const auto& [entity, ch] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&amp;", "&"}})
+        for (std::size_t p; (p = shown.find(entity)) != std::string::npos;) shown.replace(p, std::strlen(entity), ch);
+    EXPECT_EQ(shown + "\n", openApiJson());
 }
 
 // The program serves its files byte for byte as they are in the sources.
