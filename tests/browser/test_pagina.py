@@ -48,11 +48,11 @@ PHONE = (390, 844)
 WAIT = 60
 
 
-def start_server(bin_dir, work):
+def start_server(bin_dir, work, *options):
     log = open(os.path.join(work, "servidor.log"), "w+b")
     process = subprocess.Popen(
         [os.path.join(bin_dir, "qvd-servidor"), "--endereco", "127.0.0.1:0", "--catalogo", bin_dir,
-         "--pasta-trabalho", os.path.join(work, "trabalho")],
+         "--pasta-trabalho", os.path.join(work, "trabalho")] + list(options),
         stdout=log, stderr=subprocess.STDOUT)
     deadline = time.monotonic() + WAIT
     while time.monotonic() < deadline:
@@ -186,8 +186,8 @@ def shot(driver, name, size, full_page=False):
     viewport(driver, DESKTOP)
 
 
-def send_form(driver, kind, active, exits):
-    driver.get(SERVER[1] + "/")
+def send_form(driver, kind, active, exits, url=None):
+    driver.get((url or SERVER[1]) + "/")
     driver.execute_script("sessionStorage.removeItem('estados')")
     driver.find_element(By.ID, "tipo-%d" % kind).click()
     driver.find_element(By.ID, "ativos").send_keys(active)
@@ -346,6 +346,26 @@ class Pagina(unittest.TestCase):
                     self.assertTrue(text.startswith("Não foi possível criticar os arquivos: "), text)
                     self.assertTrue(driver.find_element(By.ID, "criticar").is_enabled())
                     shot(driver, "servidor-erro-390x844.png", PHONE)
+
+    def test_an_upload_past_the_limit(self):
+        """The service's refusal of an upload past --max-envio reaches the
+        page, with JavaScript and without it."""
+        work = tempfile.mkdtemp(dir=self.work)
+        process, url = start_server(ARGS.bin, work, "--max-envio", "1M")
+        try:
+            big = os.path.join(work, "grande.DBF")
+            with open(big, "wb") as f:
+                f.write(b"\0" * (2 << 20))
+            for driver in (self.driver, self.plain):
+                with self.subTest(javascript=driver is self.driver):
+                    send_form(driver, 0, big, os.path.join(ARGS.bin, "examples", "SA_SOB.DBF"), url)
+                    wait(driver).until(
+                        lambda d: d.find_element(By.ID, "erro").is_displayed() and d.find_element(By.ID, "erro").text)
+                    self.assertIn("envio maior que o limite do serviço (1048576 bytes)",
+                                  driver.find_element(By.ID, "erro").text)
+        finally:
+            process.terminate()
+            process.wait(timeout=WAIT)
 
     def test_form_page(self):
         self.driver.get(SERVER[1] + "/")
