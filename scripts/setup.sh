@@ -29,8 +29,8 @@ for g in "${groups[@]}"; do
     # Chromium, driven by Selenium where a test clicks.
     browser) want+=(chromium chromium-driver python3-selenium python3 curl) ;;
     # The Debian package: dpkg-shlibdeps computes its Depends; curl asks the
-    # installed service.
-    package) want+=(dpkg-dev curl) ;;
+    # installed service and python3 reads its answers.
+    package) want+=(dpkg-dev curl python3) ;;
     *) echo "setup.sh: unknown group '$g'" >&2; exit 2 ;;
   esac
 done
