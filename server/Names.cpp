@@ -22,8 +22,6 @@ std::size_t sequenceAt(std::string_view s, std::size_t i) {
     }
     if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
         return 0;
-    // The C1 controls, U+0080 to U+009F.
-    if (n == 2 && cp < 0xA0) return 0;
     return n;
 }
 
@@ -38,8 +36,10 @@ std::string safeUploadName(std::string_view clientName, std::string_view fallbac
     for (std::size_t i = 0; i < base.size();) {
         const unsigned char c = static_cast<unsigned char>(base[i]);
         const std::size_t n = sequenceAt(base, i);
-        const bool bad = n == 0 || (n == 1 && (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':'));
-        const std::size_t take = bad ? 1 : n;
+        // A C1 control (U+0080 to U+009F) is one character replaced, like a C0 one.
+        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(base[i + 1]) < 0xA0;
+        const bool bad = n == 0 || c1 || (n == 1 && (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':'));
+        const std::size_t take = n == 0 ? 1 : n;
         if (out.size() + (bad ? 1 : n) > kMostNameBytes) break;
         if (bad) out += '_';
         else out.append(base.substr(i, n));

@@ -32,7 +32,9 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <fstream>
@@ -119,6 +121,35 @@ std::string utcNow() {
     return buf;
 }
 
+const char* reasonPhrase(int status) {
+    switch (status) {
+    case 408: return "Request Timeout";
+    case 413: return "Content Too Large";
+    default: return "Error";
+    }
+}
+
+// libmicrohttpd (0.9.75) takes an answer only once a request's headers are
+// in or once its whole body is: a body cut short (too slow, too large with no
+// length given) is answered on the socket itself, a fixed error with its
+// length and "Connection: close", and the connection shut down. Nothing of
+// the client's is read or parsed here.
+void answerAndCut(int fd, int status, const std::string& json) {
+    const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status)
+                             + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
+                             + std::to_string(json.size()) + "\r\nConnection: close\r\n\r\n";
+    const std::string all = head + json;
+    // A socket whose send buffer is full takes what it can: the client
+    // that sends too slowly is not waited for.
+    (void)::send(fd, all.data(), all.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+const std::string& slowText() {
+    static const std::string t = errorJson("envio lento demais: menos de 64 KiB por segundo em 10 segundos");
+    return t;
+}
+
 // ---------------------------------------------------------------- workers
 
 class WorkerPool {
@@ -144,6 +175,15 @@ public:
     }
 
 private:
+    // A seam for the tests of a full queue and of a stop with runs under
+    // way, never set in use: while the file QVD_TEST_SEGURAR names exists,
+    // a worker that took a run holds it before it starts.
+    static void holdForTests() {
+        static const char* const hold = std::getenv("QVD_TEST_SEGURAR");
+        if (!hold) return;
+        while (::access(hold, F_OK) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
     void loop() {
         for (;;) {
             std::function<void()> job;
@@ -157,6 +197,7 @@ private:
                 jobs_.pop_front();
             }
             admission_.start();
+            holdForTests();
             job();
             admission_.end();
         }
@@ -189,9 +230,8 @@ struct ConnState {
     enum class Phase { Headers, Body, Busy } phase = Phase::Headers;
     Clock::time_point since;             // of the phase (headers) or of the window (body)
     std::uint64_t windowBytes = 0;       // body bytes since the window began
-    bool timedOut = false;               // the body ran too slow: answer 408
-    Clock::time_point timedOutAt;
-    bool cut = false;                    // shut down by the watchdog
+    bool cut = false;                    // answered and shut down outside the library
+    int cutStatus = 0;                   // the status of that answer; 0 for none
 };
 
 enum class Route { None, Form, Validate, ValidateApi, Confer };
@@ -775,7 +815,6 @@ struct Server::Impl {
                     r->conn->phase = post && r->route != Route::None ? ConnState::Phase::Body : ConnState::Phase::Busy;
                     r->conn->since = Clock::now();
                     r->conn->windowBytes = 0;
-                    r->conn->timedOut = false;
                 }
             }
             if (r->route != Route::None) {
@@ -804,28 +843,40 @@ struct Server::Impl {
             r->suspended = false;
             return send(c, *r, std::move(a));
         }
-        bool slow = false;
+        bool cut = false;
         {
             std::lock_guard lock(connMutex);
             if (r->conn) {
-                slow = r->conn->timedOut;
+                cut = r->conn->cut;
                 if (*size > 0) r->conn->windowBytes += *size;
             }
         }
-        if (slow) {
+        if (cut) {
+            // The watchdog answered it: nothing more is read.
             *size = 0;
-            return send(c, *r, refusal(*r, 408, "envio lento demais: menos de 64 KiB por segundo em 10 segundos"));
+            return MHD_NO;
         }
         if (*size > 0) {
             r->received += *size;
             const std::size_t n = *size;
             *size = 0;
-            if (r->received > config.maxUpload) return send(c, *r, tooBig(*r));
-            if (MHD_post_process(r->post, data, n) != MHD_YES) {
-                if (r->failure) return send(c, *r, std::move(*r->failure));
-                return send(c, *r, refusal(*r, 400, "corpo multipart malformado"));
+            if (r->received > config.maxUpload) {
+                // Past the cap with no length announced: stopped here.
+                std::lock_guard lock(connMutex);
+                if (r->conn && !r->conn->cut) {
+                    const Answer a = tooBig(*r);
+                    answerAndCut(r->conn->fd, 413, a.body);
+                    r->conn->cut = true;
+                    r->conn->cutStatus = 413;
+                    metrics.refused(413);
+                }
+                return MHD_NO;
             }
-            if (r->failure) return send(c, *r, std::move(*r->failure));
+            // A body already refused is read on to its end, kept nowhere, so
+            // that the refusal can be answered (the cap and the watchdog
+            // bound it).
+            if (!r->failure && MHD_post_process(r->post, data, n) != MHD_YES && !r->failure)
+                r->failure = refusal(*r, 400, "corpo multipart malformado");
             return MHD_YES;
         }
         {
@@ -845,6 +896,14 @@ struct Server::Impl {
     }
 
     void finishRequest(RequestState* r) {
+        {
+            std::lock_guard lock(connMutex);
+            if (r->conn && conns.count(r->conn) && r->conn->cutStatus && !r->answered) {
+                r->status = r->conn->cutStatus;
+                r->answered = true;
+                if (r->status == 408) metrics.refused(408);
+            }
+        }
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - r->started).count();
         log(utcNow() + " " + loggedPath(r->method) + " " + loggedPath(r->path) + " "
             + (r->answered ? std::to_string(r->status) : std::string("-")) + " " + std::to_string(r->bytesOut) + " "
@@ -910,18 +969,12 @@ struct Server::Impl {
                     ::shutdown(cs->fd, SHUT_RDWR);
                     cs->cut = true;
                 } else if (cs->phase == ConnState::Phase::Body) {
-                    if (cs->timedOut) {
-                        // The 408 is given at the next byte; a client that sends
-                        // none is cut.
-                        if (now - cs->timedOutAt > std::chrono::seconds(2)) {
-                            ::shutdown(cs->fd, SHUT_RDWR);
-                            cs->cut = true;
-                        }
-                    } else if (now - cs->since >= kBodyWindow) {
+                    if (now - cs->since >= kBodyWindow) {
                         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - cs->since).count();
                         if (cs->windowBytes < kLeastBodyRate * static_cast<std::uint64_t>(seconds)) {
-                            cs->timedOut = true;
-                            cs->timedOutAt = now;
+                            answerAndCut(cs->fd, 408, slowText());
+                            cs->cut = true;
+                            cs->cutStatus = 408;
                         } else {
                             cs->since = now;
                             cs->windowBytes = 0;
@@ -957,6 +1010,18 @@ struct Server::Impl {
 
 namespace {
 
+// The library's own messages, in the server's log. A request the server cut
+// itself (answerAndCut) is one the library calls an internal error: its line
+// is the request's own.
+void libraryLog(void* cls, const char* format, va_list ap) {
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    std::string text(buf);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.find("Application reported internal error") != std::string::npos) return;
+    static_cast<Server::Impl*>(cls)->log("qvd-servidor: libmicrohttpd: " + text);
+}
+
 void completedThunk(void* cls, MHD_Connection* c, void** reqCls, MHD_RequestTerminationCode code) {
     auto* self = static_cast<Server::Impl*>(cls);
     self->answerDone(c);
@@ -990,6 +1055,7 @@ void Server::start() {
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(256 * 1024),
         MHD_OPTION_NOTIFY_COMPLETED, &completedThunk, &s,
         MHD_OPTION_NOTIFY_CONNECTION, &Impl::notify, &s,
+        MHD_OPTION_EXTERNAL_LOGGER, &libraryLog, &s,
         MHD_OPTION_END);
     if (!s.daemon) {
         const int code = errno;

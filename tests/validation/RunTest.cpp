@@ -401,7 +401,7 @@ TEST(Run, AStopRequestEndsTheRunAtTheNextBlockOfRecords) {
     env.clock = &planned.clock;
     env.stop = &host.stop;
     validation::RunOutcome outcome;
-    EXPECT_THROW(validation::executaCritica({0, at, at}, env, host, &outcome), validation::RunStopped);
+    EXPECT_THROW(validation::executaCritica({0, at, at, {}, {}}, env, host, &outcome), validation::RunStopped);
     EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(host.progress, (std::vector<int>{25}));
 
