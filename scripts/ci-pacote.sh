@@ -28,12 +28,7 @@ if grep -q '^QVD_COVERAGE:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; then
   # examples, the help book) is not made.
   cmake -S . -B "$pkg_build" -DCMAKE_BUILD_TYPE=Release -DQVD_COVERAGE=OFF -DQVD_BUILD_TESTS=OFF \
         -DQVD_BUILD_APP=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-  targets=(qvd_catalog_files)
-  available=$(cmake --build "$pkg_build" --target help)
-  for t in qvd-critica qvd-lote qvd-servidor; do
-    if grep -q "^\.\.\. $t\$" <<<"$available"; then targets+=("$t"); fi
-  done
-  cmake --build "$pkg_build" -j"${JOBS:-$(nproc)}" --target "${targets[@]}"
+  cmake --build "$pkg_build" -j"${JOBS:-$(nproc)}" --target qvd_pacote
 fi
 rm -f "$pkg_build"/ledra-qvd_*.deb
 (cd "$pkg_build" && cpack -G DEB >/dev/null 2>&1) || (cd "$pkg_build" && cpack -G DEB)

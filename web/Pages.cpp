@@ -161,8 +161,10 @@ void appendFields(std::string& out, const validation::RunOutcome& o) {
     out += "<section class=\"painel\" aria-labelledby=\"t-campos\">\n<h2 id=\"t-campos\">Campos com "
            "ocorrências</h2>\n";
     std::string rows;
+    bool anyChecked = false;
     for (const validation::Role role : validation::kRoles) {
         const validation::FileOutcome& f = fileOf(o, role);
+        anyChecked = anyChecked || !f.fields.empty();
         for (const auto& field : f.fields) {
             if (field.erroNulo == 0 && field.erroDom == 0) continue;
             rows += "<tr><td>" + shown(f.tableName) + "</td><td>" + shown(field.name) + "</td><td class=\"num\">"
@@ -170,7 +172,10 @@ void appendFields(std::string& out, const validation::RunOutcome& o) {
         }
     }
     if (rows.empty()) {
-        out += "<p id=\"campos\">Nenhum campo com ocorrências.</p>\n</section>\n";
+        // A run an error ended before any file's fields were checked has
+        // no field without findings either.
+        out += anyChecked ? "<p id=\"campos\">Nenhum campo com ocorrências.</p>\n</section>\n"
+                          : "<p id=\"campos\">Nenhum campo foi criticado.</p>\n</section>\n";
         return;
     }
     out += "<div class=\"rolagem\"><table class=\"campos\" id=\"campos\">\n<thead><tr><th scope=\"col\">Tabela</th>"
@@ -319,12 +324,13 @@ std::string formPage(std::string_view errorUtf8) {
 std::string resultPage(const ResultView& view) {
     const submission::Result& r = *view.result;
     const validation::RunOutcome& o = r.outcome;
-    // The verdict is the outcome's, as the receipt and the summary word it;
+    // The verdict is the outcome's, as the receipt and the summary word it
+    // ("Resultado": an error outside a record is no verdict a receipt holds);
     // an output the service could not write is told beside it.
     const int status = r.notStarted ? submission::kExitError : listing::verdictStatus(o);
     std::string out;
     appendHead(out, std::string("Resultado: ") + listing::verdictName(status) + " - Ledra QVD", false);
-    out += "<p class=\"veredito " + std::string(verdictClass(status)) + "\" id=\"veredito\">Veredito: <strong>"
+    out += "<p class=\"veredito " + std::string(verdictClass(status)) + "\" id=\"veredito\">Resultado: <strong>"
            + listing::verdictName(status) + "</strong> (situação de saída " + number(status)
            + ")</p>\n";
     appendProblems(out, r);

@@ -11,10 +11,15 @@ endif()
 set(qvd_pkg_dir lib/ledra-qvd)
 set(qvd_pkg_links ${CMAKE_BINARY_DIR}/packaging/bin)
 file(MAKE_DIRECTORY ${qvd_pkg_links})
+# Everything the package holds, so a build for the package alone makes just
+# that (cmake --build . --target qvd_pacote).
+add_custom_target(qvd_pacote)
+add_dependencies(qvd_pacote qvd_catalog_files)
 foreach(program qvd-critica qvd-lote qvd-servidor)
   if(NOT TARGET ${program})
     continue()
   endif()
+  add_dependencies(qvd_pacote ${program})
   install(TARGETS ${program} RUNTIME DESTINATION ${qvd_pkg_dir})
   # Relative, so the link holds wherever the package's tree is unpacked.
   file(CREATE_LINK ../${qvd_pkg_dir}/${program} ${qvd_pkg_links}/${program} SYMBOLIC)

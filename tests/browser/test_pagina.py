@@ -234,7 +234,7 @@ class Pagina(unittest.TestCase):
         self.assertIn(status, VERDICTS)
 
         verdict = driver.find_element(By.ID, "veredito").text
-        self.assertEqual(verdict, "Veredito: %s (situação de saída %d)" % (VERDICTS[status], status))
+        self.assertEqual(verdict, "Resultado: %s (situação de saída %d)" % (VERDICTS[status], status))
         self.assertEqual(report_lines(text_of(driver, "relatorio")), report_lines(stdout))
         self.assertEqual(driver.find_element(By.ID, "nome-ativos").text, os.path.basename(active))
         self.assertEqual(driver.find_element(By.ID, "nome-saidas").text, os.path.basename(exits))
@@ -328,13 +328,15 @@ class Pagina(unittest.TestCase):
             with self.subTest(javascript=driver is self.driver):
                 send_form(driver, 0, not_dbf, exits)
                 wait_for_result(driver)
-                self.assertEqual(driver.find_element(By.ID, "veredito").text, "Veredito: erro (situação de saída 3)")
+                self.assertEqual(driver.find_element(By.ID, "veredito").text, "Resultado: erro (situação de saída 3)")
                 status, stdout, _ = command_line(0, not_dbf, exits, tempfile.mkdtemp(dir=self.work))
                 self.assertEqual(status, 3)
                 error = driver.find_element(By.ID, "erro-da-critica").text
                 self.assertTrue(error.startswith("Erro: "), error)
                 self.assertIn("nao-e-dbf.DBF", error)
                 self.assertEqual(report_lines(text_of(driver, "relatorio")), report_lines(stdout))
+                if driver is self.driver:
+                    shot(driver, "servidor-resultado-erro.png", DESKTOP)
 
                 send_form(driver, 0, empty, exits)
                 wait(driver).until(

@@ -110,7 +110,7 @@ TEST(ResultPage, ShowsTheVerdictTheReportAndTheFieldsOfARealRun) {
         const std::string page = run.page();
 
         EXPECT_EQ(unescaped(element(page, "p", "veredito")),
-                  std::string("Veredito: <strong>") + listing::verdictName(c.status) + "</strong> (situação de saída "
+                  std::string("Resultado: <strong>") + listing::verdictName(c.status) + "</strong> (situação de saída "
                       + std::to_string(c.status) + ")");
         // The report exactly as the command line prints it, accents in UTF-8.
         EXPECT_EQ(unescaped(element(page, "pre", "relatorio")), run.terminal);
@@ -185,7 +185,8 @@ TEST(ResultPage, ShowsControlCharactersAsReplacements) {
 }
 
 // An error that ended the run is told with its place and the system's
-// reason, the words the window's error box uses.
+// reason, the words the window's error box uses; the fields it never
+// reached are not called clean.
 TEST(ResultPage, TellsTheErrorItsPlaceAndReason) {
     submission::Result r;
     r.outcome.started = true;
@@ -194,10 +195,12 @@ TEST(ResultPage, TellsTheErrorItsPlaceAndReason) {
     r.outcome.errorReason = "Erro de entrada e sa\xED" "da";
     r.outcome.errorPlace = validation::ErrorPlace{validation::Role::Exits, "SA_MOR.DBF", 7, "", ""};
     const std::string page = resultPage({kId, &r, "AT_MOR.DBF", "SA_MOR.DBF", false});
-    EXPECT_EQ(unescaped(element(page, "p", "veredito")), "Veredito: <strong>erro</strong> (situação de saída 3)");
+    EXPECT_EQ(unescaped(element(page, "p", "veredito")), "Resultado: <strong>erro</strong> (situação de saída 3)");
     EXPECT_EQ(unescaped(element(page, "div", "erro-da-critica")),
               "\n<p><strong>Erro:</strong> Erro na leitura do arquivo 'SA_MOR.DBF'</p>\n"
               "<p>Local: arquivo de saídas 'SA_MOR.DBF', registro 7</p>\n<p>Motivo: Erro de entrada e saída</p>\n");
+    // No file's fields were checked: none is said to be free of findings.
+    EXPECT_EQ(element(page, "p", "campos"), "Nenhum campo foi criticado.");
 }
 
 // Each file whose size disagrees with its header is told, by its role.
