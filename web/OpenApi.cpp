@@ -1,7 +1,9 @@
 #include "web/OpenApi.h"
 
+#include "web/Assets.h"
+
 namespace ledra::web {
 
-std::string openApiJson() { return "{\"openapi\": \"3.0.3\"}\n"; }
+std::string openApiJson() { return std::string(assets::openApi()); }
 
 } // namespace ledra::web
