@@ -339,6 +339,8 @@ struct Server::Impl {
         return a;
     }
     Answer refusal(const RequestState& r, int status, const std::string& why) {
+        // The server's own failures are the operator's to see, with their reason.
+        if (status >= 500 && status != 503) log("qvd-servidor: erro " + std::to_string(status) + " em " + loggedPath(r.path) + ": " + why);
         if (status == 503) return retryLater(r.route, why);
         return r.route == Route::Form ? html(status, web::formPage(why)) : jsonError(status, why);
     }
