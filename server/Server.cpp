@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "platform/FilePath.h"
+#include "platform/OutputFile.h"
 #include "platform/Sha256.h"
 #include "platform/SystemError.h"
 #include "server/Admission.h"
@@ -215,12 +216,12 @@ private:
 
 // ---------------------------------------------------------------- state
 
-// A result kept for its identifier's holder until it expires.
+// A result kept for its identifier's holder until it expires: everything of
+// it is in its folder, its page too, so what the server holds in memory for
+// a day of results is a few names each.
 struct Stored {
     std::string id;
     std::string folder;
-    submission::Result result;
-    std::string activeName, exitsName;  // UTF-8, made safe
     bool hasReceipt = false;
     std::uint64_t bytes = 0;            // its outputs, counted in the disk budget
     Clock::time_point expires;
@@ -393,8 +394,9 @@ struct Server::Impl {
         if (path.rfind(kPage, 0) == 0) {
             const auto s = find(std::string_view(path).substr(kPage.size()));
             if (!s) return notFound(true);
-            web::ResultView view{s->id, &s->result, s->activeName, s->exitsName, s->hasReceipt};
-            return html(200, web::resultPage(view));
+            Answer a = fileAnswer(s->folder + "/pagina.html", "pagina.html");
+            if (a.fd >= 0) a.type = "text/html; charset=utf-8";
+            return a;
         }
         static const std::string kApi = "/api/v1/criticas/";
         if (path.rfind(kApi, 0) == 0) {
@@ -417,11 +419,20 @@ struct Server::Impl {
         };
         const auto type = kTypes.find(name);
         if (type == kTypes.end()) return notFound(false);
-        const std::string file = s.folder + "/" + name;
+        Answer a = fileAnswer(s.folder + "/" + name, name);
+        if (a.fd < 0) return a;
+        a.type = type->second;
+        a.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+        return a;
+    }
+
+    // A result's file, streamed from the disk by the library.
+    static Answer fileAnswer(const std::string& file, const std::string& name) {
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) {
-            if (errno == ENOENT) return jsonError(404, "esta crítica não tem " + name);
-            return jsonError(500, "não foi possível ler " + name + ": " + cp1252ToUtf8(platform::systemErrorText(errno)));
+            const int code = errno;
+            if (code == ENOENT) return jsonError(404, "esta crítica não tem " + name);
+            return jsonError(500, "não foi possível ler " + name + ": " + cp1252ToUtf8(platform::systemErrorText(code)));
         }
         struct stat st{};
         if (fstat(fd, &st) != 0) {
@@ -432,8 +443,6 @@ struct Server::Impl {
         Answer a;
         a.fd = fd;
         a.fdSize = static_cast<std::uint64_t>(st.st_size);
-        a.type = type->second;
-        a.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
         return a;
     }
 
@@ -646,14 +655,14 @@ struct Server::Impl {
         q.receipt = submission::Output::file(r.folder + "/comprovante.json");
 
         auto stored = std::make_shared<Stored>();
+        submission::Result res;
         try {
-            stored->result = submission::runSubmission(q);
+            res = submission::runSubmission(q);
         } catch (const std::exception& e) {
             dropUploads(r);
             return refusal(r, 500, withReason(e));
         }
         dropUploads(r);
-        const submission::Result& res = stored->result;
         if (!res.failures.empty()) {
             const auto& f = res.failures.front();
             std::string why = "não foi possível gravar o resultado: " + cp1252ToUtf8(f.text);
@@ -673,9 +682,13 @@ struct Server::Impl {
 
         stored->id = r.id;
         stored->folder = r.folder;
-        stored->activeName = activeName;
-        stored->exitsName = exitsName;
         stored->hasReceipt = res.receiptWithheld.empty() && ::access((r.folder + "/comprovante.json").c_str(), F_OK) == 0;
+        try {
+            const web::ResultView view{r.id, &res, activeName, exitsName, stored->hasReceipt};
+            platform::writeWholeFile(r.folder + "/pagina.html", web::resultPage(view));
+        } catch (const std::exception& e) {
+            return refusal(r, 500, "não foi possível gravar a página do resultado: " + withReason(e));
+        }
         stored->bytes = folderBytes(r.folder);
         disk.add(stored->bytes);
         stored->expires = Clock::now() + config.keepFor;
