@@ -463,8 +463,8 @@ struct Server::Impl {
         MHD_add_response_header(resp, "X-Content-Type-Options", "nosniff");
         MHD_add_response_header(resp, "Cache-Control", "no-store");
         for (const auto& [k, v] : a.headers) MHD_add_response_header(resp, k.c_str(), v.c_str());
-        // An answer given before the body was read to its end (413, 408, a
-        // refusal) closes the connection: the rest is not read.
+        // A refused upload's connection is not kept: what may follow of its
+        // body is never read.
         if (isPost(r) && !r.ready && a.status >= 400) MHD_add_response_header(resp, MHD_HTTP_HEADER_CONNECTION, "close");
         r.status = a.status;
         r.answered = true;
