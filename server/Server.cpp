@@ -924,7 +924,7 @@ struct Server::Impl {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - r->started).count();
         log(utcNow() + " " + loggedPath(r->method) + " " + loggedPath(r->path) + " "
             + (r->answered ? std::to_string(r->status) : std::string("-")) + " " + std::to_string(r->bytesOut) + " "
-            + std::to_string(ms) + "ms " + (r->id.empty() ? std::string("-") : r->id.substr(0, 8)));
+            + std::to_string(ms) + "ms " + (r->kept ? r->id.substr(0, 8) : std::string("-")));
         if (r->post) {
             MHD_destroy_post_processor(r->post);
             r->post = nullptr;
