@@ -922,9 +922,19 @@ struct Server::Impl {
             }
         }
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - r->started).count();
-        log(utcNow() + " " + loggedPath(r->method) + " " + loggedPath(r->path) + " "
+        // A whole identifier is the key to a result: the log keeps 8 of its
+        // digits, in the path too.
+        std::string path = r->path, shortId = r->kept ? r->id.substr(0, 8) : std::string("-");
+        for (std::size_t at = 0; at + 32 <= path.size(); ++at) {
+            if ((at == 0 || path[at - 1] == '/') && isResultId(std::string_view(path).substr(at, 32))
+                && (at + 32 == path.size() || path[at + 32] == '/')) {
+                shortId = path.substr(at, 8);
+                path.replace(at + 8, 24, "...");
+            }
+        }
+        log(utcNow() + " " + loggedPath(r->method) + " " + loggedPath(path) + " "
             + (r->answered ? std::to_string(r->status) : std::string("-")) + " " + std::to_string(r->bytesOut) + " "
-            + std::to_string(ms) + "ms " + (r->kept ? r->id.substr(0, 8) : std::string("-")));
+            + std::to_string(ms) + "ms " + shortId);
         if (r->post) {
             MHD_destroy_post_processor(r->post);
             r->post = nullptr;

@@ -628,6 +628,12 @@ def main():
             check(not os.path.exists(work) or not os.listdir(work), "ao parar: a pasta de trabalho não ficou vazia")
             bad = [l for l in server.lines if "/tmp" in l and "pasta de trabalho" not in l]
             check(not bad, "o registro mostra caminhos: %r" % bad[:3])
+            # An identifier whole is the key to a result: the log never holds one.
+            whole = [l for l in server.lines if any(len(w) >= 32 and all(c in "0123456789abcdef" for c in w)
+                                                    for w in l.replace("/", " ").split())]
+            check(not whole, "o registro mostra identificadores inteiros: %r" % whole[:3])
+            requests = [l for l in server.lines if " GET /resultados/" in l]
+            check(requests and all(len(l.split()[-1]) == 8 for l in requests), "o registro: %r" % requests[:2])
 
         small = os.path.join(tmp, "pequeno", "trabalho")
         os.makedirs(os.path.dirname(small))
