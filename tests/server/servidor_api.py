@@ -209,6 +209,9 @@ def test_every_kind(server, bin_dir, pairs):
         check(len(ident) == 32 and all(c in "0123456789abcdef" for c in ident), what + ": identificador " + ident)
         links = doc.get("links", {})
         check(links.get("pagina") == "/resultados/" + ident, what + ": links.pagina")
+        # The uploads go as their run ends; the result's folder keeps only its outputs.
+        kept = sorted(os.listdir(os.path.join(server.work, ident))) if os.path.isdir(os.path.join(server.work, ident)) else []
+        check(kept and not [f for f in kept if f.lower().endswith(".dbf")], what + ": a pasta do resultado guarda %r" % kept)
         check(doc["arquivos"]["ativos"]["caminho"] == os.path.basename(active), what + ": caminho do envio")
         for key in ("relatorio", "ocorrencias", "resumo", "comprovante"):
             if links.get(key) is None:
