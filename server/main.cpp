@@ -13,8 +13,10 @@
 #include "server/WorkFolder.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -90,6 +92,14 @@ int main(int argc, char** argv) {
         const int removed = server::prepareWorkFolder(config.workFolder);
         logLine("qvd-servidor: pasta de trabalho " + config.workFolder
                 + (removed ? " (" + std::to_string(removed) + " resultado(s) de um processo anterior removido(s))" : ""));
+        // Uploads past the disk's room fail one by one; the operator is told
+        // at once when the ceiling is above what the disk holds.
+        if (struct statvfs fs{}; statvfs(config.workFolder.c_str(), &fs) == 0) {
+            const std::uint64_t room = std::uint64_t{fs.f_bavail} * fs.f_frsize;
+            if (room < config.maxDisk)
+                logLine("qvd-servidor: aviso: a pasta de trabalho tem " + std::to_string(room >> 20)
+                        + " MiB livres, menos que --max-disco (" + std::to_string(config.maxDisk >> 20) + " MiB)");
+        }
         logLine("qvd-servidor: " + std::to_string(config.workers) + " crítica(s) ao mesmo tempo, fila de "
                 + std::to_string(config.queue));
 
