@@ -111,7 +111,10 @@ std::string serverHelpText() {
         "Opções:\n";
     for (const auto& s : table()) {
         std::string left = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : std::string());
-        if (left.size() < 28) left.resize(28, ' ');
+        // Columns count characters, not the bytes of their UTF-8.
+        std::size_t width = 0;
+        for (const char c : left) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (width < 28) left.append(28 - width, ' ');
         else left += "\n" + std::string(28, ' ');
         t += left + s.help + "\n";
     }

@@ -1045,6 +1045,8 @@ void libraryLog(void* cls, const char* format, va_list ap) {
     std::vsnprintf(buf, sizeof buf, format, ap);
     std::string text(buf);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    // Said in the server's own words (Server::start), with the address.
+    if (text.rfind("Failed to bind", 0) == 0) return;
     if (text.find("Application reported internal error") != std::string::npos) return;
     static_cast<Server::Impl*>(cls)->log("qvd-servidor: libmicrohttpd: " + text);
 }
@@ -1074,6 +1076,8 @@ void Server::start() {
     errno = 0;
     s.daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, &Impl::access, &s,
+        // First, so that every message of the library's goes to the log.
+        MHD_OPTION_EXTERNAL_LOGGER, &libraryLog, &s,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&addr),
         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(1000),
         // The library's own limit is one of inactivity; the deadlines are the
@@ -1082,13 +1086,18 @@ void Server::start() {
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(256 * 1024),
         MHD_OPTION_NOTIFY_COMPLETED, &completedThunk, &s,
         MHD_OPTION_NOTIFY_CONNECTION, &Impl::notify, &s,
-        MHD_OPTION_EXTERNAL_LOGGER, &libraryLog, &s,
         MHD_OPTION_END);
     if (!s.daemon) {
         const int code = errno;
+        // The two reasons a listening socket meets most, in Portuguese.
+        const std::string reason = code == EADDRINUSE ? platform::utf8ToCp1252("o endereço já está em uso")
+                                 : code == EACCES     ? platform::utf8ToCp1252("sem permissão para ouvir nessa porta")
+                                 : code == EADDRNOTAVAIL ? platform::utf8ToCp1252("o endereço não é desta máquina")
+                                 : code               ? platform::systemErrorText(code)
+                                                      : std::string();
         throw Error(platform::utf8ToCp1252("não foi possível ouvir em " + s.config.address.host + ":"
                                            + std::to_string(s.config.address.port)),
-                    code ? platform::systemErrorText(code) : std::string());
+                    reason);
     }
     if (const MHD_DaemonInfo* info = MHD_get_daemon_info(s.daemon, MHD_DAEMON_INFO_BIND_PORT))
         s.boundPort = info->port;

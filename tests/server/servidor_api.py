@@ -605,6 +605,12 @@ def main():
         work = os.path.join(tmp, "trabalho")
         server = Server(bin_dir, work, "--trabalhos", "2", "--fila", str(args.clientes))
         try:
+            # A port already taken: said with the address and the reason, status 3.
+            r = subprocess.run([os.path.join(bin_dir, "qvd-servidor"), "--endereco", "127.0.0.1:%d" % server.port,
+                                "--catalogo", bin_dir, "--pasta-trabalho", os.path.join(tmp, "outro")],
+                               capture_output=True, timeout=30)
+            err = r.stderr.decode()
+            check(r.returncode == 3 and "já está em uso" in err and ":%d" % server.port in err, "porta ocupada: %r" % err)
             test_every_kind(server, bin_dir, pairs)
             test_form(server, pairs[0][1], pairs[0][2])
             test_names(server, bin_dir, pairs[0][1], pairs[0][2])
