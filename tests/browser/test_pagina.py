@@ -89,9 +89,12 @@ def wait(driver):
 def browser(javascript=True, downloads=None):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
+    for arg in ("--headless=new", "--disable-dev-shm-usage", "--disable-gpu",
                 "--lang=pt-BR", "--hide-scrollbars", "--force-device-scale-factor=1"):
         options.add_argument(arg)
+    if os.geteuid() == 0:
+        # Chromium's sandbox refuses to run as root.
+        options.add_argument("--no-sandbox")
     prefs = {"intl.accept_languages": "pt-BR"}
     if not javascript:
         prefs["profile.managed_default_content_settings.javascript"] = 2
