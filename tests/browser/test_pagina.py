@@ -372,6 +372,27 @@ class Pagina(unittest.TestCase):
             process.terminate()
             process.wait(timeout=WAIT)
 
+    def test_progress_on_a_phone(self):
+        """The form while its upload goes, on a phone (a screenshot; the states'
+        order is checked for every kind above)."""
+        viewport(self.driver, PHONE)
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": 16 * 1024})
+        try:
+            send_form(self.driver, 0, os.path.join(ARGS.bin, "examples", "AT_SOB.DBF"),
+                      os.path.join(ARGS.bin, "examples", "SA_SOB.DBF"))
+            wait(self.driver).until(lambda d: "/resultados/" in d.current_url or re.fullmatch(
+                r"Enviando os arquivos: [1-9]\d?%", text_of(d, "estado") or ""))
+            if "/resultados/" not in self.driver.current_url:
+                self.assertFalse(self.driver.find_element(By.ID, "criticar").is_enabled())
+                shot(self.driver, "servidor-enviando-390x844.png", PHONE)
+            wait_for_result(self.driver)
+        finally:
+            self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+            viewport(self.driver, DESKTOP)
+
     def test_form_page(self):
         self.driver.get(SERVER[1] + "/")
         labels = [l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "fieldset label")]
