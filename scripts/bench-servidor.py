@@ -128,7 +128,7 @@ def main():
             rate = len(body) / 1e6 / statistics.median(sends)
             bound = 1.2 * c + 0.020
             over |= ans > bound
-            name = "%s %s" % (args.kind, os.path.basename(folder.rstrip("/")))
+            name = os.path.basename(folder.rstrip("/"))
             print("| %-28s | %10.1f | %11.0f | %9.3f | %9.3f | %9.3f | %-6s |" %
                   (name, rps, rate, ans, c, bound, "yes" if ans <= bound else "NO"), flush=True)
         if over:

@@ -125,6 +125,7 @@ const char* reasonPhrase(int status) {
     switch (status) {
     case 408: return "Request Timeout";
     case 413: return "Content Too Large";
+    case 503: return "Service Unavailable";
     default: return "Error";
     }
 }
@@ -137,7 +138,8 @@ const char* reasonPhrase(int status) {
 void answerAndCut(int fd, int status, const std::string& json) {
     const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status)
                              + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
-                             + std::to_string(json.size()) + "\r\nConnection: close\r\n\r\n";
+                             + std::to_string(json.size()) + "\r\nConnection: close\r\n"
+                             + (status == 503 ? "Retry-After: 2\r\n\r\n" : "\r\n");
     const std::string all = head + json;
     // A socket whose send buffer is full takes what it can: the client
     // that sends too slowly is not waited for.
@@ -337,6 +339,8 @@ struct Server::Impl {
         return a;
     }
     Answer refusal(const RequestState& r, int status, const std::string& why) {
+        // The server's own failures are the operator's to see, with their reason.
+        if (status >= 500 && status != 503) log("qvd-servidor: erro " + std::to_string(status) + " em " + loggedPath(r.path) + ": " + why);
         if (status == 503) return retryLater(r.route, why);
         return r.route == Route::Form ? html(status, web::formPage(why)) : jsonError(status, why);
     }
@@ -901,7 +905,7 @@ struct Server::Impl {
             if (r->conn && conns.count(r->conn) && r->conn->cutStatus && !r->answered) {
                 r->status = r->conn->cutStatus;
                 r->answered = true;
-                if (r->status == 408) metrics.refused(408);
+                if (r->status != 413) metrics.refused(r->status);
             }
         }
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - r->started).count();
@@ -1076,6 +1080,18 @@ void Server::stop() {
     if (!s.daemon) return;
     s.stopping.store(true);
     MHD_quiesce_daemon(s.daemon);
+    {
+        // An upload still coming in is no run yet: it is told to come back,
+        // not waited for.
+        static const std::string kStopping = errorJson("o serviço está parando; tente de novo em instantes");
+        std::lock_guard lock(s.connMutex);
+        for (ConnState* cs : s.conns)
+            if (cs->phase == ConnState::Phase::Body && !cs->cut && cs->fd >= 0) {
+                answerAndCut(cs->fd, 503, kStopping);
+                cs->cut = true;
+                cs->cutStatus = 503;
+            }
+    }
     // The requests under way get their answers; their runs end first. The
     // watchdog still cuts the slow ones meanwhile.
     while (s.liveRequests.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -514,7 +514,28 @@ def test_small_server(bin_dir, work, active, exits):
             if server.metric("qvd_trabalhos_em_andamento") == 1:
                 break
             time.sleep(0.01)
+        # An upload still coming in is told to come back, not waited for.
+        before = server.metric("qvd_requisicoes_total")
+        coming = socket.create_connection(("127.0.0.1", server.port), timeout=30)
+        coming.sendall(b"POST /api/v1/criticas HTTP/1.1\r\nHost: x\r\n"
+                       b"Content-Type: multipart/form-data; boundary=abc\r\nContent-Length: 100000\r\n\r\n--abc\r\n")
+        # Its headers are in once the count has it beside the polls' own.
+        for polls in range(1, 1000):
+            if server.metric("qvd_requisicoes_total") >= before + polls + 1:
+                break
+            time.sleep(0.01)
         server.proc.send_signal(signal.SIGTERM)
+        told = b""
+        try:
+            while True:
+                got = coming.recv(4096)
+                if not got:
+                    break
+                told += got
+        except OSError:
+            pass
+        coming.close()
+        check(told.startswith(b"HTTP/1.1 503") and b"Retry-After" in told, "SIGTERM: o envio em curso: %r" % told[:100])
         time.sleep(0.3)
         os.unlink(hold)
         t.join(120)
