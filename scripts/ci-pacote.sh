@@ -82,6 +82,15 @@ elif command -v systemd-analyze >/dev/null; then
   echo "ci-pacote: systemd-analyze verify: the unit is sound"
 fi
 
+# Each program the package carries runs through its link.
+for program in qvd-critica qvd-lote qvd-servidor; do
+  if [ -e "/usr/lib/ledra-qvd/$program" ]; then
+    [ "$(readlink "/usr/bin/$program")" = "../lib/ledra-qvd/$program" ] || fail "/usr/bin/$program is no link to the program"
+    version=$("/usr/bin/$program" --version) || fail "$program --version failed"
+    echo "ci-pacote: $version"
+  fi
+done
+
 # The installed command line finds its catalogue beside itself, through
 # its link in /usr/bin.
 examples=$BUILD_DIR/bin/examples

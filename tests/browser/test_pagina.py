@@ -89,9 +89,12 @@ def wait(driver):
 def browser(javascript=True, downloads=None):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
+    for arg in ("--headless=new", "--disable-dev-shm-usage", "--disable-gpu",
                 "--lang=pt-BR", "--hide-scrollbars", "--force-device-scale-factor=1"):
         options.add_argument(arg)
+    if os.geteuid() == 0:
+        # Chromium's sandbox refuses to run as root.
+        options.add_argument("--no-sandbox")
     prefs = {"intl.accept_languages": "pt-BR"}
     if not javascript:
         prefs["profile.managed_default_content_settings.javascript"] = 2
@@ -368,6 +371,27 @@ class Pagina(unittest.TestCase):
         finally:
             process.terminate()
             process.wait(timeout=WAIT)
+
+    def test_progress_on_a_phone(self):
+        """The form while its upload goes, on a phone (a screenshot; the states'
+        order is checked for every kind above)."""
+        viewport(self.driver, PHONE)
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": 16 * 1024})
+        try:
+            send_form(self.driver, 0, os.path.join(ARGS.bin, "examples", "AT_SOB.DBF"),
+                      os.path.join(ARGS.bin, "examples", "SA_SOB.DBF"))
+            wait(self.driver).until(lambda d: "/resultados/" in d.current_url or re.fullmatch(
+                r"Enviando os arquivos: [1-9]\d?%", text_of(d, "estado") or ""))
+            if "/resultados/" not in self.driver.current_url:
+                self.assertFalse(self.driver.find_element(By.ID, "criticar").is_enabled())
+                shot(self.driver, "servidor-enviando-390x844.png", PHONE)
+            wait_for_result(self.driver)
+        finally:
+            self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+            viewport(self.driver, DESKTOP)
 
     def test_form_page(self):
         self.driver.get(SERVER[1] + "/")

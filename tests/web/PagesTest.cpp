@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,26 @@ std::string element(const std::string& page, const std::string& tag, const std::
     const std::size_t end = page.find("</" + tag + ">", contentAt);
     if (start == std::string::npos || end == std::string::npos) return {};
     return page.substr(contentAt, end - contentAt);
+}
+
+// Where a page's elements do not nest: every element but the void ones is
+// closed, in the order opened. Empty when they do.
+std::string nestingFault(const std::string& page) {
+    static const std::set<std::string> kVoid = {"meta", "link", "input", "br", "img", "hr"};
+    std::vector<std::string> open;
+    const std::regex tag("<(/?)([a-zA-Z][a-zA-Z0-9]*)[^>]*?(/?)>");
+    for (std::sregex_iterator it(page.begin(), page.end(), tag), end; it != end; ++it) {
+        const std::string name = (*it)[2];
+        if ((*it)[3].length() > 0 || kVoid.count(name)) continue;
+        if ((*it)[1].length() == 0) {
+            open.push_back(name);
+        } else if (open.empty() || open.back() != name) {
+            return "</" + name + "> closes " + (open.empty() ? std::string("nothing") : "<" + open.back() + ">");
+        } else {
+            open.pop_back();
+        }
+    }
+    return open.empty() ? std::string() : "<" + open.back() + "> is never closed";
 }
 
 // A small survival catalogue and a pair of files, validated through the
@@ -108,6 +129,7 @@ TEST(ResultPage, ShowsTheVerdictTheReportAndTheFieldsOfARealRun) {
         const ValidatedPair run(c.active, c.exits);
         ASSERT_EQ(listing::verdictStatus(run.result.outcome), c.status);
         const std::string page = run.page();
+        EXPECT_EQ(nestingFault(page), "");
 
         EXPECT_EQ(unescaped(element(page, "p", "veredito")),
                   std::string("Resultado: <strong>") + listing::verdictName(c.status) + "</strong> (situação de saída "
@@ -156,6 +178,7 @@ TEST(ResultPage, EscapesEveryTextItShows) {
     const submission::Result r = hostileResult();
     const std::string hostileName = "\"><script>alert('nome')</script>";
     const std::string page = resultPage({"\"><a href=x>", &r, hostileName, "sa<b>.dbf", false});
+    EXPECT_EQ(nestingFault(page), "");
     // No tag of the page's own comes from the run or the request.
     for (const char* tag : {"<script>", "<img", "<svg onload", "<marquee", "<b>", "<i>", "<a href=x", "<at>",
                             "<r>", "<cheio>", "CPF</td>", "<não>", "<SOB"})
@@ -264,7 +287,9 @@ TEST(ResultPage, DrawsTheMonthlyTableAsBars) {
         r.outcome.monthly[c.month][c.reason] = {c.m, c.f};
         // A reason the report's table leaves out is no part of the chart.
         if (c.kind == 3) r.outcome.monthly[c.month][5] = {1000, 1000};
-        const std::string svg = element(resultPage({kId, &r, "a", "b", false}), "svg", "grafico");
+        const std::string withChart = resultPage({kId, &r, "a", "b", false});
+        EXPECT_EQ(nestingFault(withChart), "");
+        const std::string svg = element(withChart, "svg", "grafico");
 
         const std::regex bar("<rect class=\"barra-(m|f)\"[^>]* y=\"([0-9.]+)\" width=\"[0-9.]+\" height=\"([0-9.]+)\"><title>([^<]*)</title></rect>");
         std::vector<std::string> titles;
@@ -296,6 +321,7 @@ TEST(ResultPage, DrawsTheMonthlyTableAsBars) {
 // fields the service reads; an error escaped.
 TEST(FormPage, OffersTheKindsAndTheTwoFilesAndShowsAnErrorEscaped) {
     const std::string page = formPage();
+    EXPECT_EQ(nestingFault(page), "");
     EXPECT_NE(page.find("<form class=\"painel\" id=\"envio\" method=\"post\" action=\"/criticar\" "
                         "enctype=\"multipart/form-data\">"),
               std::string::npos);
