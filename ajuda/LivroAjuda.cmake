@@ -4,7 +4,10 @@
 # BIN/QVDLedra.chm with a table of contents, an index and a default page.
 #
 #   cmake -DSRC=<this folder> -DBIN=<bin folder> -DWORK=<scratch folder>
-#         [-DCHMCMD=<chmcmd>] -P LivroAjuda.cmake
+#         [-DCHMCMD=<chmcmd>] [-DOPENAPI=<the API's description>] -P LivroAjuda.cmake
+#
+# A page's @OPENAPI@ is the service's API description (web/assets/openapi.json,
+# the very file the service serves), escaped for HTML.
 cmake_minimum_required(VERSION 3.22)
 
 include("${CMAKE_CURRENT_LIST_DIR}/Listas.cmake")
@@ -72,6 +75,18 @@ foreach(i RANGE ${ultimo})
     restaura("${remissivo}" corpo)
   else()
     file(READ "${SRC}/paginas/${arq}" corpo)
+  endif()
+  string(FIND "${corpo}" "@OPENAPI@" marca)
+  if(marca GREATER -1)
+    if(NOT OPENAPI)
+      message(FATAL_ERROR "${arq} shows the API's description: give -DOPENAPI=<openapi.json>")
+    endif()
+    file(READ "${OPENAPI}" descricao)
+    string(REPLACE "&" "&amp;" descricao "${descricao}")
+    string(REPLACE "<" "&lt;" descricao "${descricao}")
+    string(REPLACE ">" "&gt;" descricao "${descricao}")
+    string(REGEX REPLACE "\n$" "" descricao "${descricao}")
+    string(REPLACE "@OPENAPI@" "${descricao}" corpo "${corpo}")
   endif()
   if(arq STREQUAL "index.html")
     string(APPEND corpo "${sumario}")

@@ -249,11 +249,11 @@ int runCritica(const Options& options, std::ostream& stdOut, std::ostream& err) 
 
     // The report keeps its fixed lines; a file whose size does not
     // agree with its header is told here.
-    for (const validation::FileOutcome* f : {&outcome.active, &outcome.exits})
-        if (f->fileSize && !f->fileSize->agrees())
-            err << "qvd-critica: aviso: tamanho do arquivo de " << (f == &outcome.active ? "ativos" : "saídas")
-                << " '" << cp1252ToUtf8(f->path) << "' não confere com o cabeçalho ("
-                << listing::fileSizeText(*f->fileSize) << "); só os registros inteiros foram lidos\n";
+    for (const validation::Role role : validation::kRoles) {
+        const validation::FileOutcome& f = role == validation::Role::Active ? outcome.active : outcome.exits;
+        if (f.fileSize && !f.fileSize->agrees())
+            err << "qvd-critica: aviso: " << listing::fileSizeWarning(f, role) << '\n';
+    }
     if (!r.receiptWithheld.empty()) err << "qvd-critica: comprovante não gravado: " << r.receiptWithheld << '\n';
 
     // Failures to write the requested files are reported, but never hide the

@@ -50,6 +50,14 @@ std::string fileSizeText(const validation::FileSizeFact& f) {
     return s;
 }
 
+std::string fileSizeWarning(const validation::FileOutcome& file, validation::Role role) {
+    std::string s = role == validation::Role::Exits ? "tamanho do arquivo de saídas '" : "tamanho do arquivo de ativos '";
+    s += utf8(file.path);
+    s += "' não confere com o cabeçalho (";
+    if (file.fileSize) s += fileSizeText(*file.fileSize);
+    return s + "); só os registros inteiros foram lidos";
+}
+
 namespace {
 
 // Windows-1252 bytes in UTF-8, each one that would act on a terminal (or

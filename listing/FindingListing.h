@@ -18,6 +18,7 @@
 
 namespace ledra::validation {
 struct ErrorPlace;
+struct FileOutcome;
 }
 
 namespace ledra::listing {
@@ -34,6 +35,11 @@ ListingFormat listingFormatFor(std::string_view path);
 // registros, arquivo: 50000 registros inteiros, mais 37 bytes de um registro
 // incompleto". The listing's row and the command line's warning share it.
 std::string fileSizeText(const validation::FileSizeFact& f);
+// The warning that a file's size disagrees with its header, for a file whose
+// fileSize says so (UTF-8): "tamanho do arquivo de ativos 'AT_SOB.DBF' não
+// confere com o cabeçalho (...); só os registros inteiros foram lidos". The
+// report keeps its fixed lines, so the front ends tell it beside them.
+std::string fileSizeWarning(const validation::FileOutcome& file, validation::Role role);
 
 // Where a record's checks raised the error that ended a run, in words
 // (UTF-8): "arquivo de ativos 'AT_SOB.DBF', registro 51, campo CPF, valor

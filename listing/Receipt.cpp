@@ -90,6 +90,10 @@ int verdictStatus(const RunOutcome& o) {
     return o.clean() ? 0 : 1;
 }
 
+const char* verdictName(int status) {
+    return status == 0 ? "limpa" : status == 1 ? "com ocorrências" : "erro";
+}
+
 std::string receiptJson(const RunOutcome& o, const FormatSettings& fs) {
     JsonWriter w(true);
     w.beginObject();
@@ -129,7 +133,7 @@ std::string receiptJson(const RunOutcome& o, const FormatSettings& fs) {
 
     const int status = verdictStatus(o);
     w.key("veredito").beginObject();
-    w.key("resultado").string(status == 0 ? "limpa" : status == 1 ? "com ocorrências" : "erro");
+    w.key("resultado").string(verdictName(status));
     w.key("statusSaida").number(status);
     w.key("errosDeArquivo").beginArray();
     for (const FileOutcome* f : {&o.active, &o.exits})

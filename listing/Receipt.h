@@ -29,6 +29,9 @@ bool receiptPossible(const validation::RunOutcome&, std::string* why = nullptr);
 // The verdict's exit status as the command line gives it: 0 clean, 1
 // findings, 3 an error ended the run, 2 no kind.
 int verdictStatus(const validation::RunOutcome&);
+// That status in words (UTF-8), as the receipt's "resultado" holds it and the
+// service's page shows it: "limpa", "com ocorrências", "erro".
+const char* verdictName(int status);
 
 // The receipt's JSON text (UTF-8, ending in a line break), for an outcome
 // receiptPossible accepts. The formats are those the run was given: the

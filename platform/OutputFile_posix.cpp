@@ -38,7 +38,9 @@ int openRetrying(const char* path, int flags, mode_t mode) {
 // A hidden name in the target's folder, unlikely to be taken; the caller
 // creates it exclusively and tries another when it is.
 std::string temporaryName(const std::string& folder, const std::string& name) {
-    static std::mt19937_64 random{std::random_device{}()};
+    // One generator a thread: outputs are begun on several at once (the
+    // service's workers), and a generator is no thing to share.
+    static thread_local std::mt19937_64 random{std::random_device{}()};
     // Keep the name within the file system's limit whatever the target's is.
     const std::string shortName = name.substr(0, 96);
     char suffix[24];

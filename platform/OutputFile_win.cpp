@@ -25,7 +25,9 @@ void OutputCloser::operator()(Output* output) const {
 namespace {
 
 std::wstring temporaryName(const std::wstring& folder, const std::wstring& name) {
-    static std::mt19937_64 random{std::random_device{}()};
+    // One generator a thread: outputs are begun on several at once (the
+    // service's workers), and a generator is no thing to share.
+    static thread_local std::mt19937_64 random{std::random_device{}()};
     wchar_t suffix[24];
     std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%012llx.tmp",
                   static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));

@@ -28,6 +28,11 @@
 #   --batch-workers N  qvd-lote --trabalhos (default 4); threads per run as qvd-lote
 #                gives them: max(1, processors / workers)
 #   --batch-only  the batch's table alone
+#   --service-runs N  timed uploads per line of the service's table (default 5; 0 none):
+#                qvd-servidor on the loopback with 10,000 and 1,000,000 records of
+#                survival: requests per second, the upload's rate, the time from the
+#                upload's last byte to the answer's last byte against qvd-critica
+#                --json --comprovante --detalhes on the same files on disk
 # Environment: BUILD_DIR (default build-bench), DATA_DIR (default bench/data).
 #
 # Data are made once per kind and size with qvd-gera and kept under bench/data
@@ -51,6 +56,7 @@ batch_sizes=
 batch_records=20000
 batch_workers=4
 batch_only=0
+service_runs=5
 while [ $# -gt 0 ]; do
   case "$1" in
     --micro) micro=1 ;;
@@ -64,11 +70,12 @@ while [ $# -gt 0 ]; do
     --batch-records) batch_records=$2; shift ;;
     --batch-workers) batch_workers=$2; shift ;;
     --batch-only) batch_only=1 ;;
+    --service-runs) service_runs=$2; shift ;;
     --kind) kinds=$2; shift ;;
     --sizes) sizes=$2; shift ;;
     --cpus) cpus=$2; shift ;;
     --threads) threads_list=$2; shift ;;
-    -h|--help) sed -n '2,34p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
   shift
@@ -78,6 +85,7 @@ for v in "$pairs" "$rounds"; do
 done
 case "$peer_runs" in ''|*[!0-9]*) echo "bench.sh: --peer-runs wants a number" >&2; exit 2 ;; esac
 case "$receipt_runs" in ''|*[!0-9]*) echo "bench.sh: --receipt-runs wants a number" >&2; exit 2 ;; esac
+case "$service_runs" in ''|*[!0-9]*) echo "bench.sh: --service-runs wants a number" >&2; exit 2 ;; esac
 [ "$kinds" = all ] && kinds="sobrevivencia morte invalidez renda"
 # The validator's variants: one thread always (the one-thread targets), and
 # each other thread count asked for.
@@ -103,6 +111,7 @@ targets=(qvd_catalog_files qvd-critica qvd-gera qvd-bytescan qvd-runmeasure)
 peer=0
 if [ "$peer_runs" -gt 0 ]; then targets+=(qvd-shp-peer); peer=1; fi
 [ "$micro" -eq 1 ] && targets+=(qvd-micro)
+[ "$service_runs" -gt 0 ] && targets+=(qvd-servidor)
 cmake --build "$build" -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" --target "${targets[@]}" >/dev/null
 bin=$root/$build/bin
 for f in tabelas.dbf anexos.dbf DadosOrn.DBF; do
@@ -466,6 +475,17 @@ if [ "$receipt_runs" -gt 0 ]; then
     done
   done
   [ "$receipt_over" -eq 1 ] && echo "bench.sh: a run with --comprovante is over its bound on some line" >&2
+fi
+
+# The service: an upload's answer against the command line's run on the same
+# files on disk, at most 1.2 x that plus 20 ms.
+if [ "$service_runs" -gt 0 ]; then
+  echo
+  echo "Service (qvd-servidor on the loopback): median of $service_runs uploads; requests/s with 4 clients at once;"
+  echo "answer = upload's last byte to answer's last byte; bound = 1.2 x qvd-critica --json --comprovante --detalhes + 20 ms"
+  echo
+  "${pin[@]}" python3 scripts/bench-servidor.py "$bin" --runs "$service_runs" \
+    "$(make_data sobrevivencia 10000)" "$(make_data sobrevivencia 1000000)"
 fi
 
 if [ "$callgrind" -eq 1 ]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those that are missing.
-# Usage: scripts/setup.sh [base] [qt] [windows] [fuzz] [bench] [profile] [coverage] [browser]   (default: base qt)
+# Usage: scripts/setup.sh [base] [qt] [windows] [fuzz] [bench] [profile] [coverage] [browser] [package]   (default: base qt)
 set -euo pipefail
 
 groups=("$@")
@@ -28,6 +28,9 @@ for g in "${groups[@]}"; do
     # A real browser for the batch's page and the service's pages: headless
     # Chromium, driven by Selenium where a test clicks.
     browser) want+=(chromium chromium-driver python3-selenium python3 curl) ;;
+    # The Debian package: dpkg-shlibdeps computes its Depends; curl asks the
+    # installed service and python3 reads its answers.
+    package) want+=(dpkg-dev curl python3) ;;
     *) echo "setup.sh: unknown group '$g'" >&2; exit 2 ;;
   esac
 done

@@ -76,6 +76,8 @@ Conference checkReceipt(const ConferenceRequest& request) {
     input.kind = c.facts.kind;
     input.activePath = request.active.native.empty() ? besideReceipt(request.receipt, c.facts.activeName) : request.active;
     input.exitsPath = request.exits.native.empty() ? besideReceipt(request.receipt, c.facts.exitsName) : request.exits;
+    if (!request.active.native.empty()) input.activeKnown = request.activeKnown;
+    if (!request.exits.native.empty()) input.exitsKnown = request.exitsKnown;
     c.activePath = input.activePath;
     c.exitsPath = input.exitsPath;
     // The receipt's moment is the run's clock: the year window of the dates

@@ -23,6 +23,9 @@ struct ConferenceRequest {
     // The files checked; an empty one is the receipt's own name for it, in
     // the receipt's folder (never a path the receipt gives).
     platform::FilePath active, exits;
+    // What the caller knows of the files it gives (uploads it wrote and
+    // hashed): their senders' names and digests (validation::KnownInput).
+    std::optional<validation::KnownInput> activeKnown, exitsKnown;
     platform::FilePath catalogFolder;  // with its trailing separator
     const FormatSettings* formats = nullptr;
     int threads = 0;

@@ -231,7 +231,7 @@ private:
 // the pass ends here.
 void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath& file,
              dbf::DbfTable& dados, CompanyList& companies, FileCounts& counts, FileOutcome* out, bool hashes,
-             EarlyHash* early, std::unique_ptr<InputHash>* later) {
+             EarlyHash* early, std::unique_ptr<InputHash>* later, const std::optional<KnownInput>& known) {
     const std::string& path = file.text;
     ctx.nomeTabela = entry.tabela;
     ctx.role = entry.role;
@@ -251,15 +251,24 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
     dados.Open();
     auto owned = std::make_unique<InputHash>();
     InputHash& hash = *owned;
-    const bool adopted = hashes && early && early->adopt(dados);
-    if (hashes && !adopted) hash.start(dados, ctx.stop);
+    // A digest the caller took as it wrote the file stands for these bytes
+    // only when the table opened exactly as many; the check that the file is
+    // unchanged still covers the walk.
+    const bool knownDigest = hashes && known && known->size == dados.SizeAtOpen();
+    const bool adopted = hashes && !knownDigest && early && early->adopt(dados);
+    if (hashes && !knownDigest && !adopted) hash.start(dados, ctx.stop);
     if (out) {
         out->opened = true;
-        out->input = InputFile{platform::FilePath::fromNative(file.native.filename()), dados.SizeAtOpen(), {}};
+        out->input = InputFile{known ? known->baseName : platform::FilePath::fromNative(file.native.filename()),
+                               dados.SizeAtOpen(), {}};
     }
     // The pass ends before the file is checked unchanged, so the check
     // covers the bytes hashed too.
     const auto hashed = [&] {
+        if (knownDigest) {
+            if (out) out->input->sha256 = known->sha256;
+            return;
+        }
         if (adopted) {
             std::optional<platform::Sha256Digest> digest = early->finish();
             ctx.checkStop();
@@ -309,7 +318,7 @@ void runFile(RunContext& ctx, const TableEntry& entry, const platform::FilePath&
             // An error a record's checks raised is the run's verdict on
             // files read to their end: the pass goes on to give their digest.
             // Any other (a read error, a changed file) leaves none.
-            if (ctx.errorPlace && (adopted || hash.started())) {
+            if (ctx.errorPlace && (knownDigest || adopted || hash.started())) {
                 try {
                     hashed();
                     dados.CheckUnchanged();
@@ -422,7 +431,7 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
 
         const bool exitsGiven = !trimView(input.exitsPath.text).empty();
         EarlyHash earlyExits;
-        if (env.hashes && exitsGiven) earlyExits.start(input.exitsPath, env.stop);
+        if (env.hashes && exitsGiven && !input.exitsKnown) earlyExits.start(input.exitsPath, env.stop);
         for (const TableEntry& entry : catalogue.tables()) {
             const bool active = entry.role == Role::Active;
             const platform::FilePath& path = active ? input.activePath : input.exitsPath;
@@ -430,7 +439,8 @@ void executaCritica(const RunInput& input, const RunEnvironment& env, RunHost& h
             currentCounts = &counts[active ? 0 : 1];
             ctx.checkStop();
             runFile(ctx, entry, path, active ? dadosAtivos : dadosSaidas, companies, *currentCounts, current,
-                    env.hashes, active ? nullptr : &earlyExits, active && exitsGiven ? &activePass : nullptr);
+                    env.hashes, active ? nullptr : &earlyExits, active && exitsGiven ? &activePass : nullptr,
+                    active ? input.activeKnown : input.exitsKnown);
             if (outcome) {
                 outcome->codEmpresa = ctx.codEmpresa;
                 outcome->nomeEmpresa = ctx.nomeEmpresa;

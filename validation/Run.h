@@ -24,10 +24,22 @@ namespace ledra::validation {
 // Paths carry the native form the file system gets beside the Windows-1252
 // text the report and the error texts show; a plain string is taken as
 // Windows-1252 text.
+// What the caller already knows of an input it wrote itself (an upload it
+// hashed as the bytes came): the name its sender gave it, which the receipt
+// shows in place of the opened file's own, and the digest of its bytes, which
+// stands in for the run's own pass when the file opens at exactly that size
+// (at any other size the run hashes what it opened, as it would without).
+struct KnownInput {
+    platform::FilePath baseName;
+    std::uint64_t size = 0;
+    platform::Sha256Digest sha256{};
+};
+
 struct RunInput {
     int kind = -1;                   // -1 none chosen, else 0..3
     platform::FilePath activePath;   // as typed, untrimmed
     platform::FilePath exitsPath;
+    std::optional<KnownInput> activeKnown, exitsKnown;
 };
 
 struct RunEnvironment {

@@ -80,7 +80,7 @@ struct Submissao {
     Direto direto(int tipo, const std::string& arquivoAtivos, const std::string& arquivoSaidas,
                   const FormatSettings& formatos, const platform::Clock& relogio) const {
         Direto d;
-        validation::RunInput in{tipo, arquivoAtivos, arquivoSaidas};
+        validation::RunInput in{tipo, arquivoAtivos, arquivoSaidas, {}, {}};
         validation::RunEnvironment env;
         env.catalogFolder = dir.folder();
         env.formats = &formatos;

@@ -234,7 +234,7 @@ std::vector<StructureRow> structureRows(const std::vector<CatalogueField>& catal
 
     std::ostringstream out;
     ledra::listing::FindingListing listing(out, ledra::listing::ListingFormat::JsonLines, 1000, 0);
-    ledra::validation::RunInput input{0, dir.file("AT_SOB.DBF"), ""};
+    ledra::validation::RunInput input{0, dir.file("AT_SOB.DBF"), "", {}, {}};
     ledra::validation::RunEnvironment env;
     env.catalogFolder = dir.folder();
     env.observer = &listing;

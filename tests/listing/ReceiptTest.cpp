@@ -175,6 +175,54 @@ TEST(Receipt, RoundTripsAndMatchesItself) {
         EXPECT_TRUE(area.differences.empty()) << area.title;
 }
 
+// An upload's writer hashes the bytes as they come and knows the sender's
+// name for them: the receipt takes both from it, and the digest only for the
+// very bytes the run opened.
+TEST(Receipt, AnInputsKnownDigestAndNameStandInForTheRunsOwn) {
+    Receipted plain;
+    const auto at = plain.writeInput("AT_SOB.DBF", atSobFields(), {kGoodActive});
+    const auto sa = plain.writeInput("SA_SOB.DBF", saSobFields(), {kGoodExit});
+    plain.go(at, sa);
+    const std::string plainText = receiptJson(plain.outcome, plain.formats);
+    const std::string atBytes = readFile(at), saBytes = readFile(sa);
+    platform::Sha256Digest other{};
+    other.fill(0xAB);
+
+    struct Case {
+        const char* what;
+        const char* name;
+        std::int64_t sizeOff;  // the known size against the file's
+        bool realDigest;
+        const char* shownDigest;  // "real" or "other"
+    };
+    const std::vector<Case> cases = {
+        {"the same digest and name: the same receipt as the run's own pass", "AT_SOB.DBF", 0, true, "real"},
+        {"the known digest is taken, not hashed again", "Envio de março.dbf", 0, false, "other"},
+        {"a size the open disagrees with: the run hashes what it opened", "AT_SOB.DBF", 1, false, "real"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Receipted fx;
+        const auto a = fx.writeInput("AT_SOB.DBF", atSobFields(), {kGoodActive});
+        const auto s = fx.writeInput("SA_SOB.DBF", saSobFields(), {kGoodExit});
+        fx.activeKnown = validation::KnownInput{platform::FilePath::fromUtf8(c.name),
+                                                static_cast<std::uint64_t>(static_cast<std::int64_t>(atBytes.size()) + c.sizeOff),
+                                                c.realDigest ? platform::sha256(atBytes) : other};
+        fx.exitsKnown = validation::KnownInput{platform::FilePath::fromUtf8("SA_SOB.DBF"), saBytes.size(),
+                                               platform::sha256(saBytes)};
+        fx.go(a, s);
+        ASSERT_TRUE(receiptPossible(fx.outcome));
+        const std::string text = receiptJson(fx.outcome, fx.formats);
+        const Json doc = JsonParser::parse(text);
+        EXPECT_EQ(doc["arquivos"]["ativos"]["nome"].text, c.name);
+        EXPECT_EQ(doc["arquivos"]["ativos"]["sha256"].text,
+                  platform::hexText(std::string(c.shownDigest) == "real" ? platform::sha256(atBytes) : other));
+        if (c.realDigest) {
+            EXPECT_EQ(text, plainText);
+        }
+    }
+}
+
 // A changed count is named by its file, field and rule.
 TEST(Receipt, ADifferentCountIsNamedByItsPlace) {
     Receipted fx;

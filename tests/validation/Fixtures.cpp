@@ -56,6 +56,8 @@ void RunFixture::run(int kind, const std::string& activePath, const std::string&
     in.kind = kind;
     in.activePath = activePath;
     in.exitsPath = exitsPath;
+    in.activeKnown = activeKnown;
+    in.exitsKnown = exitsKnown;
     validation::RunEnvironment env;
     env.catalogFolder = dir.folder();
     env.formats = &formats;

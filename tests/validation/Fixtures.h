@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 #include "validation/Run.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ public:
     const std::atomic<bool>* stop = nullptr;
     int threads = 0;  // the record walk's; 0: as the file's size says
     bool hashes = false;  // the run identifies the catalogue and its inputs
+    std::optional<validation::KnownInput> activeKnown, exitsKnown;  // as an upload's writer knows them
 
     // Adds rules for a table from (name, type letter, width) fields; the
     // catalogue type code and size follow the reader's mapping.

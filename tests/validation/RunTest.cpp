@@ -234,7 +234,7 @@ TEST(Run, ErrorsBeforeTheHeaderLeaveThePreviousReport) {
     fx.writeCatalogue();
     fx.host.lines = {"previous"};
     std::filesystem::remove(fx.dir.file("anexos.dbf"));
-    validation::RunInput in{0, "", ""};
+    validation::RunInput in{0, "", "", {}, {}};
     validation::RunEnvironment env{fx.dir.folder(), &fx.formats, &fx.clock, nullptr};
     EXPECT_THROW(validation::executaCritica(in, env, fx.host, &fx.outcome), Error);
     EXPECT_EQ(fx.host.lines, (Lines{"previous"}));
@@ -401,7 +401,7 @@ TEST(Run, AStopRequestEndsTheRunAtTheNextBlockOfRecords) {
     env.clock = &planned.clock;
     env.stop = &host.stop;
     validation::RunOutcome outcome;
-    EXPECT_THROW(validation::executaCritica({0, at, at}, env, host, &outcome), validation::RunStopped);
+    EXPECT_THROW(validation::executaCritica({0, at, at, {}, {}}, env, host, &outcome), validation::RunStopped);
     EXPECT_TRUE(outcome.stopped);
     EXPECT_EQ(host.progress, (std::vector<int>{25}));
 
