@@ -134,20 +134,7 @@ std::string receiptWords(const Row& r) {
     return r.receiptText.empty() ? "não confere" : "não confere: " + r.receiptText;
 }
 
-std::string html(std::string_view s) {
-    std::string out;
-    for (const char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string html(std::string_view s) { return listing::htmlText(s); }
 
 // A link's path: each name's bytes outside the plain ones escaped.
 std::string href(std::string_view path) {

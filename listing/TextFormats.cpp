@@ -137,4 +137,27 @@ JsonWriter& JsonWriter::null() {
     return *this;
 }
 
+void appendHtmlText(std::string& out, std::string_view utf8) {
+    for (const char ch : utf8) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        case '\t':
+        case '\n': out += ch; break;
+        default:
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) out += "\xEF\xBF\xBD";
+            else out += ch;
+        }
+    }
+}
+
+std::string htmlText(std::string_view utf8) {
+    std::string out;
+    appendHtmlText(out, utf8);
+    return out;
+}
+
 } // namespace ledra::listing

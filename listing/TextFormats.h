@@ -1,6 +1,7 @@
 #pragma once
-// Small writers for the machine-readable outputs: RFC 4180 CSV fields and a
-// JSON builder. Both take UTF-8 text and produce UTF-8.
+// Small writers for the machine-readable outputs: RFC 4180 CSV fields, a
+// JSON builder, and HTML text for the pages. All take UTF-8 text and produce
+// UTF-8.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ void appendCsvRow(std::string& out, const std::vector<std::string>& fields, cons
 
 // A JSON string literal: quotes, backslash and control characters escaped.
 void appendJsonString(std::string& out, std::string_view utf8);
+
+// Text into HTML, for an element's content and a quoted attribute alike:
+// the five markup characters as entities. A control character (but tab and
+// line feed) is no text a page shows; it becomes U+FFFD, so a name from a
+// file or an upload can never hide part of a line.
+void appendHtmlText(std::string& out, std::string_view utf8);
+std::string htmlText(std::string_view utf8);
 
 // Builds one JSON value in a string. Commas between members and elements are
 // put in by the writer; the caller only says what comes next.

@@ -80,22 +80,22 @@ ServerOptions parseServerOptions(const std::vector<std::string>& args) {
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         for (const auto& s : table())
-            if (name == s.name) spec = &s;
-        if (!spec) {
+            if (name == s.name) option = &s;
+        if (!option) {
             if (name.empty() || name[0] != '-') throw UsageError("argumento inesperado: '" + args[i] + "'");
             throw UsageError("opção desconhecida: '" + name + "'");
         }
         for (const auto& s : seen)
             if (s == name) throw UsageError("opção repetida: " + name);
         seen.push_back(name);
-        if (spec->value && !value) {
+        if (option->value && !value) {
             if (i + 1 >= args.size()) throw UsageError("falta o valor de " + name);
             value = args[++i];
         }
-        if (!spec->value && value) throw UsageError(name + " não leva valor");
-        spec->set(o, value.value_or(std::string()));
+        if (!option->value && value) throw UsageError(name + " não leva valor");
+        option->set(o, value.value_or(std::string()));
     }
     return o;
 }

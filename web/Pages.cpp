@@ -3,6 +3,7 @@
 #include "listing/FindingListing.h"
 #include "listing/OutcomeJson.h"
 #include "listing/Receipt.h"
+#include "listing/TextFormats.h"
 #include "platform/Encoding.h"
 #include "rulebook/Kind.h"
 #include "web/Assets.h"
@@ -18,31 +19,8 @@ namespace {
 
 using platform::cp1252ToUtf8;
 
-// Text into HTML, for an element's content and a quoted attribute alike.
-// A control character (but tab and line feed) is no text a page shows; it
-// becomes U+FFFD, so an upload's name can never hide part of a line.
-void appendEscaped(std::string& out, std::string_view utf8) {
-    for (const char ch : utf8) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        case '\t':
-        case '\n': out += ch; break;
-        default:
-            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) out += "\xEF\xBF\xBD";
-            else out += ch;
-        }
-    }
-}
-
-std::string escaped(std::string_view utf8) {
-    std::string out;
-    appendEscaped(out, utf8);
-    return out;
-}
+void appendEscaped(std::string& out, std::string_view utf8) { listing::appendHtmlText(out, utf8); }
+std::string escaped(std::string_view utf8) { return listing::htmlText(utf8); }
 
 // Windows-1252 text of the run, escaped for the page. The five bytes the
 // code page leaves undefined come out as C1 controls, which a page does not

@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ledra::batch::Row;
+using ledra::test::SeamVariable;
 using ledra::test::TempDir;
 using ledra::test::utf8Path;
 using Result = ledra::test::ChildResult;
@@ -49,25 +50,6 @@ void copyPair(const fs::path& folder, const std::string& active, const std::stri
     fs::copy_file(binFolder() / "examples" / (active + ".DBF"), folder / (activeAs.empty() ? active + ".DBF" : activeAs));
     fs::copy_file(binFolder() / "examples" / (exits + ".DBF"), folder / (exitsAs.empty() ? exits + ".DBF" : exitsAs));
 }
-
-// The test seam's variable, for the children started while it lives.
-class SeamVariable {
-public:
-    explicit SeamVariable(const std::string& value) { set(value.c_str()); }
-    ~SeamVariable() { set(nullptr); }
-    SeamVariable(const SeamVariable&) = delete;
-    SeamVariable& operator=(const SeamVariable&) = delete;
-
-private:
-    static void set(const char* value) {
-#ifdef _WIN32
-        ::SetEnvironmentVariableA("QVD_TEST_INTERRUPT", value);
-#else
-        if (value) ::setenv("QVD_TEST_INTERRUPT", value, 1);
-        else ::unsetenv("QVD_TEST_INTERRUPT");
-#endif
-    }
-};
 
 // A catalogue of its own and a root "envios" of submissions.
 struct Tree {

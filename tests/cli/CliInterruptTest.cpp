@@ -32,6 +32,7 @@ extern char** environ;
 
 namespace {
 
+using ledra::test::SeamVariable;
 using ledra::test::TempDir;
 using ledra::test::utf8Path;
 using Result = ledra::test::ChildResult;
@@ -81,25 +82,6 @@ struct Scene {
                 found.push_back(name);
         }
         return found;
-    }
-};
-
-// The test seam's variable, for the children started while it lives.
-class SeamVariable {
-public:
-    explicit SeamVariable(const std::string& value) { set(value.c_str()); }
-    ~SeamVariable() { set(nullptr); }
-    SeamVariable(const SeamVariable&) = delete;
-    SeamVariable& operator=(const SeamVariable&) = delete;
-
-private:
-    static void set(const char* value) {
-#ifdef _WIN32
-        ::SetEnvironmentVariableA("QVD_TEST_INTERRUPT", value);
-#else
-        if (value) ::setenv("QVD_TEST_INTERRUPT", value, 1);
-        else ::unsetenv("QVD_TEST_INTERRUPT");
-#endif
     }
 };
 

@@ -6,6 +6,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cstdlib>
+#endif
+
 namespace ledra::test {
 
 TempDir::TempDir() {
@@ -58,6 +64,15 @@ std::string RecordingHost::text() const {
         out += lines[i];
     }
     return out;
+}
+
+void SeamVariable::set(const char* value) {
+#ifdef _WIN32
+    ::SetEnvironmentVariableA("QVD_TEST_INTERRUPT", value);
+#else
+    if (value) ::setenv("QVD_TEST_INTERRUPT", value, 1);
+    else ::unsetenv("QVD_TEST_INTERRUPT");
+#endif
 }
 
 } // namespace ledra::test

@@ -32,6 +32,19 @@ std::string readFile(const std::filesystem::path& path);
 // A text's lines, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);
 
+// The interrupt seam's variable (QVD_TEST_INTERRUPT), for the children
+// started while it lives.
+class SeamVariable {
+public:
+    explicit SeamVariable(const std::string& value) { set(value.c_str()); }
+    ~SeamVariable() { set(nullptr); }
+    SeamVariable(const SeamVariable&) = delete;
+    SeamVariable& operator=(const SeamVariable&) = delete;
+
+private:
+    static void set(const char* value);
+};
+
 // Records what the run sends to its host.
 class RecordingHost : public validation::RunHost {
 public:
