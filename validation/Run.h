@@ -21,9 +21,6 @@
 namespace ledra::validation {
 
 
-// Paths carry the native form the file system gets beside the Windows-1252
-// text the report and the error texts show; a plain string is taken as
-// Windows-1252 text.
 // What the caller already knows of an input it wrote itself (an upload it
 // hashed as the bytes came): the name its sender gave it, which the receipt
 // shows in place of the opened file's own, and the digest of its bytes, which
@@ -35,6 +32,9 @@ struct KnownInput {
     platform::Sha256Digest sha256{};
 };
 
+// Paths carry the native form the file system gets beside the Windows-1252
+// text the report and the error texts show; a plain string is taken as
+// Windows-1252 text.
 struct RunInput {
     int kind = -1;                   // -1 none chosen, else 0..3
     platform::FilePath activePath;   // as typed, untrimmed
