@@ -1009,11 +1009,9 @@ TEST_F(InicioTest, TheOpenDialogsTypesListTheirFiles) {
     ASSERT_NE(lista, nullptr);
     auto* tipos = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     ASSERT_NE(tipos, nullptr);
-    const auto listados = [&] {
+    const auto agora = [&] {
         QStringList nomes;
         const QModelIndex raiz = lista->index(QString::fromStdString(pasta.folder()));
-        for (int i = 0; i < 200 && lista->rowCount(raiz) == 0; ++i) QTest::qWait(10);
-        QTest::qWait(50);  // the list is filtered again a moment after a change
         for (int i = 0; i < lista->rowCount(raiz); ++i) {
             const QModelIndex item = lista->index(i, 0, raiz);
             // Filtered out names stay in the model, disabled.
@@ -1022,12 +1020,25 @@ TEST_F(InicioTest, TheOpenDialogsTypesListTheirFiles) {
         nomes.sort();
         return nomes;
     };
-    EXPECT_EQ(listados(), (QStringList{QStringLiteral("AT_SOB.DBF"), QStringLiteral("sa_sob.dbf")}));
+    // The folder is read, and filtered again after a change, a moment later,
+    // longer on a loaded machine: the names are looked at until they are the
+    // ones expected, for up to 5 s, and the last seen are compared.
+    const auto listados = [&](const QStringList& esperados) {
+        QStringList nomes = agora();
+        for (int i = 0; i < 500 && nomes != esperados; ++i) {
+            QTest::qWait(10);
+            nomes = agora();
+        }
+        return nomes;
+    };
+    const QStringList tabelas{QStringLiteral("AT_SOB.DBF"), QStringLiteral("sa_sob.dbf")};
+    EXPECT_EQ(listados(tabelas), tabelas);
     tipos->setCurrentIndex(1);
     emit tipos->activated(1);
     emit tipos->textActivated(tipos->itemText(1));
-    EXPECT_EQ(listados(), (QStringList{QStringLiteral("AT_SOB.DBF"), QStringLiteral("LEIA-ME"),
-                                       QStringLiteral("notas.txt"), QStringLiteral("sa_sob.dbf")}));
+    const QStringList todos{QStringLiteral("AT_SOB.DBF"), QStringLiteral("LEIA-ME"), QStringLiteral("notas.txt"),
+                            QStringLiteral("sa_sob.dbf")};
+    EXPECT_EQ(listados(todos), todos);
     d->reject();
 }
 
